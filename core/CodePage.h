@@ -1,0 +1,17 @@
+#pragma once
+// Code pages: "ANSI" is windows-1252 everywhere. Characters a code page lacks are written as "?".
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+QString DecodeCodePage(const QByteArray &bytes, const char *codePage);
+QByteArray EncodeCodePage(const QString &text, const char *codePage);
+inline QString DecodeAnsi(const QByteArray &bytes) { return DecodeCodePage(bytes, "windows-1252"); }
+inline QByteArray EncodeAnsi(const QString &text) { return EncodeCodePage(text, "windows-1252"); }
+
+// Statement text: by byte-order mark (UTF-8, UTF-16 LE/BE) first, else ANSI.
+// The mark itself never reaches the text.
+QString DecodeStatementBytes(const QByteArray &bytes);
+// Lines split at CR LF, CR or LF; no trailing empty line is invented.
+QStringList SplitLines(const QString &text);

@@ -1,0 +1,26 @@
+#pragma once
+// Strict number parsing and mask formatting. Never QLocale/QString::toDouble or strtod:
+// they accept group separators, "inf", "nan" and hexadecimal.
+
+#include <QChar>
+#include <QString>
+
+// Strict parser: optional blanks, optional sign, digits, at most one decimal separator, digits,
+// optional blanks. At least one digit. Nothing else (no exponent, no group separators).
+bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value);
+
+// Formats value with a mask such as "0.00", "0.00;-0.00" or ",0.00;-,0.00" (a "," in the
+// integer part asks for group separators). The mask's '.' and ',' stand for the decimal and
+// group separators passed in. Rounding works on the decimal text at 15 significant digits,
+// halves away from zero; the section (positive/negative) is chosen after rounding, so "-0.00"
+// is never printed. A mask with no decimals prints no decimal separator.
+QString FormatFloatMask(const QString &mask, double value, QChar decimalSeparator, QChar groupSeparator);
+
+// Plain fixed-point text with the given decimals (same rounding rules).
+QString FormatFixed(double value, int decimals, QChar decimalSeparator);
+
+// Banker's rounding (halves to even).
+double BankersRound(double value);
+
+// Integer to text.
+QString IntToStr(qint64 value);

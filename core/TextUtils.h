@@ -1,0 +1,50 @@
+#pragma once
+// Text helpers used across the program. Positions are 1-based with 0 for "absent",
+// and an empty substring is never found.
+
+#include <QString>
+#include <QStringList>
+
+// Strips characters <= U+0020 (and nothing else) from both ends / one end.
+QString Trim(const QString &s);
+QString TrimLeft(const QString &s);
+QString TrimRight(const QString &s);
+
+// ASCII-only case mapping: only 'a'..'z' / 'A'..'Z' change.
+QString UpperAscii(const QString &s);
+QString LowerAscii(const QString &s);
+// Full per-character case mapping; keeps the length ("ß" stays "ß").
+QString UpperChars(const QString &s);
+QString LowerChars(const QString &s);
+// Comparison without regard to ASCII case.
+bool SameTextAscii(const QString &a, const QString &b);
+
+// Integer text: optional blanks and sign, decimal digits, 32-bit range.
+// With allowHex, "$1F" and "0x1F" are read as hexadecimal.
+bool TryStrToInt(const QString &s, int &value, bool allowHex = false);
+int StrToIntDef(const QString &s, int def, bool allowHex = false);
+bool IsIntegerText(const QString &s);
+
+// Comma text: items separated by commas, optionally double-quoted with doubled quotes inside;
+// blanks outside quotes also separate unquoted items only when strictDelimiter is false.
+// A trailing comma yields an empty last item.
+QStringList SplitCommaText(const QString &text);
+QString JoinCommaText(const QStringList &items);
+
+// 1-based position of sub in s, searching from 1-based offset; 0 when absent or sub is empty.
+int Pos(const QString &sub, const QString &s, int offset = 1);
+// Like Pos but without regard to ASCII case.
+int PosText(const QString &sub, const QString &s, int offset = 1);
+// Last 1-based position of sub in s, 0 when absent or empty.
+int LastPos(const QString &sub, const QString &s);
+// Substring from a 1-based index, clamped like a Pascal-style Copy.
+QString Copy(const QString &s, int index, int count);
+// Everything from a 1-based index to the end.
+QString CopyFrom(const QString &s, int index);
+// True when sub is non-empty and occurs in s.
+bool ContainsStr(const QString &s, const QString &sub);
+// Replaces every occurrence of from (unchanged when from is empty).
+QString ReplaceAll(const QString &s, const QString &from, const QString &to);
+QString ReplaceAllText(const QString &s, const QString &from, const QString &to); // ASCII case-insensitive
+bool StartsWithStr(const QString &s, const QString &prefix); // false for empty prefix
+bool EndsWithStr(const QString &s, const QString &suffix);   // false for empty suffix
