@@ -1,0 +1,133 @@
+#pragma once
+// Everything that waits for the user or reaches outside the program goes through one replaceable
+// services object: message boxes, open and save dialogs, opening a document or address with its
+// associated application, and starting another program. The desktop implementation shows real
+// dialogs; tests install a recording one; the quiet conversion installs one that writes messages
+// to stderr and never waits.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message-box flags and answers, with the values of the Windows message box.
+namespace MsgBox {
+inline constexpr int Ok = 0;
+inline constexpr int OkCancel = 1;
+inline constexpr int AbortRetryIgnore = 2;
+inline constexpr int YesNoCancel = 3;
+inline constexpr int YesNo = 4;
+inline constexpr int RetryCancel = 5;
+inline constexpr int ButtonsMask = 0x0F;
+
+inline constexpr int IconError = 16;
+inline constexpr int IconQuestion = 32;
+inline constexpr int IconWarning = 48;
+inline constexpr int IconInformation = 64;
+inline constexpr int IconMask = 0xF0;
+
+inline constexpr int DefaultButton2 = 0x100;
+inline constexpr int DefaultButton3 = 0x200;
+inline constexpr int DefaultButtonMask = 0xF00;
+
+inline constexpr int IdOk = 1;
+inline constexpr int IdCancel = 2;
+inline constexpr int IdAbort = 3;
+inline constexpr int IdRetry = 4;
+inline constexpr int IdIgnore = 5;
+inline constexpr int IdYes = 6;
+inline constexpr int IdNo = 7;
+
+// The answer that declines: No for Yes/No, Cancel where there is one, Abort for
+// Abort/Retry/Ignore, OK for a box with only OK.
+int DecliningAnswer(int flags);
+} // namespace MsgBox
+
+struct FileDialogRequest {
+    QWidget *parent = nullptr;
+    QString title;
+    // Filter in the "description|patterns|description|patterns" form, e.g.
+    // "(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*".
+    QString filter;
+    int filterIndex = 1;     // 1-based entry of the filter selected at first
+    QString initialFolder;
+    QString fileName;        // file name proposed in the dialog
+    QString defaultExtension; // without dot; added to a typed name without extension
+    bool multiSelect = false;    // open dialog only
+    bool overwritePrompt = true; // save dialog only
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList files; // the chosen files (one for a save dialog); empty when cancelled
+    int filterIndex = 0; // 1-based entry of the filter in use when the dialog closed
+    QString fileName() const { return files.isEmpty() ? QString() : files.first(); }
+};
+
+class AppServices
+{
+public:
+    virtual ~AppServices();
+
+    // Shows a modal message box; returns the id of the pressed button (MsgBox::Id...).
+    virtual int messageBox(const QString &text, int flags, const QString &title) = 0;
+    virtual FileDialogResult openFileDialog(const FileDialogRequest &request) = 0;
+    virtual FileDialogResult saveFileDialog(const FileDialogRequest &request) = 0;
+    // Opens a file, folder or web address with its associated application. False when nothing
+    // could be started (callers may ignore it).
+    virtual bool shellOpen(const QString &target) = 0;
+    // Starts a program detached from this one.
+    virtual bool launchProgram(const QString &program, const QStringList &arguments,
+                               const QString &workingFolder = QString()) = 0;
+
+    // The services in use: the desktop implementation unless another was installed.
+    static AppServices &current();
+    // Installs services (not owned; null goes back to the desktop implementation) and returns the
+    // previous ones (null when the desktop implementation was in use).
+    static AppServices *setCurrent(AppServices *services);
+};
+
+// Installs services for the lifetime of a scope and puts the previous ones back.
+class ScopedAppServices
+{
+public:
+    explicit ScopedAppServices(AppServices *services) : m_previous(AppServices::setCurrent(services)) {}
+    ~ScopedAppServices() { AppServices::setCurrent(m_previous); }
+    ScopedAppServices(const ScopedAppServices &) = delete;
+    ScopedAppServices &operator=(const ScopedAppServices &) = delete;
+
+private:
+    AppServices *m_previous;
+};
+
+// Real dialogs: QMessageBox, QFileDialog, QDesktopServices, QProcess.
+class DesktopServices : public AppServices
+{
+public:
+    int messageBox(const QString &text, int flags, const QString &title) override;
+    FileDialogResult openFileDialog(const FileDialogRequest &request) override;
+    FileDialogResult saveFileDialog(const FileDialogRequest &request) override;
+    bool shellOpen(const QString &target) override;
+    bool launchProgram(const QString &program, const QStringList &arguments,
+                       const QString &workingFolder = QString()) override;
+};
+
+// For the quiet command-line conversion: messages go to stderr as "title: text", every question
+// is declined, dialogs are cancelled, nothing is opened or started. Never waits.
+class QuietServices : public AppServices
+{
+public:
+    int messageBox(const QString &text, int flags, const QString &title) override;
+    FileDialogResult openFileDialog(const FileDialogRequest &request) override;
+    FileDialogResult saveFileDialog(const FileDialogRequest &request) override;
+    bool shellOpen(const QString &target) override;
+    bool launchProgram(const QString &program, const QStringList &arguments,
+                       const QString &workingFolder = QString()) override;
+};
+
+// Turns a "description|patterns|..." filter into the form QFileDialog takes
+// ("description (patterns);;..."). Off Windows each pattern also gets its lower- and upper-case
+// spelling, so "*.QIF" finds "statement.qif".
+QString QtFileDialogFilter(const QString &pipeFilter);
+// The Qt filter entry for a 1-based index of a pipe filter (empty when out of range).
+QString QtFileDialogFilterEntry(const QString &pipeFilter, int index);
