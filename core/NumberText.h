@@ -8,6 +8,9 @@
 // Strict parser: optional blanks, optional sign, digits, at most one decimal separator, digits,
 // optional blanks. At least one digit. Nothing else (no exponent, no group separators).
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value);
+// The same, followed by an optional exponent ("E" or "e", optional sign, digits), as a
+// locale number conversion reads it. Overflow to infinity is refused.
+bool TryParseNumberWithExponent(const QString &text, QChar decimalSeparator, double &value);
 
 // Formats value with a mask such as "0.00", "0.00;-0.00" or ",0.00;-,0.00" (a "," in the
 // integer part asks for group separators). The mask's '.' and ',' stand for the decimal and
@@ -16,7 +19,8 @@ bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value);
 // is never printed. A mask with no decimals prints no decimal separator.
 QString FormatFloatMask(const QString &mask, double value, QChar decimalSeparator, QChar groupSeparator);
 
-// Plain fixed-point text with the given decimals (same rounding rules).
+// Plain fixed-point text with the given decimals (same rounding rules), "-" in front of
+// negative values, no group separators.
 QString FormatFixed(double value, int decimals, QChar decimalSeparator);
 
 // Banker's rounding (halves to even).

@@ -17,6 +17,10 @@ struct RegionalSettings {
     QStringList longMonthNames;  // 12 entries
 
     static RegionalSettings fromLocale(const QLocale &locale);
+    // Turns a QLocale date format ("dd.MM.yy", "yyyy. MM. dd.") into the Windows-style mask
+    // ("dd.MM.yy", "yyyy.MM.dd"): only d, dd, M, MM, yy, yyyy joined by the date separator,
+    // which is returned through separator.
+    static QString windowsDateMask(const QString &qtFormat, QChar *separator = nullptr);
     static RegionalSettings enUS();
 
     static const RegionalSettings &current();

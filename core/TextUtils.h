@@ -28,7 +28,8 @@ bool IsIntegerText(const QString &s);
 // Comma text: items separated by commas, optionally double-quoted with doubled quotes inside;
 // blanks outside quotes also separate unquoted items only when strictDelimiter is false.
 // A trailing comma yields an empty last item.
-QStringList SplitCommaText(const QString &text);
+QStringList SplitCommaText(const QString &text, bool strictDelimiter = false);
+// Items holding blanks, control characters, quotes or commas are quoted; a single empty item is "".
 QString JoinCommaText(const QStringList &items);
 
 // 1-based position of sub in s, searching from 1-based offset; 0 when absent or sub is empty.
