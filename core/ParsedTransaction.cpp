@@ -1,0 +1,957 @@
+#include "ParsedTransaction.h"
+
+#include "MatchHelper.h"
+#include "NumberText.h"
+#include "ParserCommons.h"
+#include "RegionalSettings.h"
+#include "TextUtils.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+QString Clean(const QString &value)
+{
+    return NormalizePunctuation(value);
+}
+
+// The bank phrases that EnhanceMemo moves between payee and memo, as one comma text.
+const QString &BankPhrases()
+{
+    static const QString phrases = QStringLiteral(
+        "\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\","
+        "\"DEBIT PIN PURCHASE\",\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\","
+        "\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"");
+    return phrases;
+}
+
+QString CollapseDoubleBlanks(QString s)
+{
+    const QString two = QStringLiteral("  ");
+    while (s.contains(two))
+        s.replace(two, QStringLiteral(" "));
+    return s;
+}
+
+// Finds the first account in AccountList with the given label, else creates one.
+TParsedAccount *FindOrCreateAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    for (TParsedAccount *account : AccountList()) {
+        if (account->AccountLabel() == anAccountLabel)
+            return account;
+    }
+    return new TParsedAccount(AFileName);
+}
+
+std::unique_ptr<TSecurityList> &RegistryHolder()
+{
+    static std::unique_ptr<TSecurityList> registry;
+    return registry;
+}
+
+} // namespace
+
+// =======================================================================================
+// TParsedTransaction
+// =======================================================================================
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::TParsedTransaction(TParsedAccount *anAccount)
+{
+    FAccount = anAccount;
+    if (anAccount)
+        anAccount->AddTransaction(this);
+}
+
+TParsedTransaction::TParsedTransaction(const QString &anAccountLabel, const QString &AFileName)
+{
+    AssignAccount(anAccountLabel, AFileName);
+}
+
+TParsedTransaction::~TParsedTransaction()
+{
+    // Split parts: the ones without an account belong to this transaction; the others are
+    // freed with their account and only forget this parent.
+    QList<TParsedTransaction *> owned;
+    for (TParsedTransaction *part : std::as_const(FSplit)) {
+        if (part->FSplitOwner != this)
+            continue; // a repeated entry already handled
+        part->FSplitOwner = nullptr;
+        if (!part->FListedIn)
+            owned.append(part);
+    }
+    FSplit.clear();
+    for (TParsedTransaction *part : std::as_const(owned))
+        delete part;
+
+    LeaveSplitOwner();
+
+    if (FListedIn)
+        FListedIn->RemoveTransaction(this);
+}
+
+void TParsedTransaction::DestroyButKeepAccount()
+{
+    FAccount = nullptr;
+    if (FListedIn) {
+        TParsedAccount *account = FListedIn;
+        account->Unlink(this);
+        account->FDatesStale = account->FCount > 0;
+    }
+    delete this;
+}
+
+void TParsedTransaction::LeaveSplitOwner()
+{
+    if (!FSplitOwner)
+        return;
+    FSplitOwner->FSplit.removeAll(this);
+    FSplitOwner = nullptr;
+}
+
+// --- plain properties ---
+
+void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
+void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
+void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
+void TParsedTransaction::SetSettleDate(double value) { FSettleDate = value; Touch(); }
+void TParsedTransaction::SetTradeDate(double value) { FTradeDate = value; Touch(); }
+void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value; Touch(); }
+void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
+void TParsedTransaction::SetRate(double value) { FRate = value; Touch(); }
+void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
+void TParsedTransaction::SetRawClass(const QString &value) { FRawClass = value; Touch(); }
+void TParsedTransaction::SetParentClass(const QString &value) { FParentClass = value; Touch(); }
+void TParsedTransaction::SetIIFType(const QString &value) { FIIFType = value; Touch(); }
+void TParsedTransaction::SetInvItem(const QString &value) { FInvItem = value; Touch(); }
+void TParsedTransaction::SetRawName(const QString &value) { FRawName = Clean(value); Touch(); }
+void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = Clean(value); Touch(); }
+void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
+void TParsedTransaction::SetNameType(const QString &value) { FNameType = Clean(value); Touch(); }
+void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = Clean(value); Touch(); }
+void TParsedTransaction::SetQuantity(double value) { FQuantity = value; Touch(); }
+void TParsedTransaction::SetCommission(double value) { FCommission = value; Touch(); }
+void TParsedTransaction::SetFees(double value) { FFees = value; Touch(); }
+void TParsedTransaction::SetMarkup(double value) { FMarkup = value; Touch(); }
+void TParsedTransaction::SetReference(const QString &value) { FReference = Clean(value); Touch(); }
+void TParsedTransaction::SetReference2(const QString &value) { FReference2 = Clean(value); Touch(); }
+void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
+void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = Clean(value); Touch(); }
+void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
+void TParsedTransaction::SetOptionSellType(const QString &value) { FOptionSellType = value; Touch(); }
+void TParsedTransaction::SetOptionBuyType(const QString &value) { FOptionBuyType = value; Touch(); }
+void TParsedTransaction::SetEntry(const QString &value) { FEntry = value; Touch(); }
+void TParsedTransaction::SetIsAdjustment(bool value) { FIsAdjustment = value; Touch(); }
+void TParsedTransaction::SetBillable(bool value) { FBillable = value; Touch(); }
+void TParsedTransaction::SetAddress(const QString &value) { FAddress = Clean(value); Touch(); }
+void TParsedTransaction::SetAddress2(const QString &value) { FAddress2 = Clean(value); Touch(); }
+void TParsedTransaction::SetCleared(const QString &value) { FCleared = value; Touch(); }
+void TParsedTransaction::SetReimbursed(const QString &value) { FReimbursed = value; Touch(); }
+void TParsedTransaction::SetInvestmentAction(const QString &value) { FInvestmentAction = value; Touch(); }
+void TParsedTransaction::SetSecurityName(const QString &value) { FSecurityName = value; Touch(); }
+void TParsedTransaction::SetSecurityID(const QString &value) { FSecurityID = value; Touch(); }
+void TParsedTransaction::SetTicker(const QString &value) { FTicker = value; Touch(); }
+void TParsedTransaction::SetSecurityType(const QString &value) { FSecurityType = value; Touch(); }
+void TParsedTransaction::SetAmountTransferred(double value) { FAmountTransferred = value; Touch(); }
+void TParsedTransaction::SetSplitPart(bool value) { FSplitPart = value; Touch(); }
+void TParsedTransaction::SetSplitParent(bool value) { FSplitParent = value; Touch(); }
+
+// --- properties with behaviour ---
+
+void TParsedTransaction::SetDate(double value)
+{
+    FDate = value;
+    if (FInitiatedDate == 0)
+        FInitiatedDate = value;
+    if (FAccount)
+        FAccount->UpdateMinMaxDateForTransaction(this);
+    Touch();
+}
+
+void TParsedTransaction::SetAmountIn(double value)
+{
+    FAmountIn = value;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetAmountOut(double value)
+{
+    FAmountOut = value;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetAmount(double value)
+{
+    FAmountIn = 0;
+    FAmountOut = 0;
+    if (value > 0)
+        FAmountIn = value;
+    else
+        FAmountOut = -value;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetPayee(const QString &value)
+{
+    FPayee = Clean(value);
+    FMappedPayee = Clean(value);
+    Touch();
+}
+
+void TParsedTransaction::SetMemo(const QString &value)
+{
+    FMemo = Clean(value);
+    FHasMemo = true;
+    Touch();
+}
+
+QString TParsedTransaction::RawCategory() const
+{
+    const QString tag = Trim(FRawTag);
+    if (tag.isEmpty())
+        return FRawJustCategory;
+    return FRawJustCategory + QStringLiteral(" /") + (tag.startsWith(u'/') ? tag.mid(1) : tag);
+}
+
+void TParsedTransaction::SetRawCategory(const QString &value)
+{
+    const QString s = Clean(value);
+    const int slash = s.indexOf(u'/');
+    if (slash >= 0) {
+        FRawJustCategory = s.left(slash);
+        FRawTag = s.mid(slash);
+    } else {
+        FRawJustCategory = s;
+        FRawTag.clear();
+    }
+    FHasCategory = true;
+    Touch();
+}
+
+void TParsedTransaction::SetRawTag(const QString &value)
+{
+    QString s = Clean(value);
+    s.replace(QStringLiteral(" , "), QStringLiteral(","));
+    s.replace(QStringLiteral(", "), QStringLiteral(","));
+    s.replace(QStringLiteral(" ,"), QStringLiteral(","));
+    s.replace(QStringLiteral(","), QStringLiteral(" /"));
+    FRawTag = s;
+    Touch();
+}
+
+QString TParsedTransaction::Currency() const
+{
+    if (!FCurrency.isEmpty())
+        return FCurrency;
+    return FAccount ? FAccount->Currency() : QString();
+}
+
+void TParsedTransaction::SetCurrency(const QString &value)
+{
+    FCurrency = Clean(value);
+    Touch();
+}
+
+void TParsedTransaction::SetRawInvestmentAction(const QString &value)
+{
+    FRawInvestmentAction = value;
+}
+
+double TParsedTransaction::Price() const
+{
+    if (FPrice == 0 && FQuantity != 0 && Amount() != 0) {
+        const double p = (std::fabs(Amount()) - std::fabs(FCommission)) / std::fabs(FQuantity);
+        return BankersRound(p * 10000) / 10000;
+    }
+    return FPrice;
+}
+
+void TParsedTransaction::SetPrice(double value)
+{
+    FPrice = value;
+    Touch();
+}
+
+double TParsedTransaction::SplitAmount() const
+{
+    if (FSplitParent)
+        return 0;
+    if (FSplitPart)
+        return FSplitAmount;
+    return Amount();
+}
+
+void TParsedTransaction::SetSplitAmount(double value)
+{
+    FSplitAmount = value;
+    Touch();
+}
+
+double TParsedTransaction::OutputAmount() const
+{
+    return FSplitPart ? SplitAmount() : Amount();
+}
+
+QString TParsedTransaction::Description() const
+{
+    return FPayee.isEmpty() ? FMemo : FPayee;
+}
+
+QString TParsedTransaction::DescriptionOriginal() const
+{
+    return Description();
+}
+
+QString TParsedTransaction::Notes() const
+{
+    return Trim(FMemo + QStringLiteral(" ") + FReference2);
+}
+
+QString TParsedTransaction::NotesWithoutCategory() const
+{
+    if (!FPayee.isEmpty() && !FMemo.isEmpty())
+        return FPayee + QStringLiteral(": ") + FMemo;
+    return FPayee.isEmpty() ? FMemo : FPayee;
+}
+
+QString TParsedTransaction::ClassTag() const
+{
+    return FRawClass.isEmpty() ? FRawTag : FRawClass;
+}
+
+// --- account values ---
+
+QString TParsedTransaction::AccountName() const { return FAccount ? FAccount->AccountName() : QString(); }
+QString TParsedTransaction::AccountID() const { return FAccount ? FAccount->GetAccountID() : QString(); }
+QString TParsedTransaction::AccountRawType() const { return FAccount ? FAccount->AccountRawType() : QString(); }
+quint8 TParsedTransaction::AccountType() const { return FAccount ? FAccount->AccountType() : quint8(0); }
+int TParsedTransaction::AccountOrderId() const { return FAccount ? FAccount->OrderID() : 0; }
+QString TParsedTransaction::BankID() const { return FAccount ? FAccount->BankID() : QString(); }
+QString TParsedTransaction::BranchID() const { return FAccount ? FAccount->BranchID() : QString(); }
+QString TParsedTransaction::FileName() const { return FAccount ? FAccount->FileName() : QString(); }
+QString TParsedTransaction::IntuBID() const { return FAccount ? FAccount->IntuBID() : QString(); }
+QString TParsedTransaction::FinancialOrganization() const
+{
+    return FAccount ? FAccount->FinancialOrganization() : QString();
+}
+QString TParsedTransaction::FinancialOrganizationID() const
+{
+    return FAccount ? FAccount->FinancialOrganizationID() : QString();
+}
+double TParsedTransaction::AccountBalance() const { return FAccount ? FAccount->Balance() : 0.0; }
+
+QString TParsedTransaction::ParentAccountID() const
+{
+    if (!FAccount || !FAccount->ParentAccount())
+        return QString();
+    return FAccount->ParentAccount()->GetAccountID();
+}
+
+QString TParsedTransaction::ParentAccountName() const
+{
+    if (!FAccount || !FAccount->ParentAccount())
+        return QString();
+    return FAccount->ParentAccount()->AccountName();
+}
+
+QString TParsedTransaction::ParentAccountType() const
+{
+    if (!FAccount || !FAccount->ParentAccount())
+        return QString();
+    return FAccount->ParentAccount()->AccountRawType();
+}
+
+// --- methods ---
+
+TParsedAccount *TParsedTransaction::AssignAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    TParsedAccount *chosen = FindOrCreateAccount(anAccountLabel, AFileName);
+    if (chosen != FAccount) {
+        if (FListedIn)
+            FListedIn->RemoveTransaction(this);
+        chosen->AddTransaction(this);
+    }
+    Touch();
+    return chosen;
+}
+
+TParsedAccount *TParsedTransaction::SwitchAccount(TParsedAccount *A)
+{
+    if (!A)
+        return nullptr;
+    if (A != FAccount) {
+        if (FListedIn)
+            FListedIn->RemoveTransaction(this);
+        A->AddTransaction(this);
+    }
+    Touch();
+    return A;
+}
+
+int TParsedTransaction::AddSplitTransaction(TParsedTransaction *T)
+{
+    if (!T)
+        return -1;
+    SetSplitParent(true);
+    T->SetSplitPart(true);
+    // A part sits in one parent's split list at a time, so no list is left pointing at it.
+    if (T->FSplitOwner && T->FSplitOwner != this)
+        T->LeaveSplitOwner();
+    T->FSplitOwner = this;
+    FSplit.append(T);
+    return int(FSplit.size()) - 1;
+}
+
+double TParsedTransaction::GetSplitAmounts(int part) const
+{
+    if (part < 0 || part >= FSplit.size())
+        return 0;
+    return FSplit.at(part)->SplitAmount();
+}
+
+QString TParsedTransaction::GetSplitCategory(int part) const
+{
+    if (part < 0 || part >= FSplit.size())
+        return QString();
+    return FSplit.at(part)->RawCategory();
+}
+
+void TParsedTransaction::SetBalance(double value)
+{
+    FBalance = value;
+    Touch();
+}
+
+void TParsedTransaction::RegisterSecurityByName()
+{
+    const QString key = Trim(UpperAscii(FSecurityName));
+    if (key.isEmpty())
+        return;
+    TSecurityList &registry = SecurityList();
+    TSecurity *entry = registry.Find(key);
+    if (!entry) {
+        entry = registry.Add(key);
+        entry->ID = IntToStr(registry.Count());
+        entry->TypeID = QStringLiteral("INTERNAL");
+        entry->Name = FSecurityName;
+        if (!FTicker.isEmpty())
+            entry->Ticker = FTicker;
+    } else if (!FTicker.isEmpty()) {
+        entry->Ticker = FTicker;
+    } else {
+        SetTicker(entry->Ticker);
+    }
+    SetSecurityID(entry->ID);
+    SetSecurityType(entry->TypeID);
+}
+
+void TParsedTransaction::PopulateSecurityByName()
+{
+    TSecurityList *registry = SecurityListIfExists();
+    if (!registry)
+        return;
+    if (!FSecurityName.isEmpty()) {
+        if (const TSecurity *entry = registry->Find(Trim(UpperAscii(FSecurityName)))) {
+            FSecurityID = entry->ID;
+            FSecurityType = entry->TypeID;
+            FTicker = entry->Ticker;
+        }
+    } else {
+        FSecurityID.clear();
+        FSecurityType.clear();
+    }
+}
+
+void TParsedTransaction::PopulateSecurityById()
+{
+    TSecurityList *registry = SecurityListIfExists();
+    if (!registry || FSecurityID.isEmpty())
+        return;
+    if (const TSecurity *entry = registry->Find(FSecurityType + QStringLiteral(":") + FSecurityID)) {
+        FSecurityName = entry->Name;
+        FTicker = entry->Ticker;
+    }
+}
+
+void TParsedTransaction::EnhanceMemo()
+{
+    const QString &phrases = BankPhrases();
+    if (TMatchHelper::Match(FPayee, phrases, true, true, QString())) {
+        FPayee = FMemo;
+    } else if (TMatchHelper::Match(FPayee, phrases, false, true, QString()) && !FMemo.isEmpty()
+               && FPayee != FMemo) {
+        const QString oldPayee = FPayee;
+        FPayee = FMemo;
+        FMemo = FMemo + QStringLiteral(" ") + oldPayee;
+    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, phrases, false, true, QString())) {
+        FMemo = FPayee + QStringLiteral(" ") + FMemo;
+    }
+    FPayee = CollapseDoubleBlanks(FPayee);
+    FMemo = CollapseDoubleBlanks(FMemo);
+}
+
+int TParsedTransaction::NeedReverse() const
+{
+    const QString s = UpperAscii(FMemo + FPayee);
+    const double amount = Amount();
+    int result = 0;
+    if (amount != 0 && std::fabs(amount) < 200
+        && TMatchHelper::Match(s, QStringLiteral("STARBUCKS,DONALDS,SHELL,EXXO"), false, false, QString()))
+        result = amount > 0 ? 1 : -1;
+    if (TMatchHelper::Match(s, QStringLiteral("PAYMENTTHANK"), false, false, QString())) {
+        if (amount < 0)
+            result = 1;
+        else if (amount > 0)
+            result = -1;
+    }
+    return result;
+}
+
+// =======================================================================================
+// TParsedAccount
+// =======================================================================================
+
+TParsedAccount::TParsedAccount(const QString &AFileName)
+    : FFileName(AFileName)
+{
+    AccountList().Add(this);
+    const quint32 ticks = quint32(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFFu);
+    FListID = QStringLiteral("A") + QString::number(quint32(AccountList().Count())) + QStringLiteral("-")
+              + QString::number(ticks);
+}
+
+TParsedAccount::~TParsedAccount()
+{
+    // Freeing a transaction unlinks it from this list in O(1).
+    while (FLast)
+        delete FLast;
+    FFirst = nullptr;
+    FCount = 0;
+    AccountList().Remove(this);
+    const QList<TAccountNotifyEvent> notifiers = FNotifiers;
+    for (const TAccountNotifyEvent &notify : notifiers) {
+        if (notify)
+            notify(this);
+    }
+}
+
+QList<TParsedTransaction *> TParsedAccount::Transactions() const
+{
+    QList<TParsedTransaction *> list;
+    list.reserve(FCount);
+    for (TParsedTransaction *t = FFirst; t; t = t->FListNext)
+        list.append(t);
+    return list;
+}
+
+void TParsedAccount::ApplyDate(double d) const
+{
+    if (d <= 0)
+        return; // no date: never resets the range
+    if (FMinDate == 0 || FMinDate > d)
+        FMinDate = d;
+    if (d > FMaxDate)
+        FMaxDate = d;
+}
+
+double TParsedAccount::MinDate() const
+{
+    if (FDatesStale)
+        const_cast<TParsedAccount *>(this)->RefreshMinMaxDate();
+    return FMinDate;
+}
+
+double TParsedAccount::MaxDate() const
+{
+    if (FDatesStale)
+        const_cast<TParsedAccount *>(this)->RefreshMinMaxDate();
+    return FMaxDate;
+}
+
+void TParsedAccount::Unlink(TParsedTransaction *T)
+{
+    if (T->FListPrev)
+        T->FListPrev->FListNext = T->FListNext;
+    else
+        FFirst = T->FListNext;
+    if (T->FListNext)
+        T->FListNext->FListPrev = T->FListPrev;
+    else
+        FLast = T->FListPrev;
+    T->FListPrev = nullptr;
+    T->FListNext = nullptr;
+    T->FListedIn = nullptr;
+    --FCount;
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction *T)
+{
+    if (!T || T->FListedIn == this)
+        return;
+    if (T->FListedIn)
+        T->FListedIn->RemoveTransaction(T); // a transaction sits in one account's list
+    T->FListedIn = this;
+    T->FListPrev = FLast;
+    T->FListNext = nullptr;
+    if (FLast)
+        FLast->FListNext = T;
+    else
+        FFirst = T;
+    FLast = T;
+    ++FCount;
+    T->FAccount = this;
+    UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction *T)
+{
+    if (!T || T->FListedIn != this)
+        return;
+    Unlink(T);
+    if (FCount > 0) {
+        FDatesStale = true;
+    } else if (FDatesStale) {
+        // The range as it stood with only T left in the list.
+        FMinDate = 0;
+        FMaxDate = 0;
+        ApplyDate(T->Date());
+        FDatesStale = false;
+    }
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction *T)
+{
+    if (!T)
+        return;
+    // A stale range is recomputed from the list on the next read; a listed transaction's
+    // current date is part of that.
+    if (FDatesStale && T->FListedIn == this)
+        return;
+    if (FDatesStale)
+        RefreshMinMaxDate();
+    ApplyDate(T->Date());
+}
+
+void TParsedAccount::RefreshMinMaxDate()
+{
+    FMinDate = 0;
+    FMaxDate = 0;
+    for (const TParsedTransaction *t = FFirst; t; t = t->FListNext)
+        ApplyDate(t->Date());
+    FDatesStale = false;
+}
+
+QString TParsedAccount::AccountLabel() const
+{
+    return GetAccountLabel(FAccountName, FAccountID, FAccountRawType);
+}
+
+QString TParsedAccount::GetAccountID() const
+{
+    if (FAccountID.isEmpty())
+        return FSubAccountID;
+    if (!FSubAccountID.isEmpty() && FSubAccountID != FAccountID)
+        return FAccountID + QStringLiteral("-") + FSubAccountID;
+    return FAccountID;
+}
+
+QString TParsedAccount::FinalAccountName() const
+{
+    return FTargetAccountName.isEmpty() ? FAccountName : FTargetAccountName;
+}
+
+QString TParsedAccount::FinalAccountRawType() const
+{
+    return FTargetAccountRawType.isEmpty() ? FAccountRawType : FTargetAccountRawType;
+}
+
+QString TParsedAccount::FinalAccountID() const
+{
+    return FTargetAccountID.isEmpty() ? FAccountID : FTargetAccountID;
+}
+
+quint8 TParsedAccount::FinalAccountType() const
+{
+    return FTargetAccountRawType.isEmpty() ? FAccountType : GetAccountType(FTargetAccountRawType);
+}
+
+QString TParsedAccount::QBJAccountName() const
+{
+    if (!FAccountName.isEmpty() && !FAccountID.isEmpty())
+        return UpperAscii(FAccountName + QStringLiteral("#") + FAccountID);
+    return UpperAscii(FAccountName.isEmpty() ? FAccountID : FAccountName);
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
+{
+    double v = 0;
+    if (TryParseNumber(FRawBalance, RegionalSettings::current().decimalSeparator, v))
+        FBalance = v;
+    else
+        v = FBalance;
+
+    if (FromBeginning) {
+        for (TParsedTransaction *t = FFirst; t; t = t->FListNext) {
+            t->SetBalance(v);
+            const double step = t->Amount() * t->Rate();
+            v = Backwards ? v - step : v + step;
+        }
+    } else {
+        for (TParsedTransaction *t = FLast; t; t = t->FListPrev) {
+            t->SetBalance(v);
+            const double step = t->Amount() * t->Rate();
+            v = Backwards ? v + step : v - step;
+        }
+    }
+}
+
+void TParsedAccount::PopulateSecurities()
+{
+    if (!SecurityListIfExists())
+        return;
+    for (TParsedTransaction *t = FFirst; t; t = t->FListNext)
+        t->PopulateSecurityById();
+}
+
+TParsedAccount *TParsedAccount::AssignParentAccount(const QString &anAccountLabel, const QString &AFileName)
+{
+    FParentAccount = FindOrCreateAccount(anAccountLabel, AFileName);
+    return FParentAccount;
+}
+
+void TParsedAccount::AddViewNotify(const TAccountNotifyEvent &NotifyProc)
+{
+    FNotifiers.append(NotifyProc);
+}
+
+quint8 TParsedAccount::GetAccountType(const QString &s)
+{
+    const QString u = UpperAscii(s);
+    auto any = [&u](std::initializer_list<const char *> words) {
+        for (const char *w : words) {
+            if (u.contains(QLatin1String(w)))
+                return true;
+        }
+        return false;
+    };
+    if (any({"DEBIT", "BANK", "CREDITUNION"}))
+        return atcBank;
+    if (any({"CHECKING", "CHEQUING"}))
+        return atcBank;
+    if (any({"CASH"}))
+        return atcCash;
+    if (any({"CREDITLINE"}))
+        return atcCreditLine;
+    if (any({"SAVING"}))
+        return atcSaving;
+    if (any({"INVESTMENT", "INVST"}))
+        return atcInvestment;
+    if (any({"VISA", "MASTER", "AMERICAN EXPRESS", "CREDITCARD", "CREDIT CARD", "CCARD"}))
+        return atcCreditCard;
+    return atcUnknown;
+}
+
+QString TParsedAccount::GetAccountRawType(quint8 a)
+{
+    switch (a) {
+    case atcBank: return QStringLiteral("CHEQUING");
+    case atcCreditCard: return QStringLiteral("CREDITCARD");
+    case atcCash: return QStringLiteral("CASH");
+    case atcInvestment: return QStringLiteral("INVESTMENT");
+    case atcOtherAsset: return QStringLiteral("ASSET");
+    case atcOtherLiability: return QStringLiteral("LIABILITY");
+    case atcCreditLine: return QStringLiteral("CREDITLINE");
+    case atcSaving: return QStringLiteral("SAVING");
+    default: return QStringLiteral("UNKNOWN");
+    }
+}
+
+QString TParsedAccount::GetAccountLabel(const QString &AName, const QString &AAccountID, const QString &ARawType)
+{
+    if (!AName.isEmpty() && !AAccountID.isEmpty())
+        return AName + QStringLiteral(":") + AAccountID;
+    if (!AAccountID.isEmpty())
+        return AAccountID;
+    if (!AName.isEmpty())
+        return AName;
+    if (!ARawType.isEmpty())
+        return ARawType;
+    return QString::fromLatin1(DefaultAccountLabel);
+}
+
+// =======================================================================================
+// Security registry
+// =======================================================================================
+
+TSecurityList::~TSecurityList()
+{
+    for (const TEntry &e : std::as_const(FItems))
+        delete e.Security;
+}
+
+QString TSecurityList::Fold(const QString &key)
+{
+    return UpperChars(key);
+}
+
+QString TSecurityList::Key(int index) const
+{
+    return (index >= 0 && index < FItems.size()) ? FItems.at(index).Key : QString();
+}
+
+TSecurity *TSecurityList::Item(int index) const
+{
+    return (index >= 0 && index < FItems.size()) ? FItems.at(index).Security : nullptr;
+}
+
+int TSecurityList::IndexOf(const QString &key) const
+{
+    return FIndex.value(Fold(key), -1);
+}
+
+TSecurity *TSecurityList::Find(const QString &key) const
+{
+    return Item(IndexOf(key));
+}
+
+TSecurity *TSecurityList::Add(const QString &key)
+{
+    auto *security = new TSecurity;
+    FIndex.insert(Fold(key), int(FItems.size()));
+    FItems.append({key, security});
+    return security;
+}
+
+TSecurityList &SecurityList()
+{
+    std::unique_ptr<TSecurityList> &holder = RegistryHolder();
+    if (!holder)
+        holder = std::make_unique<TSecurityList>();
+    return *holder;
+}
+
+TSecurityList *SecurityListIfExists()
+{
+    return RegistryHolder().get();
+}
+
+void ResetSecurityList()
+{
+    RegistryHolder().reset();
+}
+
+void AddSecurityByName(const QString &Name, const QString &Ticker, const QString &TypeID)
+{
+    TSecurityList &registry = SecurityList();
+    const QString key = Trim(UpperAscii(Name));
+    TSecurity *entry = registry.Find(key);
+    if (!entry) {
+        entry = registry.Add(key);
+        entry->ID = IntToStr(registry.Count());
+        entry->TypeID = QStringLiteral("INTERNAL");
+    }
+    entry->Name = Name;
+    if (!Ticker.isEmpty())
+        entry->Ticker = Ticker;
+    entry->TypeID = TypeID;
+}
+
+void AddSecurityByUniqueID(const QString &UniqueID, const QString &IDType, const QString &Name,
+                           const QString &Ticker)
+{
+    const QString type = IDType.isEmpty() ? QStringLiteral("INTERNAL") : IDType;
+    TSecurityList &registry = SecurityList();
+    const QString key = UpperAscii(type) + QStringLiteral(":") + UniqueID;
+    TSecurity *entry = registry.Find(key);
+    if (!entry) {
+        entry = registry.Add(key);
+        entry->ID = IntToStr(registry.Count());
+        entry->TypeID = type;
+    }
+    entry->Name = Name;
+    entry->Ticker = Ticker;
+}
+
+// =======================================================================================
+// Account list
+// =======================================================================================
+
+TParsedAccount *TAccountList::Items(int index) const
+{
+    return (index >= 0 && index < FItems.size()) ? FItems.at(index) : nullptr;
+}
+
+int TAccountList::IndexOf(const TParsedAccount *account) const
+{
+    for (qsizetype i = FItems.size() - 1; i >= 0; --i) {
+        if (FItems.at(i) == account)
+            return int(i);
+    }
+    return -1;
+}
+
+void TAccountList::Add(TParsedAccount *account)
+{
+    FItems.append(account);
+}
+
+void TAccountList::Remove(TParsedAccount *account)
+{
+    const int i = IndexOf(account);
+    if (i >= 0)
+        FItems.removeAt(i);
+}
+
+TAccountList &AccountList()
+{
+    static TAccountList list;
+    return list;
+}
+
+void ResetAccountList()
+{
+    TAccountList &list = AccountList();
+    while (!list.IsEmpty())
+        delete list.Items(list.Count() - 1); // removes itself from the list
+}
+
+void FreeProcessWideLists()
+{
+    ResetSecurityList();
+    ResetAccountList();
+}
+
+// =======================================================================================
+// Write order
+// =======================================================================================
+
+TParsedTransactionComparer ParsedTransactionByAccount()
+{
+    return [](const TParsedTransaction *L, const TParsedTransaction *R) -> int {
+        const TParsedAccount *a = L->Account();
+        const TParsedAccount *b = R->Account();
+        if (!a && !b)
+            return 0;
+        if (!a)
+            return -1;
+        if (!b)
+            return 1;
+        if (a->OrderID() != b->OrderID())
+            return a->OrderID() < b->OrderID() ? -1 : 1;
+        if (a->AccountName() != b->AccountName())
+            return QString::compare(a->AccountName(), b->AccountName(), Qt::CaseSensitive) < 0 ? -1 : 1;
+        if (L->Date() != R->Date())
+            return L->Date() < R->Date() ? -1 : 1;
+        if (L->Row() != R->Row())
+            return L->Row() < R->Row() ? -1 : 1;
+        return 0;
+    };
+}

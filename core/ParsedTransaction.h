@@ -1,0 +1,589 @@
+#pragma once
+// The in-memory model of a statement: transactions, the accounts that hold them, QIF
+// categories, the security registry, the process-wide account list, the write order of
+// transactions and the callbacks through which every statement reader reports.
+//
+// Ownership, in short:
+//  - An account owns the transactions in its list: destroying the account frees them
+//    (last to first). Freeing a transaction removes it from its account's list in O(1).
+//  - A transaction never owns its account.
+//  - Split parts that live on an account are freed with that account. Split parts that were
+//    made without an account are owned by their parent transaction and freed with it.
+//  - AccountList refers to every account in existence and owns none of them; accounts add
+//    and remove themselves. SecurityList owns its entries.
+//  - FreeProcessWideLists() frees the registry, then every account still alive (last to
+//    first); main() calls it before the program ends, test fixtures call it between tests.
+//
+// Everything here is used from the GUI thread only; nothing is locked.
+
+#include <QList>
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class TParsedAccount;
+class TParsedTransaction;
+class TParsedCategory;
+
+// ---------------------------------------------------------------------------------------
+// Account type codes (the Byte values of TParsedAccount::AccountType).
+// ---------------------------------------------------------------------------------------
+enum TAccountTypeCode : quint8 {
+    atcUnknown = 0,
+    atcBank = 1,
+    atcCreditCard = 2,
+    atcCash = 3,
+    atcInvestment = 4,
+    atcOtherAsset = 5,
+    atcOtherLiability = 6,
+    atcCreditLine = 7,
+    atcSaving = 8,
+};
+
+// The account label of an account without name, id and type.
+inline constexpr const char DefaultAccountLabel[] = "Default";
+
+// ---------------------------------------------------------------------------------------
+// Reader callbacks.
+// ---------------------------------------------------------------------------------------
+// Load modes passed to TLoadCallback.
+inline constexpr int lmStart = 0;    // once, before the first line is looked at
+inline constexpr int lmProgress = 1; // repeatedly while reading; false asks the reader to stop
+inline constexpr int lmFinish = 2;   // once at the very end, also after a stop or a failure
+
+using TLoadCallback = std::function<bool(int loadmode, int progress)>;
+// One finished transaction handed over; from then on the caller decides its lifetime.
+using TImportItemCallback = std::function<void(TParsedTransaction *T)>;
+// One category of a QIF category list handed over; may be empty (unassigned).
+using TImportCategoryItemCallback = std::function<void(TParsedCategory *C)>;
+// One memorised transaction handed over; may be empty (unassigned).
+using TImportMemorizedItemCallback = std::function<void(TParsedTransaction *C)>;
+// Passed to the QIF reader, which never calls it; may be empty.
+using TImportResetCallback = std::function<void()>;
+
+// Called when an account is destroyed, with the account as sender.
+using TAccountNotifyEvent = std::function<void(TParsedAccount *Sender)>;
+
+// ---------------------------------------------------------------------------------------
+// TParsedTransaction
+// ---------------------------------------------------------------------------------------
+class TParsedTransaction {
+public:
+    // Every field zero/empty/false, Rate 1.0, no account, not touched.
+    TParsedTransaction();
+    // As above, then joins anAccount (when given) through its AddTransaction; not touched.
+    explicit TParsedTransaction(TParsedAccount *anAccount);
+    // As the first, then AssignAccount(anAccountLabel, AFileName), which marks it touched.
+    TParsedTransaction(const QString &anAccountLabel, const QString &AFileName);
+    // Frees the split parts it owns (those without an account), detaches the others, then
+    // leaves its account's list.
+    ~TParsedTransaction();
+
+    TParsedTransaction(const TParsedTransaction &) = delete;
+    TParsedTransaction &operator=(const TParsedTransaction &) = delete;
+
+    // Forgets the account without a date refresh and deletes this transaction (which must
+    // have been made with new). It still leaves the account's list, so the account never
+    // refers to a freed transaction.
+    void DestroyButKeepAccount();
+
+    // --- plain properties (writing marks the transaction touched) ---
+    int Row() const { return FRow; }
+    void SetRow(int value);
+    int Id() const { return FId; }
+    void SetId(int value);
+    QString RawDate() const { return FRawDate; }
+    void SetRawDate(const QString &value);
+    double SettleDate() const { return FSettleDate; }
+    void SetSettleDate(double value);
+    double TradeDate() const { return FTradeDate; }
+    void SetTradeDate(double value);
+    double InitiatedDate() const { return FInitiatedDate; }
+    void SetInitiatedDate(double value);
+    int TransactionType() const { return FTransactionType; }
+    void SetTransactionType(int value);
+    double Rate() const { return FRate; }
+    void SetRate(double value);
+    int Category() const { return FCategory; }
+    void SetCategory(int value);
+    QString RawClass() const { return FRawClass; }
+    void SetRawClass(const QString &value);
+    QString ParentClass() const { return FParentClass; }
+    void SetParentClass(const QString &value);
+    QString IIFType() const { return FIIFType; }
+    void SetIIFType(const QString &value);
+    QString InvItem() const { return FInvItem; }
+    void SetInvItem(const QString &value);
+    QString RawName() const { return FRawName; }
+    void SetRawName(const QString &value);         // clean
+    QString MappedPayee() const { return FMappedPayee; }
+    void SetMappedPayee(const QString &value);     // clean
+    QString MappedCategory() const { return FMappedCategory; }
+    void SetMappedCategory(const QString &value);
+    QString NameType() const { return FNameType; }
+    void SetNameType(const QString &value);        // clean
+    QString RawMemo() const { return FRawMemo; }
+    void SetRawMemo(const QString &value);         // clean
+    double Quantity() const { return FQuantity; }
+    void SetQuantity(double value);
+    double Commission() const { return FCommission; }
+    void SetCommission(double value);
+    double Fees() const { return FFees; }
+    void SetFees(double value);
+    double Markup() const { return FMarkup; }
+    void SetMarkup(double value);
+    QString Reference() const { return FReference; }
+    void SetReference(const QString &value);       // clean
+    QString Reference2() const { return FReference2; }
+    void SetReference2(const QString &value);      // clean
+    int AlreadyAdded() const { return FAlreadyAdded; }
+    void SetAlreadyAdded(int value);
+    QString CheckNum() const { return FCheckNum; }
+    void SetCheckNum(const QString &value);        // clean
+    QString TransType() const { return FTransType; }
+    void SetTransType(const QString &value);
+    QString OptionSellType() const { return FOptionSellType; }
+    void SetOptionSellType(const QString &value);
+    QString OptionBuyType() const { return FOptionBuyType; }
+    void SetOptionBuyType(const QString &value);
+    QString Entry() const { return FEntry; }
+    void SetEntry(const QString &value);
+    bool IsAdjustment() const { return FIsAdjustment; }
+    void SetIsAdjustment(bool value);
+    bool Billable() const { return FBillable; }
+    void SetBillable(bool value);
+    QString Address() const { return FAddress; }
+    void SetAddress(const QString &value);         // clean
+    QString Address2() const { return FAddress2; }
+    void SetAddress2(const QString &value);        // clean
+    QString Cleared() const { return FCleared; }
+    void SetCleared(const QString &value);
+    QString Reimbursed() const { return FReimbursed; }
+    void SetReimbursed(const QString &value);
+    QString InvestmentAction() const { return FInvestmentAction; }
+    void SetInvestmentAction(const QString &value);
+    QString SecurityName() const { return FSecurityName; }
+    void SetSecurityName(const QString &value);
+    QString SecurityID() const { return FSecurityID; }
+    void SetSecurityID(const QString &value);
+    QString Ticker() const { return FTicker; }
+    void SetTicker(const QString &value);
+    QString SecurityType() const { return FSecurityType; }
+    void SetSecurityType(const QString &value);
+    double AmountTransferred() const { return FAmountTransferred; }
+    void SetAmountTransferred(double value);
+    bool SplitPart() const { return FSplitPart; }
+    void SetSplitPart(bool value);
+    bool SplitParent() const { return FSplitParent; }
+    void SetSplitParent(bool value);
+
+    // --- properties with behaviour of their own ---
+    double Date() const { return FDate; }
+    // Also fills InitiatedDate when that is still 0 and widens the account's date range.
+    void SetDate(double value);
+    double AmountIn() const { return FAmountIn; }
+    void SetAmountIn(double value);   // unchanged value; sets HasAmount
+    double AmountOut() const { return FAmountOut; }
+    void SetAmountOut(double value);  // unchanged value; sets HasAmount
+    // AmountIn - AmountOut. Writing splits the value: > 0 into AmountIn, else -value into AmountOut.
+    double Amount() const { return FAmountIn - FAmountOut; }
+    void SetAmount(double value);
+    QString Payee() const { return FPayee; }
+    void SetPayee(const QString &value); // also sets MappedPayee
+    QString Memo() const { return FMemo; }
+    void SetMemo(const QString &value);  // sets HasMemo
+    // The category with exactly one " /" before its tags (when there are tags).
+    QString RawCategory() const;
+    void SetRawCategory(const QString &value); // splits at the first "/"; sets HasCategory
+    QString RawJustCategory() const { return FRawJustCategory; }
+    QString RawTag() const { return FRawTag; }
+    void SetRawTag(const QString &value); // 'a, b ,c' is stored as 'a /b /c'
+    // The transaction's own currency, else the account's, else empty.
+    QString Currency() const;
+    void SetCurrency(const QString &value);
+    QString RawInvestmentAction() const { return FRawInvestmentAction; }
+    void SetRawInvestmentAction(const QString &value); // does NOT mark touched
+    // The stored price, or one derived from amount, commission and quantity when it is 0.
+    double Price() const;
+    void SetPrice(double value);
+    // 0 for a split parent, the stored part amount for a split part, otherwise Amount.
+    double SplitAmount() const;
+    void SetSplitAmount(double value);
+    double OutputAmount() const;
+    // The split parts in the order they were added.
+    const QList<TParsedTransaction *> &Split() const { return FSplit; }
+    bool isTouched() const { return FTouched; }
+    double Balance() const { return FBalance; }
+    QString Description() const;
+    QString DescriptionOriginal() const;
+    QString Notes() const;
+    QString NotesWithoutCategory() const;
+    QString ClassTag() const;
+
+    // --- account values read through the transaction (empty/0/none without account) ---
+    TParsedAccount *Account() const { return FAccount; }
+    QString AccountName() const;
+    QString AccountID() const;
+    QString AccountRawType() const;
+    quint8 AccountType() const;
+    int AccountOrderId() const;
+    QString BankID() const;
+    QString BranchID() const;
+    QString FileName() const;
+    QString IntuBID() const;
+    QString FinancialOrganization() const;
+    QString FinancialOrganizationID() const;
+    double AccountBalance() const;
+    QString ParentAccountID() const;
+    QString ParentAccountName() const;
+    QString ParentAccountType() const;
+
+    // --- methods ---
+    // Finds the first account in AccountList whose AccountLabel is anAccountLabel (exact),
+    // else creates one for AFileName; moves this transaction there; marks touched.
+    TParsedAccount *AssignAccount(const QString &anAccountLabel, const QString &AFileName);
+    // Moves this transaction to A (nullptr: returns nullptr and changes nothing).
+    TParsedAccount *SwitchAccount(TParsedAccount *A);
+    // Appends T to Split, marks both sides; returns T's index, -1 for nullptr.
+    // A part without an account is from then on owned by this transaction.
+    int AddSplitTransaction(TParsedTransaction *T);
+    double GetSplitAmounts(int part) const;      // 0 when out of range
+    QString GetSplitCategory(int part) const;    // empty when out of range
+    bool HasAmount() const { return FHasAmount; }
+    bool HasCategory() const { return FHasCategory; }
+    bool HasMemo() const { return FHasMemo; }
+    bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
+    void SetTouched() { FTouched = true; }
+    void SetNotTouched() { FTouched = false; }
+    void SetBalance(double value);
+    void RegisterSecurityByName();
+    void PopulateSecurityByName();
+    void PopulateSecurityById();
+    void EnhanceMemo();
+    int NeedReverse() const;
+
+    // Neighbours in the account's transaction list (list order), nullptr at the ends or
+    // when the transaction is in no list.
+    TParsedTransaction *NextInAccount() const { return FListNext; }
+    TParsedTransaction *PrevInAccount() const { return FListPrev; }
+
+private:
+    friend class TParsedAccount;
+
+    void Touch() { FTouched = true; }
+    void LeaveSplitOwner();
+
+    int FRow = 0;
+    int FId = 0;
+    QString FRawDate;
+    double FDate = 0;
+    double FSettleDate = 0;
+    double FTradeDate = 0;
+    double FInitiatedDate = 0;
+    int FTransactionType = 0;
+    double FAmountIn = 0;
+    double FAmountOut = 0;
+    int FCategory = 0;
+    double FRate = 1.0;
+    QString FRawClass;
+    QString FParentClass;
+    QString FIIFType;
+    QString FRawJustCategory;
+    QString FRawTag;
+    QString FRawMemo;
+    QString FMemo;
+    QString FPayee;
+    QString FRawName;
+    QString FNameType;
+    QString FReference;
+    QString FReference2;
+    QString FCheckNum;
+    QString FTransType;
+    int FAlreadyAdded = 0;
+    TParsedAccount *FAccount = nullptr;
+    double FBalance = 0;
+    QString FAddress;
+    QString FAddress2;
+    QString FCleared;
+    QString FReimbursed;
+    QString FInvestmentAction;
+    QString FRawInvestmentAction;
+    QString FSecurityName;
+    QString FSecurityID;
+    QString FTicker;
+    QString FSecurityType;
+    double FPrice = 0;
+    double FQuantity = 0;
+    double FCommission = 0;
+    double FAmountTransferred = 0;
+    bool FTouched = false;
+    QList<TParsedTransaction *> FSplit;
+    bool FSplitPart = false;
+    bool FSplitParent = false;
+    double FSplitAmount = 0;
+    double FFees = 0;
+    double FMarkup = 0;
+    QString FOptionSellType;
+    QString FOptionBuyType;
+    bool FIsAdjustment = false;
+    QString FEntry;
+    bool FBillable = false;
+    bool FHasCategory = false;
+    bool FHasMemo = false;
+    bool FHasAmount = false;
+    QString FMappedPayee;
+    QString FInvItem;
+    QString FCurrency;
+    QString FMappedCategory;
+
+    // Membership of an account's transaction list (intrusive, doubly linked, list order).
+    TParsedAccount *FListedIn = nullptr;
+    TParsedTransaction *FListPrev = nullptr;
+    TParsedTransaction *FListNext = nullptr;
+    // The transaction whose split list holds this one.
+    TParsedTransaction *FSplitOwner = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// TParsedAccount
+// ---------------------------------------------------------------------------------------
+class TParsedAccount {
+public:
+    // Registers the account in AccountList and makes its ListID ("A<count>-<ticks>").
+    explicit TParsedAccount(const QString &AFileName);
+    // Frees the transactions still in its list (last to first), leaves AccountList, then
+    // calls every notifier in registration order.
+    ~TParsedAccount();
+
+    TParsedAccount(const TParsedAccount &) = delete;
+    TParsedAccount &operator=(const TParsedAccount &) = delete;
+
+    // --- properties ---
+    double MinDate() const;
+    double MaxDate() const;
+    QString AccountName() const { return FAccountName; }
+    void SetAccountName(const QString &value) { FAccountName = value; }
+    QString BankID() const { return FBankID; }
+    void SetBankID(const QString &value) { FBankID = value; }
+    QString BranchID() const { return FBranchID; }
+    void SetBranchID(const QString &value) { FBranchID = value; }
+    QString AccountID() const { return FAccountID; }
+    void SetAccountID(const QString &value) { FAccountID = value; }
+    QString SubAccountID() const { return FSubAccountID; }
+    void SetSubAccountID(const QString &value) { FSubAccountID = value; }
+    QString AccountRawType() const { return FAccountRawType; }
+    void SetAccountRawType(const QString &value) { FAccountRawType = value; }
+    quint8 AccountType() const { return FAccountType; }
+    void SetAccountType(quint8 value) { FAccountType = value; }
+    QString Currency() const { return FCurrency; }
+    void SetCurrency(const QString &value) { FCurrency = value; }
+    QString RawBalance() const { return FRawBalance; }
+    void SetRawBalance(const QString &value) { FRawBalance = value; }
+    double Balance() const { return FBalance; }
+    void SetBalance(double value) { FBalance = value; }
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString &value) { FFileName = value; }
+    QString IntuBID() const { return FIntuBID; }
+    void SetIntuBID(const QString &value) { FIntuBID = value; }
+    QString FinancialOrganization() const { return FFinancialOrganization; }
+    void SetFinancialOrganization(const QString &value) { FFinancialOrganization = value; }
+    QString FinancialOrganizationID() const { return FFinancialOrganizationID; }
+    void SetFinancialOrganizationID(const QString &value) { FFinancialOrganizationID = value; }
+    QString TargetAccountName() const { return FTargetAccountName; }
+    void SetTargetAccountName(const QString &value) { FTargetAccountName = value; }
+    QString TargetAccountID() const { return FTargetAccountID; }
+    void SetTargetAccountID(const QString &value) { FTargetAccountID = value; }
+    QString TargetAccountRawType() const { return FTargetAccountRawType; }
+    void SetTargetAccountRawType(const QString &value) { FTargetAccountRawType = value; }
+    QString ListID() const { return FListID; }
+    int OrderID() const { return FOrderID; }
+    void SetOrderID(int value) { FOrderID = value; }
+    TParsedAccount *ParentAccount() const { return FParentAccount; }
+
+    // The transactions in the order they joined (a snapshot; O(n)).
+    QList<TParsedTransaction *> Transactions() const;
+    int TransactionCount() const { return FCount; }
+    TParsedTransaction *FirstTransaction() const { return FFirst; }
+    TParsedTransaction *LastTransaction() const { return FLast; }
+
+    // --- operations ---
+    // Appends T (nothing when already listed here), makes this T's account, widens the dates.
+    void AddTransaction(TParsedTransaction *T);
+    // Unlinks T in O(1) when listed here (T's account reference stays); the date range is
+    // recomputed lazily when transactions remain and kept when none remain.
+    void RemoveTransaction(TParsedTransaction *T);
+    bool HasTransactions() const { return FCount > 0; }
+    // Widens MinDate/MaxDate by T's Date; dates <= 0 (no date) are ignored.
+    void UpdateMinMaxDateForTransaction(const TParsedTransaction *T);
+    void RefreshMinMaxDate();
+    QString AccountLabel() const;
+    QString GetAccountID() const;
+    QString FinalAccountName() const;
+    QString FinalAccountRawType() const;
+    QString FinalAccountID() const;
+    quint8 FinalAccountType() const;
+    QString QBJAccountName() const;
+    void ApplyBalance(bool FromBeginning, bool Backwards);
+    void PopulateSecurities();
+    TParsedAccount *AssignParentAccount(const QString &anAccountLabel, const QString &AFileName);
+    void AddViewNotify(const TAccountNotifyEvent &NotifyProc);
+
+    // --- class functions ---
+    static quint8 GetAccountType(const QString &s);
+    static QString GetAccountRawType(quint8 a);
+    static QString GetAccountLabel(const QString &AName, const QString &AAccountID,
+                                   const QString &ARawType);
+
+private:
+    friend class TParsedTransaction;
+
+    void ApplyDate(double d) const;
+    void Unlink(TParsedTransaction *T);
+
+    mutable double FMinDate = 0;
+    mutable double FMaxDate = 0;
+    mutable bool FDatesStale = false;
+    QString FAccountName;
+    QString FBankID;
+    QString FBranchID;
+    QString FAccountID;
+    QString FSubAccountID;
+    QString FAccountRawType;
+    quint8 FAccountType = 0;
+    QString FCurrency;
+    QString FRawBalance;
+    double FBalance = 0;
+    TParsedTransaction *FFirst = nullptr;
+    TParsedTransaction *FLast = nullptr;
+    int FCount = 0;
+    QString FFileName;
+    QString FIntuBID;
+    QString FFinancialOrganization;
+    QString FFinancialOrganizationID;
+    QString FTargetAccountName;
+    QString FTargetAccountID;
+    QString FTargetAccountRawType;
+    QList<TAccountNotifyEvent> FNotifiers;
+    QString FListID;
+    int FOrderID = 0;
+    TParsedAccount *FParentAccount = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+// TParsedCategory: one entry of a QIF category list.
+// ---------------------------------------------------------------------------------------
+class TParsedCategory {
+public:
+    TParsedCategory() = default;
+
+    int Row() const { return FRow; }
+    void SetRow(int value) { FRow = value; }
+    QString Name() const { return FName; }
+    void SetName(const QString &value) { FName = value; }
+    QString Description() const { return FDescription; }
+    void SetDescription(const QString &value) { FDescription = value; }
+    QString CategoryType() const { return FCategoryType; } // "E" expense, "I" income
+    void SetCategoryType(const QString &value) { FCategoryType = value; }
+    double Budget() const { return FBudget; }
+    void SetBudget(double value) { FBudget = value; }
+    bool Tax() const { return FTax; }
+    void SetTax(bool value) { FTax = value; }
+    QString TaxSchedule() const { return FTaxSchedue; }
+    void SetTaxSchedule(const QString &value) { FTaxSchedue = value; }
+
+private:
+    QString FName;
+    QString FDescription;
+    QString FCategoryType = QStringLiteral("E");
+    bool FTax = false;
+    double FBudget = 0;
+    QString FTaxSchedue;
+    int FRow = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Securities and the registry.
+// ---------------------------------------------------------------------------------------
+struct TSecurity {
+    QString ID;
+    QString TypeID;
+    QString Name;
+    QString Ticker;
+};
+
+// Text-keyed list of securities; owns its entries. Keys are compared without regard to case,
+// entries stay in insertion order and a key occurs once.
+class TSecurityList {
+public:
+    TSecurityList() = default;
+    ~TSecurityList();
+    TSecurityList(const TSecurityList &) = delete;
+    TSecurityList &operator=(const TSecurityList &) = delete;
+
+    int Count() const { return int(FItems.size()); }
+    QString Key(int index) const;          // empty when out of range
+    TSecurity *Item(int index) const;      // nullptr when out of range
+    int IndexOf(const QString &key) const; // -1 when absent
+    TSecurity *Find(const QString &key) const;
+    // Appends a new empty entry under key (which must not be present yet) and returns it.
+    TSecurity *Add(const QString &key);
+
+private:
+    struct TEntry {
+        QString Key;
+        TSecurity *Security;
+    };
+    static QString Fold(const QString &key);
+    QList<TEntry> FItems;
+    QHash<QString, int> FIndex;
+};
+
+// The registry, created on first use.
+TSecurityList &SecurityList();
+// The registry when it exists, else nullptr (does not create it).
+TSecurityList *SecurityListIfExists();
+// Frees the registry and all its entries (test fixtures; program end).
+void ResetSecurityList();
+
+void AddSecurityByName(const QString &Name, const QString &Ticker, const QString &TypeID);
+void AddSecurityByUniqueID(const QString &UniqueID, const QString &IDType, const QString &Name,
+                           const QString &Ticker);
+
+// ---------------------------------------------------------------------------------------
+// The process-wide list of all accounts (creation order; refers, does not own).
+// ---------------------------------------------------------------------------------------
+class TAccountList {
+public:
+    int Count() const { return int(FItems.size()); }
+    bool IsEmpty() const { return FItems.isEmpty(); }
+    TParsedAccount *Items(int index) const; // nullptr when out of range
+    TParsedAccount *operator[](int index) const { return Items(index); }
+    int IndexOf(const TParsedAccount *account) const;
+    QList<TParsedAccount *> ToList() const { return FItems; }
+    QList<TParsedAccount *>::const_iterator begin() const { return FItems.cbegin(); }
+    QList<TParsedAccount *>::const_iterator end() const { return FItems.cend(); }
+
+private:
+    friend class TParsedAccount;
+    void Add(TParsedAccount *account);
+    void Remove(TParsedAccount *account);
+    QList<TParsedAccount *> FItems;
+};
+
+TAccountList &AccountList();
+// Frees every account still alive, last to first (each takes its transactions with it).
+void ResetAccountList();
+
+// Frees the registry, then every account (last to first). main() calls it once before the
+// program ends; test fixtures call it to start from a clean state.
+void FreeProcessWideLists();
+
+// ---------------------------------------------------------------------------------------
+// Write order of transactions: account OrderID, account name, date, row.
+// ---------------------------------------------------------------------------------------
+// Negative: L first; positive: R first; 0: equal.
+using TParsedTransactionComparer =
+    std::function<int(const TParsedTransaction *L, const TParsedTransaction *R)>;
+TParsedTransactionComparer ParsedTransactionByAccount();
