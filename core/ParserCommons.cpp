@@ -8,13 +8,25 @@
 
 QString NormalizePunctuation(const QString &text)
 {
+    // Most texts hold none of these marks: hand the same (shared) string back without copying.
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    const QChar *p = begin;
+    for (; p != end; ++p) {
+        const char16_t u = p->unicode();
+        if (u == 0x00B7 || u == 0x2022 || u == 0x2018)
+            break;
+    }
+    if (p == end)
+        return text;
     QString r = text;
-    for (QChar &c : r) {
-        const char16_t u = c.unicode();
+    QChar *out = r.data();
+    for (qsizetype i = p - begin; i < r.size(); ++i) {
+        const char16_t u = out[i].unicode();
         if (u == 0x00B7 || u == 0x2022)
-            c = QLatin1Char('-');
+            out[i] = QLatin1Char('-');
         else if (u == 0x2018)
-            c = QLatin1Char('\'');
+            out[i] = QLatin1Char('\'');
     }
     return r;
 }

@@ -2,16 +2,14 @@
 // Payee clean-up, value mapping and small text normalisations shared by the readers.
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 // Middle dot and bullet become "-", a left single quotation mark becomes "'".
 QString NormalizePunctuation(const QString &text);
 // A no-break space that was decoded with the wrong code page (U+00C2 U+00A0) becomes one blank,
 // then every remaining U+00A0 becomes a blank. Other characters, U+C2A0 included, stay.
 QString ReplaceNonBreakingSpaces(const QString &text);
-
-#include <QStringList>
-
-#include <QtGlobal>
 
 class TParsedTransaction;
 

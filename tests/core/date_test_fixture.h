@@ -1,0 +1,33 @@
+#pragma once
+// Shared fixture for the date and payee tests: today is 15 March 2026, regional settings are
+// en-US, reference and default year 2026, preferred order "m/d/y".
+
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "DateHelper.h"
+#include "DateTimeValue.h"
+#include "RegionalSettings.h"
+
+class DateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clock::SetFixed(EncodeDate(2026, 3, 15) + 0.5);
+        RegionalSettings::set(RegionalSettings::enUS());
+        TDateHelper::Reset();
+        TDateHelper::SetCurrentYear(2026);
+        TDateHelper::SetDefaultYear(2026);
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+    }
+    void TearDown() override
+    {
+        RegionalSettings::set(RegionalSettings::enUS());
+        Clock::Reset();
+        TDateHelper::Reset();
+    }
+
+    // The date a recognised text should give: the day at 13:00.
+    static TDateTime At13(int y, int m, int d) { return EncodeDate(y, m, d) + 13.0 / 24.0; }
+};
