@@ -1,0 +1,812 @@
+// QIF reader, the reader's options and the tag splitter.
+
+#include "QIFParser.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringDecoder>
+
+#include "AmountHelper.h"
+#include "Clock.h"
+#include "CodePage.h"
+#include "DateHelper.h"
+#include "ParserCommons.h"
+#include "TextUtils.h"
+
+// ---------------------------------------------------------------------------------------
+// Options
+// ---------------------------------------------------------------------------------------
+
+QString TQIFParser::DateFormat = QStringLiteral("MM/DD'YYYY");
+quint8 TQIFParser::PayeeAs = 0;
+quint8 TQIFParser::MemoAs = 0;
+quint8 TQIFParser::CheckAs = 0;
+quint8 TQIFParser::CategoryAs = 0;
+bool TQIFParser::BuyChangeToReinvDiv = false;
+bool TQIFParser::LimitMemo = false;
+bool TQIFParser::LimitCategory = false;
+bool TQIFParser::PassTransactionID = false;
+bool TQIFParser::DuplicatePayeeMemo = false;
+bool TQIFParser::UseMemoForPayee = false;
+
+const QString TQIFParser::CheckTransactionType = QStringLiteral("Check transaction");
+const QString TQIFParser::DepositTransactionType = QStringLiteral("Deposit transaction");
+const QString TQIFParser::PaymentTransactionType = QStringLiteral("Payment transaction");
+const QString TQIFParser::InvestmentTransactionType = QStringLiteral("Investment transaction");
+const QString TQIFParser::ElectronicPayeeType = QStringLiteral("Electronic payee transaction");
+
+void TQIFParser::SetDateFormat(const QString &s) { DateFormat = s; }
+
+void TQIFParser::SetRemap(quint8 payeeAs, quint8 memoAs, quint8 checkAs, quint8 categoryAs)
+{
+    PayeeAs = payeeAs;
+    MemoAs = memoAs;
+    CheckAs = checkAs;
+    CategoryAs = categoryAs;
+}
+
+void TQIFParser::SetBuyChangeToReinvDiv(bool value) { BuyChangeToReinvDiv = value; }
+void TQIFParser::SetLimitMemo(bool value) { LimitMemo = value; }
+void TQIFParser::SetLimitCategory(bool value) { LimitCategory = value; }
+void TQIFParser::SetPassTransactionID(bool value) { PassTransactionID = value; }
+void TQIFParser::SetDuplicatePayeeMemo(bool value) { DuplicatePayeeMemo = value; }
+void TQIFParser::SetUseMemoForPayee(bool value) { UseMemoForPayee = value; }
+
+void TQIFParser::ResetOptions()
+{
+    DateFormat = QStringLiteral("MM/DD'YYYY");
+    SetRemap(0, 0, 0, 0);
+    BuyChangeToReinvDiv = false;
+    LimitMemo = false;
+    LimitCategory = false;
+    PassTransactionID = false;
+    DuplicatePayeeMemo = false;
+    UseMemoForPayee = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tag splitting
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+
+// The parts of one line, with the tag kept as up to two characters so that the reader does
+// not build a string for it.
+struct LineParts {
+    char16_t t0 = 0;
+    char16_t t1 = 0;
+    QString subTag;
+    QString value;
+    QString fullValue;
+};
+
+// s must already be trimmed.
+void SplitTrimmedLine(const QString &trimmed, LineParts &p)
+{
+    p.t0 = p.t1 = 0;
+    p.subTag.clear();
+    p.value.clear();
+    p.fullValue.clear();
+    if (trimmed.isEmpty())
+        return;
+    qsizetype b = 0, e = trimmed.size();
+    if (trimmed.at(0) == u'"' && e > 1) {
+        b = 1;
+        if (trimmed.at(e - 1) == u'"')
+            --e;
+        if (b >= e) // the text was two double quotes: nothing is left
+            return;
+    }
+    p.t0 = trimmed.at(b).unicode();
+    qsizetype valueStart = b + 1;
+    if ((p.t0 == u'K' || p.t0 == u'X') && b + 1 < e) {
+        p.t1 = trimmed.at(b + 1).unicode();
+        valueStart = b + 2;
+    } else if (p.t0 == u'K' || p.t0 == u'X') {
+        valueStart = e;
+    }
+    if (valueStart < e) {
+        if (b == 0 && e == trimmed.size() && valueStart == 1)
+            p.fullValue = trimmed.sliced(1);
+        else
+            p.fullValue = trimmed.mid(valueStart, e - valueStart);
+    }
+    p.value = p.fullValue;
+    if ((p.t0 == u'!' || p.t0 == u'M') && p.t1 == 0) {
+        const qsizetype colon = p.fullValue.indexOf(u':');
+        if (colon >= 0) {
+            p.subTag = Trim(p.fullValue.left(colon));
+            p.value = Trim(p.fullValue.sliced(colon + 1));
+        }
+    }
+}
+
+} // namespace
+
+void SplitTagValue(const QString &line, TagValue &tv)
+{
+    LineParts p;
+    SplitTrimmedLine(Trim(line), p);
+    tv.Tag.clear();
+    if (p.t0)
+        tv.Tag.append(QChar(p.t0));
+    if (p.t1)
+        tv.Tag.append(QChar(p.t1));
+    tv.SubTag = p.subTag;
+    tv.Value = p.value;
+    tv.FullValue = p.fullValue;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+enum class ListKind {
+    None,        // lines are ignored up to the next header
+    Option,      // "!Option:AutoSwitch" block
+    Account,     // "!Account" block
+    Category,    // "!Type:Cat"
+    Memorized,   // "!Type:Memorized"
+    Ignored,     // class, tag, prices, budget, item, template and payee lists
+    Security,    // "!Type:Security"
+    Transaction, // "!Type:Bank" and every other type word
+};
+
+// Type code of a QIF type word (upper-cased), or 0.
+quint8 TypeCodeOfWord(const QString &upper)
+{
+    if (upper == u"BANK")
+        return atcBank;
+    if (upper == u"CCARD")
+        return atcCreditCard;
+    if (upper == u"CASH")
+        return atcCash;
+    if (upper == u"INVST")
+        return atcInvestment;
+    if (upper == u"OTH A")
+        return atcOtherAsset;
+    if (upper == u"OTH L")
+        return atcOtherLiability;
+    return atcUnknown;
+}
+
+QString FileNamePart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return slash >= 0 ? path.sliced(slash + 1) : path;
+}
+
+// Every blank removed.
+QString WithoutBlanks(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).unicode() != u' ')
+        ++i;
+    if (i == s.size())
+        return s;
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (c != u' ')
+            r.append(c);
+    return r;
+}
+
+class QIFReadState {
+public:
+    QIFReadState(const QString &fileName, const TLoadCallback &load, const TImportItemCallback &view,
+                 const TImportCategoryItemCallback &viewCategory, const TImportMemorizedItemCallback &viewMemorized,
+                 const QString &dateFormat, const QString &currency)
+        : m_fileName(fileName), m_load(load), m_view(view), m_viewCategory(viewCategory),
+          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
+    {
+    }
+
+    ~QIFReadState()
+    {
+        // Only reached with an open record when an error escaped: the record is not handed to
+        // anybody, so it is freed here (it is still in its account's list otherwise).
+        delete m_record;
+        delete m_category;
+    }
+
+    void Run(const QStringList &list);
+    // End steps that also run when an error escapes.
+    void FreeEmptyAccount();
+    // After an error: the record and category still open are handed to nobody; free them.
+    void DropOpenItems()
+    {
+        delete m_record;
+        m_record = nullptr;
+        m_splitPart = nullptr;
+        delete m_category;
+        m_category = nullptr;
+    }
+    int Count() const { return m_count; }
+
+private:
+    void HandleLine(const LineParts &tv);
+    bool HandleHeader(const LineParts &tv);
+    void FinishOpenItems();
+    void StartAccount();
+    void FinishCategory();
+    void HandleCategoryLine(const LineParts &tv);
+    void FinishSecurity();
+    void HandleSecurityLine(const LineParts &tv);
+    void HandleAccountLine(const LineParts &tv);
+    void HandleTransactionLine(const LineParts &tv);
+    void FinishRecord();
+    TParsedTransaction *NewSplitPart();
+    void SetDateFrom(const QString &value);
+
+    const QString m_fileName;
+    const TLoadCallback &m_load;
+    const TImportItemCallback &m_view;
+    const TImportCategoryItemCallback &m_viewCategory;
+    const TImportMemorizedItemCallback &m_viewMemorized;
+    const QString m_dateFormat;
+    const QString m_currency;
+
+    ListKind m_kind = ListKind::None;
+    TParsedAccount *m_account = nullptr;
+    TParsedTransaction *m_record = nullptr;
+    TParsedTransaction *m_splitPart = nullptr;
+    TParsedCategory *m_category = nullptr;
+    int m_categoryCount = 0;
+    QString m_secName, m_secTicker, m_secType;
+    bool m_secOpen = false;
+    int m_count = 0;
+
+    // Date texts repeat a lot within one file; each distinct text is recognised once. The
+    // order a text confirmed (if any) is replayed on every later occurrence, so the confirmed
+    // order ends exactly as if every text had been recognised anew.
+    struct DateResult {
+        bool ok;
+        TDateTime date;
+        bool confirms;
+        QString confirmedOrder;
+    };
+    QHash<QString, DateResult> m_dates;
+};
+
+void QIFReadState::Run(const QStringList &list)
+{
+    static const QString kCaret = QStringLiteral("^");
+    LineParts tv;
+    LineParts next;
+    QString pending; // the text after a "^" that shared its line with it
+    bool hasPending = false;
+    qsizetype i = 0;
+    for (;;) {
+        QString line;
+        if (hasPending) {
+            line = pending;
+            hasPending = false;
+        } else {
+            if (i >= list.size())
+                break;
+            line = list.at(i);
+            ++i;
+        }
+        if (!m_load(lmProgress, m_count))
+            break;
+        line = Trim(line);
+        if (line.size() > 1 && line.at(0) == u'^') {
+            pending = line.sliced(1);
+            hasPending = true;
+            line = kCaret;
+        }
+        if (line.isEmpty() && m_record && m_record->isTouched()) {
+            // A blank line ends a record when the next record starts with a cleared mark.
+            const QString *nextLine = hasPending ? &pending : (i < list.size() ? &list.at(i) : nullptr);
+            if (nextLine) {
+                SplitTrimmedLine(Trim(*nextLine), next);
+                if (next.t0 == u'C' && next.t1 == 0)
+                    line = kCaret;
+            }
+        }
+        SplitTrimmedLine(line, tv);
+        HandleLine(tv);
+    }
+    FinishCategory();
+    FinishRecord();
+}
+
+void QIFReadState::HandleLine(const LineParts &tv)
+{
+    if (tv.t0 == u'!' && HandleHeader(tv))
+        return;
+    if (m_kind != ListKind::Category && m_category)
+        FinishCategory();
+    switch (m_kind) {
+    case ListKind::Account:
+        HandleAccountLine(tv);
+        break;
+    case ListKind::Category:
+        HandleCategoryLine(tv);
+        break;
+    case ListKind::Security:
+        HandleSecurityLine(tv);
+        break;
+    case ListKind::Transaction:
+    case ListKind::Memorized:
+        HandleTransactionLine(tv);
+        break;
+    default:
+        break;
+    }
+}
+
+// Applies a header line; true when the line needs no further handling.
+bool QIFReadState::HandleHeader(const LineParts &tv)
+{
+    const QString sub = UpperAscii(tv.subTag);
+    const QString val = UpperAscii(tv.value);
+    if (sub == u"OPTION" && val == u"AUTOSWITCH") {
+        FinishOpenItems();
+        m_kind = ListKind::Option;
+        return true;
+    }
+    if (sub == u"CLEAR" && val == u"AUTOSWITCH") {
+        FinishOpenItems();
+        m_kind = ListKind::None;
+        return true;
+    }
+    if (sub.isEmpty() && val == u"ACCOUNT") {
+        FinishOpenItems();
+        StartAccount();
+        return true; // the account block ignores the header line itself
+    }
+    if (sub != u"TYPE")
+        return false; // unknown header: the list kind stays, the line is a "!" line
+    FinishOpenItems();
+    if (val == u"CAT") {
+        m_kind = ListKind::Category;
+    } else if (val == u"MEMORIZED") {
+        m_kind = ListKind::Memorized;
+    } else if (val == u"CLASS" || val == u"TAG" || val == u"PRICES" || val == u"BUDGET" || val == u"INVITEM" ||
+               val == u"TEMPLATE" || val == u"PAYEE") {
+        m_kind = ListKind::Ignored;
+    } else if (val == u"SECURITY") {
+        m_kind = ListKind::Security;
+    } else {
+        m_kind = ListKind::Transaction;
+        if (!m_account) {
+            m_account = new TParsedAccount(m_fileName);
+            m_account->SetCurrency(m_currency);
+        }
+        if (m_account->AccountType() == atcUnknown) {
+            m_account->SetAccountRawType(tv.value);
+            m_account->SetAccountType(TypeCodeOfWord(val));
+            // An account block that gave a name keeps it.
+            if (m_account->AccountName().isEmpty())
+                m_account->SetAccountName(tv.value);
+        }
+    }
+    return true;
+}
+
+// Every header ends what is open, so nothing of one list runs into the next.
+void QIFReadState::FinishOpenItems()
+{
+    FinishCategory();
+    FinishRecord();
+    FinishSecurity();
+}
+
+void QIFReadState::StartAccount()
+{
+    if (m_account) {
+        if (m_account->HasTransactions())
+            m_account->ApplyBalance(true, false);
+        else
+            delete m_account;
+        m_account = nullptr;
+    }
+    m_account = new TParsedAccount(m_fileName);
+    m_account->SetCurrency(m_currency);
+    m_kind = ListKind::Account;
+}
+
+void QIFReadState::FreeEmptyAccount()
+{
+    if (m_account && !m_account->HasTransactions()) {
+        delete m_account;
+        m_account = nullptr;
+    }
+}
+
+void QIFReadState::HandleAccountLine(const LineParts &tv)
+{
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_account->SetAccountName(tv.value);
+        break;
+    case u'T': {
+        m_account->SetAccountRawType(tv.value);
+        const quint8 code = TypeCodeOfWord(UpperAscii(tv.value));
+        if (code != atcUnknown)
+            m_account->SetAccountType(code);
+        break;
+    }
+    case u'^':
+        m_kind = ListKind::None;
+        break;
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishCategory()
+{
+    if (!m_category)
+        return;
+    TParsedCategory *c = m_category;
+    m_category = nullptr;
+    if (m_viewCategory)
+        m_viewCategory(c);
+    else
+        delete c;
+}
+
+void QIFReadState::HandleCategoryLine(const LineParts &tv)
+{
+    if (tv.t0 == u'^' && tv.t1 == 0) {
+        FinishCategory();
+        return;
+    }
+    if (!m_category) {
+        m_category = new TParsedCategory();
+        m_category->SetRow(++m_categoryCount);
+    }
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_category->SetName(tv.value);
+        break;
+    case u'D':
+        m_category->SetDescription(tv.value);
+        break;
+    case u'I':
+        m_category->SetCategoryType(QStringLiteral("I"));
+        break;
+    case u'E':
+        m_category->SetCategoryType(QStringLiteral("E"));
+        break;
+    case u'B':
+        m_category->SetBudget(StrToAmount(tv.value));
+        break;
+    case u'T':
+        m_category->SetTax(true);
+        break;
+    case u'R':
+        m_category->SetTaxSchedule(tv.value);
+        break;
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishSecurity()
+{
+    if (m_secOpen && !m_secName.isEmpty() && !m_secTicker.isEmpty())
+        AddSecurityByName(m_secName, m_secTicker, m_secType);
+    m_secName.clear();
+    m_secTicker.clear();
+    m_secType.clear();
+    m_secOpen = false;
+}
+
+void QIFReadState::HandleSecurityLine(const LineParts &tv)
+{
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_secName = tv.value;
+        m_secOpen = true;
+        break;
+    case u'S':
+        m_secTicker = tv.value;
+        m_secOpen = true;
+        break;
+    case u'T':
+        m_secType = tv.value;
+        m_secOpen = true;
+        break;
+    case u'^':
+        m_secOpen = true;
+        FinishSecurity();
+        break;
+    default:
+        break;
+    }
+}
+
+TParsedTransaction *QIFReadState::NewSplitPart()
+{
+    if (!m_record->SplitPart())
+        m_record->SetSplitParent(true);
+    auto *part = new TParsedTransaction(m_account);
+    part->SetDate(m_record->Date());
+    part->SetRawDate(m_record->RawDate());
+    part->SetPayee(m_record->Payee());
+    m_record->AddSplitTransaction(part); // also marks the part as a split part
+    return part;
+}
+
+void QIFReadState::SetDateFrom(const QString &value)
+{
+    const QString text = WithoutBlanks(value);
+    auto it = m_dates.constFind(text);
+    if (it == m_dates.cend()) {
+        DateResult r{false, 0, false, QString()};
+        // Detect whether this text confirms an order: park the confirmed order on a marker.
+        const QString before = TDateHelper::ConfirmedDateFormat();
+        static const QString kMarker = QStringLiteral("\x01");
+        TDateHelper::SetConfirmedDateFormat(kMarker);
+        TDateTime d = 0;
+        try {
+            r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0);
+        } catch (...) {
+            TDateHelper::SetConfirmedDateFormat(before);
+            throw;
+        }
+        r.date = d;
+        const QString after = TDateHelper::ConfirmedDateFormat();
+        if (after == kMarker) {
+            TDateHelper::SetConfirmedDateFormat(before);
+        } else {
+            r.confirms = true;
+            r.confirmedOrder = after;
+        }
+        it = m_dates.insert(text, r);
+    } else if (it->confirms) {
+        TDateHelper::SetConfirmedDateFormat(it->confirmedOrder);
+    }
+    // A recognised date of 0 (29 February of a year without one) counts as not recognised.
+    if (it->ok && it->date != 0)
+        m_record->SetDate(it->date);
+    else
+        m_record->SetDate(Clock::Today());
+}
+
+void QIFReadState::HandleTransactionLine(const LineParts &tv)
+{
+    if (!m_account) {
+        m_account = new TParsedAccount(m_kind == ListKind::Memorized ? QStringLiteral("Memorized(Internal)")
+                                                                      : m_fileName);
+        m_account->SetCurrency(m_currency);
+    }
+    if (tv.t0 == u'^' && tv.t1 == 0) {
+        FinishRecord();
+        return;
+    }
+    if (!m_record) {
+        m_record = new TParsedTransaction(m_account);
+        m_splitPart = nullptr;
+    }
+    TParsedTransaction *t = m_record;
+    const QString &value = tv.value;
+    if (tv.t0 == u'K') {
+        switch (tv.t1) {
+        case u'C':
+            t->SetTransType(TQIFParser::CheckTransactionType);
+            break;
+        case u'D':
+            t->SetTransType(TQIFParser::DepositTransactionType);
+            break;
+        case u'P':
+            t->SetTransType(TQIFParser::PaymentTransactionType);
+            break;
+        case u'I':
+            t->SetTransType(TQIFParser::InvestmentTransactionType);
+            break;
+        case u'E':
+            t->SetTransType(TQIFParser::ElectronicPayeeType);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (tv.t0 == u'X') {
+        if (tv.t1 == u'A')
+            t->SetAddress2(Trim(t->Address2() + u' ' + value));
+        return;
+    }
+    switch (tv.t0) {
+    case u'D':
+        t->SetRawDate(value);
+        SetDateFrom(value);
+        break;
+    case u'M':
+        t->SetRawMemo(tv.fullValue);
+        t->SetMemo(tv.fullValue);
+        break;
+    case u'P':
+        t->SetRawName(value);
+        t->SetPayee(value);
+        break;
+    case u'N':
+        if (m_account->AccountType() == atcInvestment) {
+            t->SetInvestmentAction(value);
+            t->SetRawInvestmentAction(value);
+        } else {
+            t->SetCheckNum(value);
+        }
+        break;
+    case u'U':
+        if (t->Amount() != 0)
+            break;
+        [[fallthrough]];
+    case u'T': {
+        const double amount = StrToAmount(value);
+        if (amount > 0) {
+            t->SetAmountIn(amount);
+            t->SetAmountOut(0);
+        } else {
+            t->SetAmountOut(amount == 0 ? 0.0 : -amount);
+            t->SetAmountIn(0);
+        }
+        break;
+    }
+    case u'A':
+        t->SetAddress(Trim(t->Address() + u' ' + value));
+        break;
+    case u'L':
+        t->SetRawCategory(value);
+        break;
+    case u'C':
+        t->SetCleared(value);
+        break;
+    case u'F':
+        t->SetReimbursed(value);
+        break;
+    case u'Y':
+        t->SetSecurityName(value);
+        break;
+    case u'I':
+        t->SetPrice(StrToAmount(value));
+        break;
+    case u'Q':
+        t->SetQuantity(StrToAmount(value));
+        break;
+    case u'O':
+        t->SetCommission(StrToAmount(value));
+        break;
+    case u'S':
+        if (!m_splitPart || m_splitPart->HasCategory())
+            m_splitPart = NewSplitPart();
+        m_splitPart->SetRawCategory(value);
+        t->SetTouched();
+        break;
+    case u'E':
+        if (!m_splitPart || m_splitPart->HasMemo())
+            m_splitPart = NewSplitPart();
+        m_splitPart->SetRawMemo(value);
+        m_splitPart->SetMemo(value);
+        break;
+    case u'$': {
+        const double v = StrToAmount(value);
+        if (m_splitPart)
+            m_splitPart->SetSplitAmount(v);
+        else if (t->Amount() == 0)
+            t->SetAmount(v);
+        else
+            t->SetAmountTransferred(v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishRecord()
+{
+    TParsedTransaction *t = m_record;
+    if (!t)
+        return;
+    m_record = nullptr;
+    m_splitPart = nullptr;
+    if (!t->isTouched()) {
+        delete t;
+        return;
+    }
+    // From here on the record is in the model's hands even if a callback fails.
+    t->PopulateSecurityByName();
+    ++m_count;
+    t->SetRow(m_count);
+    if (t->SplitParent()) {
+        bool anyAmount = false;
+        for (const TParsedTransaction *part : t->Split())
+            if (part->SplitAmount() != 0) {
+                anyAmount = true;
+                break;
+            }
+        if (!anyAmount) {
+            // Not a split after all. Freeing a part takes it out of the split list (and out of
+            // the account); the parts carry no amount, so nothing is lost.
+            const QList<TParsedTransaction *> parts = t->Split();
+            for (TParsedTransaction *part : parts)
+                delete part;
+            t->SetSplitParent(false);
+        }
+    }
+    if (!t->SplitPart() && t->Account()) {
+        TParsedAccount *a = t->Account();
+        a->SetBalance(a->Balance() + (t->AmountIn() - t->AmountOut()));
+        t->SetBalance(a->Balance());
+    }
+    if (TQIFParser::PayeeAs || TQIFParser::MemoAs || TQIFParser::CheckAs || TQIFParser::CategoryAs)
+        RemapTransactionFields(t, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs,
+                               TQIFParser::CategoryAs);
+    if (m_kind == ListKind::Memorized) {
+        if (m_viewMemorized)
+            m_viewMemorized(t);
+    } else {
+        m_view(t);
+    }
+}
+
+} // namespace
+
+int TQIFParser::ParseStrings(const QStringList &list, const QString &fileName, const TLoadCallback &loadCallback,
+                             const TImportItemCallback &viewCallback,
+                             const TImportCategoryItemCallback &viewCategoryCallback,
+                             const TImportMemorizedItemCallback &viewMemorizedCallback,
+                             const TImportResetCallback &resetCallback, const QString &aDateFormat,
+                             const QString &aCurrency)
+{
+    Q_UNUSED(resetCallback);
+    TDateHelper::SetPreferredDateFormat(aDateFormat);
+    QIFReadState state(FileNamePart(fileName), loadCallback, viewCallback, viewCategoryCallback,
+                       viewMemorizedCallback, aDateFormat, aCurrency);
+    loadCallback(lmStart, 0);
+    try {
+        state.Run(list);
+    } catch (...) {
+        state.DropOpenItems();
+        state.FreeEmptyAccount();
+        loadCallback(lmFinish, state.Count());
+        throw;
+    }
+    state.FreeEmptyAccount();
+    loadCallback(lmFinish, state.Count());
+    return state.Count();
+}
+
+int TQIFParser::ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
+                          const TImportItemCallback &viewCallback,
+                          const TImportCategoryItemCallback &viewCategoryCallback,
+                          const TImportMemorizedItemCallback &viewMemorizedCallback,
+                          const TImportResetCallback &resetCallback, const QString &aDateFormat,
+                          const QString &aCurrency)
+{
+    try {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray bytes = f.readAll();
+        // Text that is not valid UTF-8 counts as no line and is decoded again by its byte-order
+        // mark, else as ANSI.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QStringList lines;
+        if (!utf8.hasError())
+            lines = SplitLines(text);
+        if (lines.isEmpty())
+            lines = SplitLines(DecodeStatementBytes(bytes));
+        return ParseStrings(lines, fileName, loadCallback, viewCallback, viewCategoryCallback, viewMemorizedCallback,
+                            resetCallback, aDateFormat, aCurrency);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,519 @@
+// QIF writer: the target table, account headers, transaction records and the file layout.
+
+#include <QSet>
+
+#include "AmountHelper.h"
+#include "DateMask.h"
+#include "NumberText.h"
+#include "QIFParser.h"
+#include "TextUtils.h"
+
+// ---------------------------------------------------------------------------------------
+// Target table
+// ---------------------------------------------------------------------------------------
+
+int TQIFParser::TargetQuicken2018Win = -1;
+int TQIFParser::TargetQuicken2017Win = -1;
+int TQIFParser::TargetQuicken2015Win = -1;
+int TQIFParser::TargetQuicken2014 = -1;
+int TQIFParser::TargetBanktivity = -1;
+int TQIFParser::TargetMSMoney = -1;
+int TQIFParser::TargetNetSuite = -1;
+int TQIFParser::TargetMYOB = -1;
+int TQIFParser::TargetReckon = -1;
+int TQIFParser::TargetYNAB = -1;
+int TQIFParser::TargetQuicken2007Mac = -1;
+int TQIFParser::TargetQuickenUK = -1;
+int TQIFParser::TargetAccountEdge = -1;
+int TQIFParser::TargetOldMSMoneyNonUS = -1;
+int TQIFParser::TargetQuicken4 = -1;
+int TQIFParser::TargetQuickenFrench2015 = -1;
+int TQIFParser::TargetQuickenFrenchBefore2015 = -1;
+
+namespace {
+
+QStringList *g_targetList = nullptr;
+
+struct TargetListOwner {
+    ~TargetListOwner()
+    {
+        delete g_targetList;
+        g_targetList = nullptr;
+    }
+} g_targetListOwner;
+
+int AddTarget(const char *name)
+{
+    g_targetList->append(QString::fromUtf8(name));
+    return int(g_targetList->size()) - 1;
+}
+
+inline void EnsureTargets()
+{
+    if (!g_targetList)
+        FillQIFTargets(nullptr);
+}
+
+} // namespace
+
+void FillQIFTargets(QStringList *strings)
+{
+    if (!g_targetList) {
+        g_targetList = new QStringList();
+        TQIFParser::TargetQuicken2018Win = AddTarget("Quicken 2018+ Win");
+        TQIFParser::TargetQuicken2017Win = AddTarget("Quicken 2017 Win");
+        TQIFParser::TargetQuicken2015Win = AddTarget("Quicken 2015-16 Win");
+        TQIFParser::TargetQuicken2014 = AddTarget("Quicken 2014 or earlier");
+        TQIFParser::TargetBanktivity = AddTarget("Banktivity");
+        TQIFParser::TargetMSMoney = AddTarget("MS Money or other");
+        TQIFParser::TargetNetSuite = AddTarget("NetSuite");
+        TQIFParser::TargetMYOB = AddTarget("MYOB");
+        TQIFParser::TargetReckon = AddTarget("Reckon");
+        TQIFParser::TargetYNAB = AddTarget("YNAB");
+        TQIFParser::TargetQuicken2007Mac = AddTarget("Quicken 2007 for Mac");
+        TQIFParser::TargetQuickenUK = AddTarget("Quicken UK");
+        TQIFParser::TargetAccountEdge = AddTarget("AccountEdge");
+        TQIFParser::TargetOldMSMoneyNonUS = AddTarget("old MS Money non US");
+        TQIFParser::TargetQuicken4 = AddTarget("Quicken 4");
+        TQIFParser::TargetQuickenFrench2015 = AddTarget("Quicken French 2015-16");
+        TQIFParser::TargetQuickenFrenchBefore2015 = AddTarget("Quicken French before 2015-16");
+    }
+    if (strings)
+        *strings = *g_targetList;
+}
+
+const QStringList &TQIFParser::QIFTargetList()
+{
+    EnsureTargets();
+    return *g_targetList;
+}
+
+QString TQIFParser::OutputDateFormatForTarget(TQIFTarget qifTarget)
+{
+    EnsureTargets();
+    const int t = qifTarget;
+    if (t == TargetQuicken2018Win || t == TargetQuicken2017Win || t == TargetQuicken2015Win ||
+        t == TargetQuicken2014 || t == TargetQuicken2007Mac || t == TargetQuickenFrench2015 ||
+        t == TargetQuickenFrenchBefore2015)
+        return QStringLiteral("MM/DD'YYYY");
+    if (t == TargetNetSuite || t == TargetReckon || t == TargetQuickenUK || t == TargetAccountEdge ||
+        t == TargetOldMSMoneyNonUS)
+        return QStringLiteral("DD/MM/YYYY");
+    if (t == TargetMYOB)
+        return QStringLiteral("DD/MM/YY");
+    if (t == TargetQuicken4)
+        return QStringLiteral("MM/DD/YY");
+    return QString();
+}
+
+bool TQIFParser::TargetWritesUtf8(TQIFTarget qifTarget)
+{
+    EnsureTargets();
+    return int(qifTarget) == TargetYNAB;
+}
+
+// ---------------------------------------------------------------------------------------
+// Account lines
+// ---------------------------------------------------------------------------------------
+
+QString TQIFParser::QIFAccountType(const QString &rawAccountType)
+{
+    switch (TParsedAccount::GetAccountType(rawAccountType)) {
+    case atcBank:
+        return QStringLiteral("Bank");
+    case atcCreditCard:
+        return QStringLiteral("CCard");
+    case atcCash:
+        return QStringLiteral("Cash");
+    case atcInvestment:
+        return QStringLiteral("Invst");
+    default:
+        break;
+    }
+    // The type words of other assets and liabilities (QIF's own and this program's) are not
+    // recognised by the general type detection; they keep their QIF type instead of
+    // becoming "Bank".
+    const QString u = UpperAscii(Trim(rawAccountType));
+    if (u == u"OTH A" || u == u"ASSET")
+        return QStringLiteral("Oth A");
+    if (u == u"OTH L" || u == u"LIABILITY")
+        return QStringLiteral("Oth L");
+    return QStringLiteral("Bank");
+}
+
+QStringList &TQIFParser::QIFAccountInfo(const TParsedAccount *a, QStringList &qifLines, QStringList &accountLines,
+                                        TQIFTarget qifTarget, int accountCount)
+{
+    EnsureTargets();
+    qifLines.clear();
+    const QString name = a ? a->FinalAccountName() : QString();
+    const QString type = QIFAccountType(a ? a->FinalAccountRawType() : QString());
+    const int t = qifTarget;
+    const bool wanted = t == TargetQuicken2017Win || t == TargetQuicken2014 || t == TargetBanktivity ||
+                        t == TargetQuicken2007Mac || t == TargetQuickenFrenchBefore2015 ||
+                        (t == TargetQuicken2018Win && accountCount > 1) ||
+                        ((t == TargetQuicken2015Win || t == TargetQuickenFrench2015) && type == u"Invst");
+    if (wanted) {
+        const QStringList block{QStringLiteral("!ACCOUNT"), u'N' + name, u'T' + type, QStringLiteral("^")};
+        accountLines.append(block);
+        qifLines.append(block);
+    }
+    qifLines.append(QStringLiteral("!Type:") + type);
+    return qifLines;
+}
+
+QStringList &TQIFParser::QIFAccountListInfo(const QList<TParsedAccount *> &accList, QStringList &qifLines)
+{
+    QStringList head{QStringLiteral("!OPTION:AUTOSWITCH")};
+    for (const TParsedAccount *a : accList) {
+        if (!a)
+            continue;
+        head.append(u'N' + a->FinalAccountName());
+        head.append(u'T' + QIFAccountType(a->FinalAccountRawType()));
+        head.append(QStringLiteral("^"));
+    }
+    head.append(QStringLiteral("!CLEAR:AUTOSWITCH"));
+    head.append(QStringLiteral("!OPTION:AUTOSWITCH"));
+    qifLines = head + qifLines;
+    return qifLines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Transaction lines
+// ---------------------------------------------------------------------------------------
+
+void TQIFParser::TransactionItemToQIF(QStringList &qifLines, const QString &qifType, const QString &qifValue)
+{
+    if (qifValue.isEmpty())
+        return;
+    // One exact allocation per line: the file holds millions of them.
+    QString line(qifType.size() + qifValue.size(), Qt::Uninitialized);
+    QChar *d = line.data();
+    std::copy(qifType.constBegin(), qifType.constEnd(), d);
+    std::copy(qifValue.constBegin(), qifValue.constEnd(), d + qifType.size());
+    qifLines.append(std::move(line));
+}
+
+QString TQIFParser::Cleanup(const QString &s)
+{
+    auto special = [](char16_t u) { return u == u'*' || u == u'\u2026' || u == u'!' || u == u'\''; };
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    const QChar *d = s.constData();
+    while (i < n && !special(d[i].unicode()))
+        ++i;
+    if (i == n)
+        return s;
+    QString r = s;
+    QChar *w = r.data();
+    for (; i < n; ++i) {
+        switch (w[i].unicode()) {
+        case u'*':
+            w[i] = u'-';
+            break;
+        case u'\u2026':
+        case u'!':
+            w[i] = u'.';
+            break;
+        case u'\'':
+            w[i] = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return r;
+}
+
+QString TQIFParser::GetInvestmentAction(const QString &rawAction)
+{
+    const QString r = UpperChars(Trim(rawAction));
+    if (r.startsWith(u"BUY") && r != u"BUYX")
+        return QStringLiteral("BUY");
+    if (r.startsWith(u"SELL") && r != u"SELLX")
+        return QStringLiteral("SELL");
+    return r;
+}
+
+namespace {
+
+// The output date mask: double quotes dropped, the separators "-", ".", "/" and "'" quoted so
+// that they are written as they stand.
+QString QuotedDateMask(const QString &fmt)
+{
+    QString r;
+    r.reserve(fmt.size() * 2);
+    for (QChar c : fmt) {
+        switch (c.unicode()) {
+        case u'"':
+            break;
+        case u'-':
+        case u'.':
+        case u'/':
+        case u'\'':
+            r.append(u'"');
+            r.append(c);
+            r.append(u'"');
+            break;
+        default:
+            r.append(c);
+        }
+    }
+    return r;
+}
+
+// Everything a record needs that depends on the call's options only.
+struct WriteFormat {
+    QChar decimal;
+    QChar group;
+    QString amountMask;
+    QString sharesMask;
+    QString dateMask;
+    // Transactions come sorted by date within an account: the last date written is reused.
+    mutable TDateTime lastDate = -1;
+    mutable QString lastDateText;
+
+    QString FormatDate(TDateTime d) const
+    {
+        if (d != lastDate) {
+            lastDateText = FormatDateMask(dateMask, d);
+            lastDate = d;
+        }
+        return lastDateText;
+    }
+};
+
+WriteFormat MakeWriteFormat(bool qifDecimalComma, quint8 amountDecimals, quint8 sharesDecimals, TQIFTarget target)
+{
+    WriteFormat f;
+    f.decimal = qifDecimalComma ? QChar(u',') : QChar(u'.');
+    f.group = qifDecimalComma ? QChar(u'.') : QChar(u','); // the masks ask for no grouping
+    f.amountMask = AmountFormatMask(amountDecimals);
+    f.sharesMask = AmountFormatMask(sharesDecimals);
+    QString fmt = TQIFParser::OutputDateFormatForTarget(target);
+    if (fmt.isEmpty())
+        fmt = TQIFParser::DateFormat;
+    f.dateMask = QuotedDateMask(fmt);
+    return f;
+}
+
+// The tag text of a category line: " /a /b" for the tags "a, b".
+QString CategoryTagText(const QString &rawTag)
+{
+    if (rawTag.isEmpty())
+        return QString();
+    QString g = Trim(rawTag);
+    if (!g.startsWith(u'/'))
+        g.prepend(u'/');
+    g.replace(QStringLiteral(", "), QStringLiteral(" /"));
+    g.replace(QStringLiteral(","), QStringLiteral(" /"));
+    return u' ' + g;
+}
+
+// The text after the first occurrence of marker (upper case) in text, or a null string.
+QString AfterMarker(const QString &text, const QString &upperText, const QString &marker)
+{
+    const qsizetype p = upperText.indexOf(marker);
+    if (p < 0)
+        return QString();
+    return text.sliced(p + marker.size());
+}
+
+// Appends the lines of one record to lines.
+void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const WriteFormat &f, bool alwaysMarkCleared,
+                      TQIFTarget qifTarget)
+{
+    using P = TQIFParser;
+    if (!t) {
+        lines.append(QStringLiteral("^"));
+        return;
+    }
+    const int target = qifTarget;
+    const QList<TParsedTransaction *> &split = t->Split();
+    int nonZeroParts = 0;
+    for (const TParsedTransaction *part : split)
+        if (part && part->SplitAmount() != 0)
+            ++nonZeroParts;
+
+    P::TransactionItemToQIF(lines, QStringLiteral("D"), f.FormatDate(t->Date()));
+
+    QString check = t->CheckNum();
+    QString action = UpperChars(P::GetInvestmentAction(t->InvestmentAction()));
+    // A local copy: writing changes nothing in the transaction.
+    QString reference = t->Reference();
+    reference.remove(u'+');
+    if (check.isEmpty() && P::PassTransactionID && !reference.isEmpty())
+        check = reference;
+    if (target == P::TargetQuicken4 && check.size() > 4)
+        check = check.right(4);
+
+    const QString securityName = t->SecurityName();
+    const bool holdsShares = !securityName.isEmpty() && t->Quantity() != 0;
+    if (!holdsShares)
+        P::TransactionItemToQIF(lines, QStringLiteral("N"), check);
+
+    double amount = t->Amount();
+    if (holdsShares && action == u"BUY")
+        amount = std::fabs(amount);
+    P::TransactionItemToQIF(lines, QStringLiteral("T"), FormatFloatMask(f.amountMask, amount, f.decimal, f.group));
+    P::TransactionItemToQIF(lines, QStringLiteral("A"), t->Address());
+
+    const int textLimit = P::LimitMemo ? 64 : 255;
+    const QString payee = P::Cleanup(t->MappedPayee()).left(textLimit);
+    const QString memo = P::Cleanup(t->Memo()).left(textLimit);
+    const QString mapped = t->MappedCategory();
+    const bool userMapped = !mapped.isEmpty() && mapped != t->RawJustCategory();
+    const QString category = (mapped.isEmpty() ? t->RawJustCategory() : mapped).left(P::LimitCategory ? 32 : 255);
+
+    const QString rawCategory = t->RawCategory();
+    if (!userMapped && rawCategory.size() == 8 && UpperChars(rawCategory) == u"TRANSFER") {
+        const QString upperPayee = UpperChars(payee);
+        QString other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER FROM "));
+        if (other.isNull())
+            other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER TO "));
+        if (!other.isNull())
+            P::TransactionItemToQIF(lines, QStringLiteral("L"), other);
+    } else {
+        QString cat = category;
+        cat.remove(u',');
+        cat.remove(u'.');
+        const QString tags = CategoryTagText(t->RawTag()).left(32);
+        // Exactly one blank before the tags: a category read back from "LFood /a" ends with a
+        // blank, which must not pile up on every round trip.
+        if (!tags.isEmpty())
+            cat = TrimRight(cat);
+        P::TransactionItemToQIF(lines, QStringLiteral("L"), cat + tags);
+    }
+
+    if (target != P::TargetNetSuite && target != P::TargetMYOB && target != P::TargetAccountEdge &&
+        target != P::TargetOldMSMoneyNonUS)
+        P::TransactionItemToQIF(lines, QStringLiteral("C"), alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
+    P::TransactionItemToQIF(lines, QStringLiteral("F"), t->Reimbursed());
+
+    const QString trimmedSecurity = Trim(securityName);
+    if (!trimmedSecurity.isEmpty()) {
+        if (action == u"BUY" && UpperChars(t->Memo()) == u"CHANGE IN MARKET VALUE")
+            action = QStringLiteral("ReinvDiv");
+        else if (action == u"INTEREST INCOME")
+            action = QStringLiteral("INTINC");
+        P::TransactionItemToQIF(lines, QStringLiteral("Y"), trimmedSecurity);
+        P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
+        P::TransactionItemToQIF(lines, QStringLiteral("I"), FormatFloatMask(f.sharesMask, t->Price(), f.decimal, f.group));
+        P::TransactionItemToQIF(lines, QStringLiteral("Q"),
+                                FormatFloatMask(f.sharesMask, t->Quantity(), f.decimal, f.group));
+        if (t->Commission() != 0)
+            P::TransactionItemToQIF(lines, QStringLiteral("O"),
+                                    FormatFloatMask(f.sharesMask, t->Commission(), f.decimal, f.group));
+        if (memo != payee)
+            P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
+        P::TransactionItemToQIF(lines, QStringLiteral("P"), payee);
+    } else {
+        if (action == u"REMINDER")
+            P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
+        P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
+        P::TransactionItemToQIF(lines, QStringLiteral("P"), payee);
+    }
+
+    if (nonZeroParts >= 2) {
+        for (const TParsedTransaction *part : split) {
+            if (!part)
+                continue;
+            P::TransactionItemToQIF(lines, QStringLiteral("E"), P::Cleanup(part->Memo().left(64)));
+            P::TransactionItemToQIF(lines, QStringLiteral("S"), P::Cleanup(part->RawCategory().left(40)));
+            P::TransactionItemToQIF(lines, QStringLiteral("$"),
+                                    FormatFloatMask(f.amountMask, part->SplitAmount(), f.decimal, f.group));
+        }
+    }
+    lines.append(QStringLiteral("^"));
+}
+
+} // namespace
+
+QStringList &TQIFParser::TransactionToQIF(const TParsedTransaction *t, QStringList &qifLines, bool qifDecimalComma,
+                                          quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared,
+                                          TQIFTarget qifTarget)
+{
+    const WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
+    qifLines.clear();
+    WriteTransaction(t, qifLines, f, alwaysMarkCleared, qifTarget);
+    return qifLines;
+}
+
+// ---------------------------------------------------------------------------------------
+// File layout
+// ---------------------------------------------------------------------------------------
+
+QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                         quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared)
+{
+    EnsureTargets();
+    // Account runs: a run starts wherever the account differs from the previous transaction's.
+    int accountCount = 0;
+    bool first = true;
+    const TParsedAccount *previous = nullptr;
+    for (const TParsedTransaction *t : list) {
+        if (!t)
+            continue;
+        if (first || t->Account() != previous)
+            ++accountCount;
+        first = false;
+        previous = t->Account();
+    }
+
+    const WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
+    const bool headerPerTransaction = int(qifTarget) == TQIFParser::TargetNetSuite;
+
+    // The account-list lines and the security blocks come first in the file, so they are
+    // gathered before the body is written straight into the result.
+    QStringList accountLines;
+    QStringList securityBlocks;
+    QSet<QString> seenSecurities;
+    QStringList scratch;
+    previous = nullptr;
+    first = true;
+    for (const TParsedTransaction *t : list) {
+        if (!t)
+            continue;
+        if (first || t->Account() != previous)
+            TQIFParser::QIFAccountInfo(t->Account(), scratch, accountLines, qifTarget, accountCount);
+        first = false;
+        previous = t->Account();
+        const QString securityName = t->SecurityName();
+        if (!securityName.isEmpty() && !t->Ticker().isEmpty()) {
+            const QString key = UpperChars(securityName);
+            if (!seenSecurities.contains(key)) {
+                seenSecurities.insert(key);
+                securityBlocks.append(QStringLiteral("!Type:Security"));
+                securityBlocks.append(u'N' + securityName);
+                securityBlocks.append(u'S' + t->Ticker());
+                securityBlocks.append(QStringLiteral("^"));
+            }
+        }
+    }
+
+    QStringList file;
+    file.reserve(accountLines.size() + securityBlocks.size() + 2 + list.size() * 10);
+    if (!accountLines.isEmpty()) {
+        file.append(QStringLiteral("!Option:AutoSwitch"));
+        file.append(accountLines);
+        file.append(QStringLiteral("!Clear:AutoSwitch"));
+    }
+    file.append(securityBlocks);
+
+    QStringList unused;
+    previous = nullptr;
+    first = true;
+    for (const TParsedTransaction *t : list) {
+        if (!t)
+            continue;
+        const TParsedAccount *a = t->Account();
+        if (headerPerTransaction || first || a != previous) {
+            TQIFParser::QIFAccountInfo(a, scratch, unused, qifTarget, accountCount);
+            file.append(scratch);
+        }
+        first = false;
+        previous = a;
+        WriteTransaction(t, file, f, alwaysMarkCleared, qifTarget);
+    }
+    return file;
+}
