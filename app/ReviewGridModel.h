@@ -1,0 +1,152 @@
+#pragma once
+// The review grid: one row per loaded transaction, a check box per row (checked = converted),
+// the 39 columns of TParsedTransactionView, sorting by column, the sign flip and the
+// refreshing of rows when the user's options change. Shown in a QTreeView by the main window.
+//
+// Ownership: the model owns every transaction handed to it (AddTransaction, Fill) from that
+// moment on; Clear() and the destructor free them. The model must therefore be cleared before
+// the process-wide account list is freed (an account frees the transactions still on it).
+//
+// Cell texts are computed on demand in data(); nothing is cached per cell, so a million rows
+// cost one pointer and one flag each. GUI thread only.
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class QFontMetrics;
+class TParsedTransaction;
+
+// The options that decide a row's payee, memo and mapped values.
+struct ReviewGridOptions {
+    bool switchPayeeMemo = false;    // "Switch Payee and Memo"
+    bool duplicatePayeeMemo = true;  // "Duplicate Name as Memo when missing"
+    QStringList payeeMapping;         // lines "input payee=output payee"
+    QStringList payeeCategoryMapping; // lines "input payee=output category"
+    QStringList categoryMapping;      // lines "input category=output category"
+};
+
+class ReviewGridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit ReviewGridModel(QObject *parent = nullptr);
+    ~ReviewGridModel() override;
+
+    // --- QAbstractItemModel (flat: one level of rows) ---
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Stable sort of the rows by column (see SortByColumn).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // --- the loaded transactions (arrival order) ---
+    // Takes ownership of T (nullptr is ignored). No row shows it until the next Rebuild().
+    // Each transaction may be handed over once.
+    void AddTransaction(TParsedTransaction *T);
+    // Every loaded transaction in arrival order (owned by the model).
+    const std::vector<TParsedTransaction *> &Transactions() const { return m_transactions; }
+    int TransactionCount() const { return int(m_transactions.size()); }
+    // Takes ownership of every transaction of list, appends them and rebuilds the rows.
+    void Fill(const QList<TParsedTransaction *> &list);
+
+    // --- rows ---
+    // One row per loaded transaction in arrival order, Row numbers 1, 2, ..., every row's
+    // payee, memo and mapped values derived again, every row checked.
+    void Rebuild();
+    // Derives every row's values again; order and check states stay.
+    void Repopulate();
+    // Frees every loaded transaction and removes all rows.
+    void Clear();
+    // Re-reads the column captions and alignment (after a translation) and sets the sort
+    // indicator to column 0 ascending; rows keep their order and check states.
+    void RefreshHeader();
+
+    TParsedTransaction *TransactionAt(int row) const; // nullptr when out of range
+
+    // --- options ---
+    void SetOptions(const ReviewGridOptions &options) { m_options = options; }
+    const ReviewGridOptions &Options() const { return m_options; }
+    // An option box was clicked: take the new options and rebuild when anything is loaded.
+    void OptionsChanged(const ReviewGridOptions &options);
+    // Payee, memo, mapped payee and mapped category of T from its raw values under options.
+    static void DeriveRowValues(TParsedTransaction &T, const ReviewGridOptions &options);
+
+    // --- check states ---
+    bool IsChecked(int row) const;
+    void SetChecked(int row, bool checked);
+    void CheckAll();
+    void UncheckAll();
+    void CheckRows(const QList<int> &rows);
+    void UncheckRows(const QList<int> &rows);
+    int CheckedCount() const;
+    // The transactions of the checked rows in display order (not owning).
+    QList<TParsedTransaction *> CheckedTransactions() const;
+
+    // --- sign ---
+    // Negates the amount and every split part's amount of each row given (double click: one
+    // row; "Change + / -": the selected rows). Check states stay. Rows out of range are skipped.
+    void FlipSign(int row);
+    void FlipSign(const QList<int> &rows);
+
+    // --- sorting ---
+    // A click on a column header: ascending on the first click, then descending and ascending
+    // in turn; clicking another column starts it at ascending. Sorts and returns the order.
+    Qt::SortOrder ColumnClicked(int column);
+    // Stable sort of the rows. Date, Amount, Deposit, Withdrawal, Row #, Price, Quantity of
+    // Shares and Commission compare their numbers; every other column compares its cell texts
+    // without regard to case.
+    void SortByColumn(int column, Qt::SortOrder order);
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+
+    // --- "Show Dates:" and the year box ---
+    static QStringList ShowDatesChoices(); // "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD", "DD.MM.YYYY"
+    // The grid's date format := the normalised text; every row is refilled (check states stay).
+    void SetShowDates(const QString &text);
+    // The year box's value: reference year and default year := year, every loaded transaction
+    // re-dated into that year, then Rebuild(). A date the new year lacks (29 February) and a
+    // transaction without date keep their dates.
+    void SetYear(int year);
+    // Gives every transaction of list the same month, day and time of day in year; returns the
+    // number of transactions whose date could not be moved (29 February) and were kept.
+    static int AdjustYear(const std::vector<TParsedTransaction *> &list, int year);
+
+    // --- column widths ---
+    // Width of every column from a sample of rows (the first, the last and some spread
+    // between, about sampleSize each) and the caption (+20 pixels).
+    QVector<int> ColumnWidths(const QFontMetrics &metrics, int sampleSize = 200) const;
+    // The caption's width + 20 pixels.
+    int HeaderWidth(int column, const QFontMetrics &metrics) const;
+
+    // True when the statement's signs look reversed (sum of the votes of the rows > 0).
+    bool NeedsReverse() const;
+
+private:
+    struct Row {
+        TParsedTransaction *transaction;
+        bool checked;
+    };
+
+    void freeAll();
+    void refreshAlignment();
+    void emitAllChanged();
+    void emitRowChanged(int row);
+
+    std::vector<TParsedTransaction *> m_transactions; // owned, arrival order
+    std::vector<Row> m_rows;                          // display order
+    QStringList m_captions;                           // header texts, refreshed by RefreshHeader
+    std::vector<bool> m_rightAligned;                 // per column
+    ReviewGridOptions m_options;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
