@@ -36,6 +36,34 @@ QString CleanValue(const QString &sValue)
     return UpperChars(v);
 }
 
+// Candidate lists are short texts passed again and again by the same few callers (bank phrases,
+// month names, hint keys). Splitting them is most of the cost of a match, so the last few lists
+// are kept split, keyed by their text.
+const QStringList &CandidateList(const QString &matchesAsString)
+{
+    struct Entry {
+        bool used = false;
+        QString key;
+        QStringList candidates;
+    };
+    static constexpr int CacheSize = 16;
+    thread_local Entry cache[CacheSize];
+    thread_local int next = 0;
+    for (const Entry &e : cache)
+        if (e.used && e.key == matchesAsString)
+            return e.candidates;
+
+    QString list = UpperChars(matchesAsString);
+    list.remove(QLatin1Char(' '));
+    list.remove(QLatin1Char('.'));
+    Entry &slot = cache[next];
+    next = (next + 1) % CacheSize;
+    slot.used = true;
+    slot.key = matchesAsString;
+    slot.candidates = SplitCommaText(list);
+    return slot.candidates;
+}
+
 } // namespace
 
 bool TMatchHelper::Match(const QString &sValue, const QString &matchesAsString, bool hasToBeExact,
@@ -43,10 +71,7 @@ bool TMatchHelper::Match(const QString &sValue, const QString &matchesAsString, 
 {
     const QString v = CleanValue(sValue);
 
-    QString list = UpperChars(matchesAsString);
-    list.remove(QLatin1Char(' '));
-    list.remove(QLatin1Char('.'));
-    QStringList candidates = SplitCommaText(list);
+    QStringList candidates = CandidateList(matchesAsString);
 
     const QString extra = UpperChars(extraValue);
     if (!extra.isEmpty()) {
