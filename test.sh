@@ -2,7 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure_packages.sh
+scripts/ensure_packages.sh clang libclang-rt-14-dev
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCORVATEL_SANITIZE=ON -DCORVATEL_TESTS=ON >/dev/null
 cmake --build build/asan -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen TZ=UTC
