@@ -1,7 +1,78 @@
+// The program: one of three runs, decided from the command line alone.
+//  - "setup <path>": the replacement step of an update (copy this program to path and start it);
+//    when it does not complete, the process goes on as an interactive start that ignores the
+//    command line.
+//  - A quiet conversion ("in1.qfx in2.qif out.qif"): the main window's creation converts the
+//    inputs into the last argument, on the offscreen platform, showing nothing and waiting on
+//    nothing; messages go to stderr. Exit code 0 only when every input was read and the output
+//    written.
+//  - Otherwise the interactive program with the main window.
+
 #include <QApplication>
+#include <QFileInfo>
+
+#include "ParsedTransaction.h"
+#include "form_main.h"
+#include "self_updater.h"
+#include "services.h"
+#include "settings_helper.h"
+#include "translator.h"
+
+namespace {
+
+QString RunningExecutablePath(const char *argv0)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return self.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : self;
+}
+
+// The process-wide state goes in a fixed order: the accounts (with any transaction still on
+// them) after the window that showed them, then the translator, then the settings stores.
+void FreeProcessWideState()
+{
+    FreeProcessWideLists();
+    ResetTranslator();
+    ResetSettingsStores();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    SetCommandLineArguments(arguments);
+
+    // Replacement step of an update.
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("setup")) {
+        const QString destination = arguments.at(1);
+        if (TSelfUpdater::CopyMe(RunningExecutablePath(argv[0]), destination) && TSelfUpdater::StartMe(destination))
+            return 0;
+        SetSetupStepFailed(true);
+    }
+
+    if (TfmMain::isCommandLineQuiet()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QuietServices quiet;
+        ScopedAppServices services(&quiet);
+        int code = 1;
+        {
+            TfmMain form;
+            code = form.QuietConversionSucceeded() ? 0 : 1;
+        }
+        FreeProcessWideState();
+        return code;
+    }
+
     QApplication app(argc, argv);
+    {
+        TfmMain form;
+        form.setProperty("isApplicationMainWindow", true);
+        form.show();
+        app.exec();
+    }
+    FreeProcessWideState();
     return 0;
 }

@@ -1,0 +1,58 @@
+#pragma once
+// A small name/value editor over QTableWidget: two columns (key and value) whose titles are the
+// header, one data row per rule. Keys are unique without regard to case and never contain "="
+// (a rule is stored as one "key=value" line). The grid always shows at least one (possibly empty)
+// row so the user has a place to type.
+//
+// Keys: Insert or Down on the last row appends an empty row; Ctrl+Delete removes the current row.
+
+#include <QStringList>
+#include <QTableWidget>
+
+class NameValueGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit NameValueGrid(QWidget *parent = nullptr);
+
+    void SetTitles(const QString &keyTitle, const QString &valueTitle);
+    QString KeyTitle() const;
+    QString ValueTitle() const;
+
+    // The rules as "key=value" lines, in row order; rows with neither key nor value are left out.
+    QStringList Strings() const;
+    // Replaces every row with the lines given (split at the first "="; a line without "=" is a
+    // key with an empty value). Empty lines and repeated keys are skipped.
+    void SetStrings(const QStringList &lines);
+
+    // Data rows (the title is the header, not a row).
+    int DataRowCount() const { return rowCount(); }
+    QString Key(int row) const;
+    QString Value(int row) const;
+    void SetKey(int row, const QString &key);
+    void SetValue(int row, const QString &value);
+    // Row holding key (compared without regard to case), -1 when none. The empty key is never found.
+    int FindRow(const QString &key) const;
+    // Appends a row; false (nothing added) when the key is empty, holds "=" or is already present.
+    bool AppendRow(const QString &key, const QString &value = QString());
+    // Appends a row (empty value) for every key not yet present, in the order given; empty keys,
+    // keys holding "=" and repeats are skipped. Returns the number of rows added.
+    int AppendMissingKeys(const QStringList &keys);
+    // Removes a row; the last remaining row is emptied instead.
+    void DeleteDataRow(int row);
+
+signals:
+    // The user left the grid (focus went elsewhere).
+    void gridExited();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void appendEmptyRow();
+    void onItemChanged(QTableWidgetItem *item);
+    static QString cellText(const QTableWidgetItem *item);
+
+    QString m_lastKeyText; // key text before the current edit, to undo a rejected key
+};

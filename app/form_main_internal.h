@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers shared by the main window's source files.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+#include "utils.h"
+
+// Runs a handler's work; an exception never leaves the handler: its message is shown in a box,
+// as a default error report would.
+inline void RunGuarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        AppMessageBox(QString::fromLocal8Bit(e.what()), MsgBox::Ok | MsgBox::IconError);
+    } catch (...) {
+        AppMessageBox(QStringLiteral("Unexpected error."), MsgBox::Ok | MsgBox::IconError);
+    }
+}
+
+// The later commands, kept apart until their windows and modules exist (form_main_later.cpp).
+void ShowAboutBoxLater(QWidget *owner);
+void CheckForUpdatesNowLater(bool quiet);
+QString ShowTranslationEditorLater(const QString &language);
+void SubmitTranslationLater(const QString &language, const QString &fileName);
+void SetHintTextLater(int index, const QString &text);
+void SetHintLater(QWidget *control);
