@@ -35,7 +35,7 @@ inline void ReplaceFirst(QString &s, QStringView from, QStringView to)
 inline qsizetype PosOf(const QString &s, QChar c) { return s.indexOf(c) + 1; }
 
 // Plain numbers ("1234.56", "-12") read the same through every step below; they skip them.
-bool IsPlainNumber(const QString &text)
+bool IsPlainNumber(QStringView text)
 {
     const qsizetype n = text.size();
     if (n == 0 || n > kMaxAmountText)
@@ -51,6 +51,17 @@ bool IsPlainNumber(const QString &text)
             return false;
     }
     return digit;
+}
+
+// True for a plain number; ok and value are then what TryParseAmount gives for it.
+bool ReadPlainNumber(QStringView text, double &value, bool &ok)
+{
+    if (!IsPlainNumber(text))
+        return false;
+    double v = 0;
+    ok = TryParseNumber(text, QLatin1Char('.'), v) && v <= kMaxAmount;
+    value = ok ? v : 0;
+    return true;
 }
 
 } // namespace
@@ -126,13 +137,9 @@ bool TryParseAmount(const QString &text, double &value, bool strict)
         return false;
     const QChar sysDec = RegionalSettings::current().decimalSeparator;
 
-    if (IsPlainNumber(text)) {
-        double v = 0;
-        if (!TryParseNumber(text, QLatin1Char('.'), v) || v > kMaxAmount)
-            return false;
-        value = v;
-        return true;
-    }
+    bool plainOk = false;
+    if (ReadPlainNumber(text, value, plainOk))
+        return plainOk;
 
     QString s = NormalizeAmountText(text);
 
@@ -215,6 +222,16 @@ double StrToAmount(const QString &text)
 {
     double v = 0;
     return TryParseAmount(text, v, false) ? v : 0;
+}
+
+double StrToAmount(QStringView text)
+{
+    // Plain numbers, the usual case, are read in place; anything else takes the full way.
+    double v = 0;
+    bool ok = false;
+    if (ReadPlainNumber(text, v, ok))
+        return ok ? v : 0;
+    return StrToAmount(text.toString());
 }
 
 bool IsAmount(const QString &text)

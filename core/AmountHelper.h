@@ -15,6 +15,7 @@ QString NormalizeAmountText(const QString &text);
 bool TryParseAmount(const QString &text, double &value, bool strict);
 // The value of the text read without strict, or 0 when it is no amount.
 double StrToAmount(const QString &text);
+double StrToAmount(QStringView text);
 // False for an empty text; otherwise a strict TryParseAmount.
 bool IsAmount(const QString &text);
 // A number in exponent notation above 999999999999.99 (a long id a spreadsheet showed).

@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -12,7 +14,7 @@ inline bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
 inline bool IsDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
 // Shared strict scanner; writes an ASCII copy with '.' as decimal point into buf.
-bool ParseStrict(const QString &text, QChar decimalSeparator, bool allowExponent, double &value)
+bool ParseStrict(QStringView text, QChar decimalSeparator, bool allowExponent, double &value)
 {
     value = 0;
     const qsizetype n = text.size();
@@ -100,41 +102,59 @@ bool ParseStrict(const QString &text, QChar decimalSeparator, bool allowExponent
     return true;
 }
 
-// A magnitude as decimal digits: value = 0.d1d2d3... x 10^exponent; no digits means zero.
+// A magnitude as decimal digits: value = 0.d1d2d3... x 10^exponent, without trailing zeros;
+// no digits means zero.
 struct DecimalDigits {
-    std::string digits;
+    char digits[40];
+    int count = 0;
     int exponent = 0;
 };
 
-// Rounds digits to keep digits, halves away from zero; keep <= 0 is handled by the caller.
+// Rounds to keep digits, halves away from zero.
 void RoundDigitsAt(DecimalDigits &d, int keep)
 {
     if (keep < 0) {
-        d.digits.clear();
+        d.count = 0;
         d.exponent = 0;
         return;
     }
-    if (size_t(keep) >= d.digits.size())
+    if (keep >= d.count)
         return;
-    const bool up = d.digits[size_t(keep)] >= '5';
-    d.digits.resize(size_t(keep));
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
     if (up) {
         int k = keep - 1;
-        while (k >= 0 && d.digits[size_t(k)] == '9') {
-            d.digits[size_t(k)] = '0';
+        while (k >= 0 && d.digits[k] == '9') {
+            d.digits[k] = '0';
             --k;
         }
         if (k >= 0) {
-            ++d.digits[size_t(k)];
+            ++d.digits[k];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            std::memmove(d.digits + 1, d.digits, size_t(d.count));
+            d.digits[0] = '1';
+            ++d.count;
             ++d.exponent;
         }
     }
-    while (!d.digits.empty() && d.digits.back() == '0')
-        d.digits.pop_back();
-    if (d.digits.empty())
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    if (d.count == 0)
         d.exponent = 0;
+}
+
+// Reads the digits and exponent of a number in scientific notation ("1.25e+02").
+void ReadScientific(const char *begin, const char *end, DecimalDigits &d)
+{
+    d.count = 0;
+    const char *p = begin;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    int exponent = 0;
+    if (p != end)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    d.exponent = exponent + 1;
 }
 
 // The magnitude's decimal text at 15 significant digits (the way Pascal-style formatting sees it).
@@ -144,43 +164,23 @@ DecimalDigits ToDecimal(double magnitude)
     if (magnitude == 0)
         return d;
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 30);
-    const std::string text(buf, res.ptr);
-    const auto epos = text.find('e');
-    d.digits.push_back(text[0]);
-    d.digits.append(text, 2, epos - 2);
-    d.exponent = std::stoi(text.substr(epos + 1)) + 1;
+    // The shortest text that reads back as the same double. When it has at most 15 digits it
+    // is already the 15-digit rounding: doubles are more than six times finer than 15-digit
+    // steps, so the exact binary value lies well inside the same step.
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    ReadScientific(buf, res.ptr, d);
+    if (d.count <= kSignificantDigits) {
+        while (d.count > 0 && d.digits[d.count - 1] == '0')
+            --d.count;
+        return d;
+    }
+    res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 30);
+    ReadScientific(buf, res.ptr, d);
     RoundDigitsAt(d, kSignificantDigits);
     return d;
 }
 
-// Integer and fraction digits of a magnitude rounded to `decimals` places.
-void SplitDigits(const DecimalDigits &src, int decimals, std::string &intPart, std::string &fracPart)
-{
-    DecimalDigits d = src;
-    if (!d.digits.empty())
-        RoundDigitsAt(d, d.exponent + decimals);
-    intPart.clear();
-    fracPart.assign(size_t(decimals), '0');
-    if (d.digits.empty())
-        return;
-    for (int k = 0; k < d.exponent; ++k)
-        intPart.push_back(size_t(k) < d.digits.size() ? d.digits[size_t(k)] : '0');
-    for (int k = 0; k < decimals; ++k) {
-        const int idx = d.exponent + k;
-        if (idx >= 0 && size_t(idx) < d.digits.size())
-            fracPart[size_t(k)] = d.digits[size_t(idx)];
-    }
-}
-
-struct MaskSection {
-    QString prefix, suffix;
-    int intMin = 0;      // integer digits always written
-    int fracMin = 0;     // decimals always written
-    int fracMax = 0;     // decimals rounded to
-    bool grouping = false;
-    bool hasDigits = false;
-};
+using MaskSection = TFloatMask::Section;
 
 MaskSection ParseSection(QStringView mask)
 {
@@ -230,45 +230,127 @@ MaskSection ParseSection(QStringView mask)
     return s;
 }
 
-QString Render(const MaskSection &s, const DecimalDigits &d, QChar decimalSeparator, QChar groupSeparator)
+// The digits rounded to the section's decimals.
+DecimalDigits RoundedFor(const MaskSection &s, const DecimalDigits &d)
 {
-    QString out = s.prefix;
-    if (s.hasDigits) {
-        std::string intPart, fracPart;
-        SplitDigits(d, s.fracMax, intPart, fracPart);
-        while (int(intPart.size()) < s.intMin)
-            intPart.insert(intPart.begin(), '0');
-        while (int(fracPart.size()) > s.fracMin && fracPart.back() == '0')
-            fracPart.pop_back();
-        const int n = int(intPart.size());
-        for (int k = 0; k < n; ++k) {
-            if (s.grouping && k > 0 && (n - k) % 3 == 0)
-                out.append(groupSeparator);
-            out.append(QLatin1Char(intPart[size_t(k)]));
-        }
-        if (!fracPart.empty()) {
-            out.append(decimalSeparator);
-            out.append(QLatin1String(fracPart.data(), qsizetype(fracPart.size())));
-        }
-    }
-    out.append(s.suffix);
-    return out;
+    DecimalDigits r = d;
+    if (r.count > 0)
+        RoundDigitsAt(r, r.exponent + s.fracMax);
+    return r;
 }
 
-bool RoundsToZero(const MaskSection &s, const DecimalDigits &d)
+// Whether the section shows the value as zero (rounded: the digits after RoundedFor).
+bool ShowsZero(const MaskSection &s, const DecimalDigits &d, const DecimalDigits &rounded)
 {
-    if (d.digits.empty())
+    if (d.count == 0)
         return true;
     if (!s.hasDigits)
         return false;
-    std::string intPart, fracPart;
-    SplitDigits(d, s.fracMax, intPart, fracPart);
-    return intPart.empty() && fracPart.find_first_not_of('0') == std::string::npos;
+    return rounded.count == 0;
+}
+
+// The section's text for already rounded digits, with a leading minus when asked; built in one
+// allocation.
+QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
+               bool minus, QStringView before = {})
+{
+    qsizetype intDigits = 0, intLen = 0, groups = 0, fracLen = 0;
+    if (s.hasDigits) {
+        intDigits = r.count > 0 ? std::max(r.exponent, 0) : 0;
+        intLen = std::max<qsizetype>(intDigits, s.intMin);
+        if (s.grouping && intLen > 0)
+            groups = (intLen - 1) / 3;
+        const qsizetype shownFrac = r.count > r.exponent ? qsizetype(r.count - r.exponent) : 0;
+        fracLen = std::max<qsizetype>(s.fracMin, std::min<qsizetype>(s.fracMax, shownFrac));
+    }
+    const qsizetype size = before.size() + (minus ? 1 : 0) + s.prefix.size() + intLen + groups + (fracLen > 0 ? 1 + fracLen : 0) +
+                           s.suffix.size();
+    QString out(size, Qt::Uninitialized);
+    QChar *w = std::copy(before.begin(), before.end(), out.data());
+    if (minus)
+        *w++ = QLatin1Char('-');
+    w = std::copy(s.prefix.cbegin(), s.prefix.cend(), w);
+    for (qsizetype k = 0; k < intLen; ++k) {
+        if (groups > 0 && k > 0 && (intLen - k) % 3 == 0)
+            *w++ = groupSeparator;
+        const qsizetype j = k - (intLen - intDigits); // index into the digits, < 0 for padding
+        *w++ = QLatin1Char(j >= 0 && j < r.count ? r.digits[j] : '0');
+    }
+    if (fracLen > 0) {
+        *w++ = decimalSeparator;
+        for (qsizetype k = 0; k < fracLen; ++k) {
+            const qsizetype j = r.exponent + k;
+            *w++ = QLatin1Char(j >= 0 && j < r.count ? r.digits[j] : '0');
+        }
+    }
+    std::copy(s.suffix.cbegin(), s.suffix.cend(), w);
+    return out;
 }
 
 } // namespace
 
+TFloatMask::TFloatMask(const QString &mask)
+{
+    // Up to three sections: zero and above; negative; zero. Quoted text may hold ';'.
+    QStringView sections[3];
+    int count = 0;
+    const QStringView m(mask);
+    qsizetype start = 0;
+    QChar quote;
+    for (qsizetype i = 0; i <= m.size() && count < 3; ++i) {
+        if (i < m.size()) {
+            const QChar c = m.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+                continue;
+            }
+            if (c != QLatin1Char(';'))
+                continue;
+        }
+        sections[count++] = m.mid(start, i - start);
+        start = i + 1;
+    }
+    FPositive = ParseSection(sections[0]);
+    FHasNegative = count >= 2 && !sections[1].isEmpty();
+    if (FHasNegative)
+        FNegative = ParseSection(sections[1]);
+    FHasZero = count >= 3 && !sections[2].isEmpty();
+    if (FHasZero)
+        FZero = ParseSection(sections[2]);
+}
+
+QString TFloatMask::Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before) const
+{
+    if (std::isnan(value))
+        return before.toString() + QStringLiteral("NAN");
+    if (std::isinf(value))
+        return before.toString() + (value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+
+    const DecimalDigits digits = ToDecimal(std::fabs(value));
+    // The section is chosen after rounding, so a tiny negative value never prints as "-0.00".
+    if (value < 0 && FHasNegative) {
+        const DecimalDigits r = RoundedFor(FNegative, digits);
+        if (!ShowsZero(FNegative, digits, r))
+            return Render(FNegative, r, decimalSeparator, groupSeparator, false, before);
+    } else {
+        const DecimalDigits r = RoundedFor(FPositive, digits);
+        if (!ShowsZero(FPositive, digits, r))
+            return Render(FPositive, r, decimalSeparator, groupSeparator, value < 0, before);
+    }
+    return Render(FHasZero ? FZero : FPositive, DecimalDigits(), decimalSeparator, groupSeparator, false, before);
+}
+
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value)
+{
+    return ParseStrict(text, decimalSeparator, false, value);
+}
+
+bool TryParseNumber(QStringView text, QChar decimalSeparator, double &value)
 {
     return ParseStrict(text, decimalSeparator, false, value);
 }
@@ -280,57 +362,7 @@ bool TryParseNumberWithExponent(const QString &text, QChar decimalSeparator, dou
 
 QString FormatFloatMask(const QString &mask, double value, QChar decimalSeparator, QChar groupSeparator)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-
-    // Up to three sections: zero and above; negative; zero. Quoted text may hold ';'.
-    QStringView sections[3];
-    int count = 0;
-    {
-        const QStringView m(mask);
-        qsizetype start = 0;
-        QChar quote;
-        for (qsizetype i = 0; i <= m.size() && count < 3; ++i) {
-            if (i < m.size()) {
-                const QChar c = m.at(i);
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                    continue;
-                }
-                if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                    continue;
-                }
-                if (c != QLatin1Char(';'))
-                    continue;
-            }
-            sections[count++] = m.mid(start, i - start);
-            start = i + 1;
-        }
-    }
-
-    const DecimalDigits digits = ToDecimal(std::fabs(value));
-    const MaskSection positive = ParseSection(sections[0]);
-    const bool hasNegative = count >= 2 && !sections[1].isEmpty();
-    const bool hasZero = count >= 3 && !sections[2].isEmpty();
-
-    // The section is chosen after rounding, so a tiny negative value never prints as "-0.00".
-    if (value < 0 && hasNegative) {
-        const MaskSection negative = ParseSection(sections[1]);
-        if (!RoundsToZero(negative, digits))
-            return Render(negative, digits, decimalSeparator, groupSeparator);
-    } else if (value < 0) {
-        if (!RoundsToZero(positive, digits))
-            return QLatin1Char('-') + Render(positive, digits, decimalSeparator, groupSeparator);
-    } else if (!RoundsToZero(positive, digits)) {
-        return Render(positive, digits, decimalSeparator, groupSeparator);
-    }
-    if (hasZero)
-        return Render(ParseSection(sections[2]), DecimalDigits(), decimalSeparator, groupSeparator);
-    return Render(positive, DecimalDigits(), decimalSeparator, groupSeparator);
+    return TFloatMask(mask).Format(value, decimalSeparator, groupSeparator);
 }
 
 QString FormatFixed(double value, int decimals, QChar decimalSeparator)
@@ -344,10 +376,10 @@ QString FormatFixed(double value, int decimals, QChar decimalSeparator)
     s.intMin = 1;
     s.fracMin = s.fracMax = qBound(0, decimals, 30);
     const DecimalDigits digits = ToDecimal(std::fabs(value));
-    if (RoundsToZero(s, digits))
-        return Render(s, DecimalDigits(), decimalSeparator, QChar());
-    const QString body = Render(s, digits, decimalSeparator, QChar());
-    return value < 0 ? QLatin1Char('-') + body : body;
+    const DecimalDigits r = RoundedFor(s, digits);
+    if (ShowsZero(s, digits, r))
+        return Render(s, DecimalDigits(), decimalSeparator, QChar(), false);
+    return Render(s, r, decimalSeparator, QChar(), value < 0);
 }
 
 double BankersRound(double value)

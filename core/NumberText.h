@@ -4,10 +4,12 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 // Strict parser: optional blanks, optional sign, digits, at most one decimal separator, digits,
 // optional blanks. At least one digit. Nothing else (no exponent, no group separators).
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value);
+bool TryParseNumber(QStringView text, QChar decimalSeparator, double &value);
 // The same, followed by an optional exponent ("E" or "e", optional sign, digits), as a
 // locale number conversion reads it. Overflow to infinity is refused.
 bool TryParseNumberWithExponent(const QString &text, QChar decimalSeparator, double &value);
@@ -18,6 +20,31 @@ bool TryParseNumberWithExponent(const QString &text, QChar decimalSeparator, dou
 // halves away from zero; the section (positive/negative) is chosen after rounding, so "-0.00"
 // is never printed. A mask with no decimals prints no decimal separator.
 QString FormatFloatMask(const QString &mask, double value, QChar decimalSeparator, QChar groupSeparator);
+
+// A mask read once, for formatting many values with it; Format gives what FormatFloatMask
+// gives for the same mask.
+class TFloatMask {
+public:
+    explicit TFloatMask(const QString &mask);
+    // before is written in front of the number (the tag of an output line, say), so that the
+    // whole text is built at once.
+    QString Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before = {}) const;
+
+    // One section of a mask: text before and after the number and its digit placeholders.
+    struct Section {
+        QString prefix, suffix;
+        int intMin = 0;  // integer digits always written
+        int fracMin = 0; // decimals always written
+        int fracMax = 0; // decimals rounded to
+        bool grouping = false;
+        bool hasDigits = false;
+    };
+
+private:
+    Section FPositive, FNegative, FZero;
+    bool FHasNegative = false;
+    bool FHasZero = false;
+};
 
 // Plain fixed-point text with the given decimals (same rounding rules), "-" in front of
 // negative values, no group separators.

@@ -114,6 +114,23 @@ void TParsedTransaction::LeaveSplitOwner()
     FSplitOwner = nullptr;
 }
 
+const TParsedTransaction::TRareFields TParsedTransaction::NoRareFields;
+
+TParsedTransaction::TRareFields &TParsedTransaction::RareForWrite()
+{
+    if (!FRare)
+        FRare = std::make_unique<TRareFields>();
+    return *FRare;
+}
+
+void TParsedTransaction::SetRare(QString TRareFields::*field, const QString &value)
+{
+    // Writing a null text into a block that does not exist yet changes no value.
+    if (FRare || !value.isNull())
+        RareForWrite().*field = value;
+    Touch();
+}
+
 // --- plain properties ---
 
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
@@ -125,38 +142,38 @@ void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value
 void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
 void TParsedTransaction::SetRate(double value) { FRate = value; Touch(); }
 void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
-void TParsedTransaction::SetRawClass(const QString &value) { FRawClass = value; Touch(); }
-void TParsedTransaction::SetParentClass(const QString &value) { FParentClass = value; Touch(); }
-void TParsedTransaction::SetIIFType(const QString &value) { FIIFType = value; Touch(); }
-void TParsedTransaction::SetInvItem(const QString &value) { FInvItem = value; Touch(); }
+void TParsedTransaction::SetRawClass(const QString &value) { SetRare(&TRareFields::RawClass, value); }
+void TParsedTransaction::SetParentClass(const QString &value) { SetRare(&TRareFields::ParentClass, value); }
+void TParsedTransaction::SetIIFType(const QString &value) { SetRare(&TRareFields::IIFType, value); }
+void TParsedTransaction::SetInvItem(const QString &value) { SetRare(&TRareFields::InvItem, value); }
 void TParsedTransaction::SetRawName(const QString &value) { FRawName = Clean(value); Touch(); }
 void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = Clean(value); Touch(); }
 void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
-void TParsedTransaction::SetNameType(const QString &value) { FNameType = Clean(value); Touch(); }
+void TParsedTransaction::SetNameType(const QString &value) { SetRare(&TRareFields::NameType, Clean(value)); }
 void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = Clean(value); Touch(); }
 void TParsedTransaction::SetQuantity(double value) { FQuantity = value; Touch(); }
 void TParsedTransaction::SetCommission(double value) { FCommission = value; Touch(); }
 void TParsedTransaction::SetFees(double value) { FFees = value; Touch(); }
 void TParsedTransaction::SetMarkup(double value) { FMarkup = value; Touch(); }
 void TParsedTransaction::SetReference(const QString &value) { FReference = Clean(value); Touch(); }
-void TParsedTransaction::SetReference2(const QString &value) { FReference2 = Clean(value); Touch(); }
+void TParsedTransaction::SetReference2(const QString &value) { SetRare(&TRareFields::Reference2, Clean(value)); }
 void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
 void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = Clean(value); Touch(); }
 void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
-void TParsedTransaction::SetOptionSellType(const QString &value) { FOptionSellType = value; Touch(); }
-void TParsedTransaction::SetOptionBuyType(const QString &value) { FOptionBuyType = value; Touch(); }
-void TParsedTransaction::SetEntry(const QString &value) { FEntry = value; Touch(); }
+void TParsedTransaction::SetOptionSellType(const QString &value) { SetRare(&TRareFields::OptionSellType, value); }
+void TParsedTransaction::SetOptionBuyType(const QString &value) { SetRare(&TRareFields::OptionBuyType, value); }
+void TParsedTransaction::SetEntry(const QString &value) { SetRare(&TRareFields::Entry, value); }
 void TParsedTransaction::SetIsAdjustment(bool value) { FIsAdjustment = value; Touch(); }
 void TParsedTransaction::SetBillable(bool value) { FBillable = value; Touch(); }
-void TParsedTransaction::SetAddress(const QString &value) { FAddress = Clean(value); Touch(); }
-void TParsedTransaction::SetAddress2(const QString &value) { FAddress2 = Clean(value); Touch(); }
+void TParsedTransaction::SetAddress(const QString &value) { SetRare(&TRareFields::Address, Clean(value)); }
+void TParsedTransaction::SetAddress2(const QString &value) { SetRare(&TRareFields::Address2, Clean(value)); }
 void TParsedTransaction::SetCleared(const QString &value) { FCleared = value; Touch(); }
-void TParsedTransaction::SetReimbursed(const QString &value) { FReimbursed = value; Touch(); }
-void TParsedTransaction::SetInvestmentAction(const QString &value) { FInvestmentAction = value; Touch(); }
-void TParsedTransaction::SetSecurityName(const QString &value) { FSecurityName = value; Touch(); }
-void TParsedTransaction::SetSecurityID(const QString &value) { FSecurityID = value; Touch(); }
-void TParsedTransaction::SetTicker(const QString &value) { FTicker = value; Touch(); }
-void TParsedTransaction::SetSecurityType(const QString &value) { FSecurityType = value; Touch(); }
+void TParsedTransaction::SetReimbursed(const QString &value) { SetRare(&TRareFields::Reimbursed, value); }
+void TParsedTransaction::SetInvestmentAction(const QString &value) { SetRare(&TRareFields::InvestmentAction, value); }
+void TParsedTransaction::SetSecurityName(const QString &value) { SetRare(&TRareFields::SecurityName, value); }
+void TParsedTransaction::SetSecurityID(const QString &value) { SetRare(&TRareFields::SecurityID, value); }
+void TParsedTransaction::SetTicker(const QString &value) { SetRare(&TRareFields::Ticker, value); }
+void TParsedTransaction::SetSecurityType(const QString &value) { SetRare(&TRareFields::SecurityType, value); }
 void TParsedTransaction::SetAmountTransferred(double value) { FAmountTransferred = value; Touch(); }
 void TParsedTransaction::SetSplitPart(bool value) { FSplitPart = value; Touch(); }
 void TParsedTransaction::SetSplitParent(bool value) { FSplitParent = value; Touch(); }
@@ -249,20 +266,22 @@ void TParsedTransaction::SetRawTag(const QString &value)
 
 QString TParsedTransaction::Currency() const
 {
-    if (!FCurrency.isEmpty())
-        return FCurrency;
+    const QString &own = Rare().Currency;
+    if (!own.isEmpty())
+        return own;
     return FAccount ? FAccount->Currency() : QString();
 }
 
 void TParsedTransaction::SetCurrency(const QString &value)
 {
-    FCurrency = Clean(value);
-    Touch();
+    SetRare(&TRareFields::Currency, Clean(value));
 }
 
 void TParsedTransaction::SetRawInvestmentAction(const QString &value)
 {
-    FRawInvestmentAction = value;
+    // The one setter that leaves the transaction untouched.
+    if (FRare || !value.isNull())
+        RareForWrite().RawInvestmentAction = value;
 }
 
 double TParsedTransaction::Price() const
@@ -312,7 +331,7 @@ QString TParsedTransaction::DescriptionOriginal() const
 
 QString TParsedTransaction::Notes() const
 {
-    return Trim(FMemo + QStringLiteral(" ") + FReference2);
+    return Trim(FMemo + QStringLiteral(" ") + Rare().Reference2);
 }
 
 QString TParsedTransaction::NotesWithoutCategory() const
@@ -324,7 +343,8 @@ QString TParsedTransaction::NotesWithoutCategory() const
 
 QString TParsedTransaction::ClassTag() const
 {
-    return FRawClass.isEmpty() ? FRawTag : FRawClass;
+    const QString &rawClass = Rare().RawClass;
+    return rawClass.isEmpty() ? FRawTag : rawClass;
 }
 
 // --- account values ---
@@ -432,7 +452,9 @@ void TParsedTransaction::SetBalance(double value)
 
 void TParsedTransaction::RegisterSecurityByName()
 {
-    const QString key = Trim(UpperAscii(FSecurityName));
+    const QString securityName = SecurityName();
+    const QString ticker = Ticker();
+    const QString key = Trim(UpperAscii(securityName));
     if (key.isEmpty())
         return;
     TSecurityList &registry = SecurityList();
@@ -441,11 +463,11 @@ void TParsedTransaction::RegisterSecurityByName()
         entry = registry.Add(key);
         entry->ID = IntToStr(registry.Count());
         entry->TypeID = QStringLiteral("INTERNAL");
-        entry->Name = FSecurityName;
-        if (!FTicker.isEmpty())
-            entry->Ticker = FTicker;
-    } else if (!FTicker.isEmpty()) {
-        entry->Ticker = FTicker;
+        entry->Name = securityName;
+        if (!ticker.isEmpty())
+            entry->Ticker = ticker;
+    } else if (!ticker.isEmpty()) {
+        entry->Ticker = ticker;
     } else {
         SetTicker(entry->Ticker);
     }
@@ -458,26 +480,30 @@ void TParsedTransaction::PopulateSecurityByName()
     TSecurityList *registry = SecurityListIfExists();
     if (!registry)
         return;
-    if (!FSecurityName.isEmpty()) {
-        if (const TSecurity *entry = registry->Find(Trim(UpperAscii(FSecurityName)))) {
-            FSecurityID = entry->ID;
-            FSecurityType = entry->TypeID;
-            FTicker = entry->Ticker;
+    if (!FRare)
+        return; // no security name, and no id or type to clear
+    TRareFields &rare = *FRare;
+    if (!rare.SecurityName.isEmpty()) {
+        if (const TSecurity *entry = registry->Find(Trim(UpperAscii(rare.SecurityName)))) {
+            rare.SecurityID = entry->ID;
+            rare.SecurityType = entry->TypeID;
+            rare.Ticker = entry->Ticker;
         }
     } else {
-        FSecurityID.clear();
-        FSecurityType.clear();
+        rare.SecurityID.clear();
+        rare.SecurityType.clear();
     }
 }
 
 void TParsedTransaction::PopulateSecurityById()
 {
     TSecurityList *registry = SecurityListIfExists();
-    if (!registry || FSecurityID.isEmpty())
+    if (!registry || !FRare || FRare->SecurityID.isEmpty())
         return;
-    if (const TSecurity *entry = registry->Find(FSecurityType + QStringLiteral(":") + FSecurityID)) {
-        FSecurityName = entry->Name;
-        FTicker = entry->Ticker;
+    TRareFields &rare = *FRare;
+    if (const TSecurity *entry = registry->Find(rare.SecurityType + QStringLiteral(":") + rare.SecurityID)) {
+        rare.SecurityName = entry->Name;
+        rare.Ticker = entry->Ticker;
     }
 }
 

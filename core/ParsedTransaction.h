@@ -22,6 +22,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class TParsedAccount;
 class TParsedTransaction;
@@ -108,13 +109,13 @@ public:
     void SetRate(double value);
     int Category() const { return FCategory; }
     void SetCategory(int value);
-    QString RawClass() const { return FRawClass; }
+    QString RawClass() const { return Rare().RawClass; }
     void SetRawClass(const QString &value);
-    QString ParentClass() const { return FParentClass; }
+    QString ParentClass() const { return Rare().ParentClass; }
     void SetParentClass(const QString &value);
-    QString IIFType() const { return FIIFType; }
+    QString IIFType() const { return Rare().IIFType; }
     void SetIIFType(const QString &value);
-    QString InvItem() const { return FInvItem; }
+    QString InvItem() const { return Rare().InvItem; }
     void SetInvItem(const QString &value);
     QString RawName() const { return FRawName; }
     void SetRawName(const QString &value);         // clean
@@ -122,7 +123,7 @@ public:
     void SetMappedPayee(const QString &value);     // clean
     QString MappedCategory() const { return FMappedCategory; }
     void SetMappedCategory(const QString &value);
-    QString NameType() const { return FNameType; }
+    QString NameType() const { return Rare().NameType; }
     void SetNameType(const QString &value);        // clean
     QString RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString &value);         // clean
@@ -136,7 +137,7 @@ public:
     void SetMarkup(double value);
     QString Reference() const { return FReference; }
     void SetReference(const QString &value);       // clean
-    QString Reference2() const { return FReference2; }
+    QString Reference2() const { return Rare().Reference2; }
     void SetReference2(const QString &value);      // clean
     int AlreadyAdded() const { return FAlreadyAdded; }
     void SetAlreadyAdded(int value);
@@ -144,33 +145,33 @@ public:
     void SetCheckNum(const QString &value);        // clean
     QString TransType() const { return FTransType; }
     void SetTransType(const QString &value);
-    QString OptionSellType() const { return FOptionSellType; }
+    QString OptionSellType() const { return Rare().OptionSellType; }
     void SetOptionSellType(const QString &value);
-    QString OptionBuyType() const { return FOptionBuyType; }
+    QString OptionBuyType() const { return Rare().OptionBuyType; }
     void SetOptionBuyType(const QString &value);
-    QString Entry() const { return FEntry; }
+    QString Entry() const { return Rare().Entry; }
     void SetEntry(const QString &value);
     bool IsAdjustment() const { return FIsAdjustment; }
     void SetIsAdjustment(bool value);
     bool Billable() const { return FBillable; }
     void SetBillable(bool value);
-    QString Address() const { return FAddress; }
+    QString Address() const { return Rare().Address; }
     void SetAddress(const QString &value);         // clean
-    QString Address2() const { return FAddress2; }
+    QString Address2() const { return Rare().Address2; }
     void SetAddress2(const QString &value);        // clean
     QString Cleared() const { return FCleared; }
     void SetCleared(const QString &value);
-    QString Reimbursed() const { return FReimbursed; }
+    QString Reimbursed() const { return Rare().Reimbursed; }
     void SetReimbursed(const QString &value);
-    QString InvestmentAction() const { return FInvestmentAction; }
+    QString InvestmentAction() const { return Rare().InvestmentAction; }
     void SetInvestmentAction(const QString &value);
-    QString SecurityName() const { return FSecurityName; }
+    QString SecurityName() const { return Rare().SecurityName; }
     void SetSecurityName(const QString &value);
-    QString SecurityID() const { return FSecurityID; }
+    QString SecurityID() const { return Rare().SecurityID; }
     void SetSecurityID(const QString &value);
-    QString Ticker() const { return FTicker; }
+    QString Ticker() const { return Rare().Ticker; }
     void SetTicker(const QString &value);
-    QString SecurityType() const { return FSecurityType; }
+    QString SecurityType() const { return Rare().SecurityType; }
     void SetSecurityType(const QString &value);
     double AmountTransferred() const { return FAmountTransferred; }
     void SetAmountTransferred(double value);
@@ -203,7 +204,7 @@ public:
     // The transaction's own currency, else the account's, else empty.
     QString Currency() const;
     void SetCurrency(const QString &value);
-    QString RawInvestmentAction() const { return FRawInvestmentAction; }
+    QString RawInvestmentAction() const { return Rare().RawInvestmentAction; }
     void SetRawInvestmentAction(const QString &value); // does NOT mark touched
     // The stored price, or one derived from amount, commission and quantity when it is 0.
     double Price() const;
@@ -275,68 +276,83 @@ private:
     void Touch() { FTouched = true; }
     void LeaveSplitOwner();
 
-    int FRow = 0;
-    int FId = 0;
+    // Fields that most statements leave empty live in a block of their own, made on the
+    // first write, so that a transaction stays small when millions are loaded.
+    struct TRareFields {
+        QString RawClass;
+        QString ParentClass;
+        QString IIFType;
+        QString InvItem;
+        QString NameType;
+        QString Reference2;
+        QString OptionSellType;
+        QString OptionBuyType;
+        QString Entry;
+        QString Address;
+        QString Address2;
+        QString Reimbursed;
+        QString InvestmentAction;
+        QString RawInvestmentAction;
+        QString SecurityName;
+        QString SecurityID;
+        QString Ticker;
+        QString SecurityType;
+        QString Currency;
+    };
+    // The block, or a shared empty one when none was made yet.
+    const TRareFields &Rare() const { return FRare ? *FRare : NoRareFields; }
+    // The block, made when missing.
+    TRareFields &RareForWrite();
+    // Writes one field of the block (made only when the value needs it) and marks touched.
+    void SetRare(QString TRareFields::*field, const QString &value);
+    static const TRareFields NoRareFields;
+
     QString FRawDate;
-    double FDate = 0;
-    double FSettleDate = 0;
-    double FTradeDate = 0;
-    double FInitiatedDate = 0;
-    int FTransactionType = 0;
-    double FAmountIn = 0;
-    double FAmountOut = 0;
-    int FCategory = 0;
-    double FRate = 1.0;
-    QString FRawClass;
-    QString FParentClass;
-    QString FIIFType;
     QString FRawJustCategory;
     QString FRawTag;
     QString FRawMemo;
     QString FMemo;
     QString FPayee;
     QString FRawName;
-    QString FNameType;
+    QString FMappedPayee;
+    QString FMappedCategory;
     QString FReference;
-    QString FReference2;
     QString FCheckNum;
     QString FTransType;
-    int FAlreadyAdded = 0;
-    TParsedAccount *FAccount = nullptr;
-    double FBalance = 0;
-    QString FAddress;
-    QString FAddress2;
     QString FCleared;
-    QString FReimbursed;
-    QString FInvestmentAction;
-    QString FRawInvestmentAction;
-    QString FSecurityName;
-    QString FSecurityID;
-    QString FTicker;
-    QString FSecurityType;
+    std::unique_ptr<TRareFields> FRare;
+    QList<TParsedTransaction *> FSplit;
+    TParsedAccount *FAccount = nullptr;
+
+    double FDate = 0;
+    double FSettleDate = 0;
+    double FTradeDate = 0;
+    double FInitiatedDate = 0;
+    double FAmountIn = 0;
+    double FAmountOut = 0;
+    double FRate = 1.0;
+    double FBalance = 0;
     double FPrice = 0;
     double FQuantity = 0;
     double FCommission = 0;
     double FAmountTransferred = 0;
-    bool FTouched = false;
-    QList<TParsedTransaction *> FSplit;
-    bool FSplitPart = false;
-    bool FSplitParent = false;
     double FSplitAmount = 0;
     double FFees = 0;
     double FMarkup = 0;
-    QString FOptionSellType;
-    QString FOptionBuyType;
+
+    int FRow = 0;
+    int FId = 0;
+    int FTransactionType = 0;
+    int FCategory = 0;
+    int FAlreadyAdded = 0;
+    bool FTouched = false;
+    bool FSplitPart = false;
+    bool FSplitParent = false;
     bool FIsAdjustment = false;
-    QString FEntry;
     bool FBillable = false;
     bool FHasCategory = false;
     bool FHasMemo = false;
     bool FHasAmount = false;
-    QString FMappedPayee;
-    QString FInvItem;
-    QString FCurrency;
-    QString FMappedCategory;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

@@ -11,7 +11,10 @@ QString NormalizePunctuation(const QString &text)
     // Most texts hold none of these marks: hand the same (shared) string back without copying.
     const QChar *begin = text.constData();
     const QChar *end = begin + text.size();
+    // All three marks are above U+00B6, and nearly every text has no such character.
     const QChar *p = begin;
+    while (p != end && p->unicode() < 0x00B7)
+        ++p;
     for (; p != end; ++p) {
         const char16_t u = p->unicode();
         if (u == 0x00B7 || u == 0x2022 || u == 0x2018)

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "AmountHelper.h"
 #include "Clock.h"
 #include "CodePage.h"
@@ -72,23 +75,20 @@ namespace {
 
 inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
 
-// The parts of one line, with the tag kept as up to two characters so that the reader does
-// not build a string for it.
+// The parts of one line as views into the trimmed line, with the tag kept as up to two
+// characters, so that splitting a line copies nothing.
 struct LineParts {
     char16_t t0 = 0;
     char16_t t1 = 0;
-    QString subTag;
-    QString value;
-    QString fullValue;
+    QStringView subTag;
+    QStringView value;
+    QStringView fullValue;
 };
 
-// s must already be trimmed.
-void SplitTrimmedLine(const QString &trimmed, LineParts &p)
+// trimmed must already be trimmed and must outlive p.
+void SplitTrimmedLine(QStringView trimmed, LineParts &p)
 {
-    p.t0 = p.t1 = 0;
-    p.subTag.clear();
-    p.value.clear();
-    p.fullValue.clear();
+    p = LineParts();
     if (trimmed.isEmpty())
         return;
     qsizetype b = 0, e = trimmed.size();
@@ -107,18 +107,14 @@ void SplitTrimmedLine(const QString &trimmed, LineParts &p)
     } else if (p.t0 == u'K' || p.t0 == u'X') {
         valueStart = e;
     }
-    if (valueStart < e) {
-        if (b == 0 && e == trimmed.size() && valueStart == 1)
-            p.fullValue = trimmed.sliced(1);
-        else
-            p.fullValue = trimmed.mid(valueStart, e - valueStart);
-    }
+    if (valueStart < e)
+        p.fullValue = trimmed.sliced(valueStart, e - valueStart);
     p.value = p.fullValue;
     if ((p.t0 == u'!' || p.t0 == u'M') && p.t1 == 0) {
         const qsizetype colon = p.fullValue.indexOf(u':');
         if (colon >= 0) {
-            p.subTag = Trim(p.fullValue.left(colon));
-            p.value = Trim(p.fullValue.sliced(colon + 1));
+            p.subTag = TrimView(p.fullValue.first(colon));
+            p.value = TrimView(p.fullValue.sliced(colon + 1));
         }
     }
 }
@@ -127,16 +123,17 @@ void SplitTrimmedLine(const QString &trimmed, LineParts &p)
 
 void SplitTagValue(const QString &line, TagValue &tv)
 {
+    const QString trimmed = Trim(line);
     LineParts p;
-    SplitTrimmedLine(Trim(line), p);
+    SplitTrimmedLine(trimmed, p);
     tv.Tag.clear();
     if (p.t0)
         tv.Tag.append(QChar(p.t0));
     if (p.t1)
         tv.Tag.append(QChar(p.t1));
-    tv.SubTag = p.subTag;
-    tv.Value = p.value;
-    tv.FullValue = p.fullValue;
+    tv.SubTag = p.subTag.toString();
+    tv.Value = p.value.toString();
+    tv.FullValue = p.fullValue.toString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -196,6 +193,42 @@ QString WithoutBlanks(const QString &s)
     return r;
 }
 
+// Hashing and comparing texts for the reader's tables; lookups may use views. QuickTextHash
+// rather than qHash: the reader looks up several texts per record, and qHash on strings
+// measured several times slower in that loop.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(QStringView v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// Values that recur from record to record (payees, categories, cleared marks, dates) are
+// kept once: every record that repeats one shares the same string.
+class SharedTexts {
+public:
+    QString Get(QStringView text)
+    {
+        if (text.isEmpty() || text.size() > kMaxLength)
+            return text.toString();
+        const auto it = m_texts.find(text);
+        if (it != m_texts.end())
+            return *it;
+        QString s = text.toString();
+        if (m_texts.size() < kMaxCount)
+            m_texts.insert(s);
+        return s;
+    }
+
+private:
+    // Long texts rarely recur; a file of only distinct values must not grow the set forever.
+    static constexpr qsizetype kMaxLength = 64;
+    static constexpr size_t kMaxCount = 100000;
+    std::unordered_set<QString, TextHash, TextEqual> m_texts;
+};
+
 class QIFReadState {
 public:
     QIFReadState(const QString &fileName, const TLoadCallback &load, const TImportItemCallback &view,
@@ -242,6 +275,7 @@ private:
     void FinishRecord();
     TParsedTransaction *NewSplitPart();
     void SetDateFrom(const QString &value);
+    QString Shared(QStringView text) { return m_shared.Get(text); }
 
     const QString m_fileName;
     const TLoadCallback &m_load;
@@ -270,7 +304,11 @@ private:
         bool confirms;
         QString confirmedOrder;
     };
-    QHash<QString, DateResult> m_dates;
+    std::unordered_map<QString, DateResult, TextHash, TextEqual> m_dates;
+    // The last date text looked up and its result: records come in date order mostly.
+    QString m_lastDateText;
+    DateResult m_lastDate{false, 0, false, QString()};
+    SharedTexts m_shared;
 };
 
 void QIFReadState::Run(const QStringList &list)
@@ -280,23 +318,24 @@ void QIFReadState::Run(const QStringList &list)
     LineParts next;
     QString pending; // the text after a "^" that shared its line with it
     bool hasPending = false;
+    QString current; // a pending text while it is read
     qsizetype i = 0;
     for (;;) {
-        QString line;
+        QStringView line;
         if (hasPending) {
-            line = pending;
+            current = std::move(pending);
             hasPending = false;
+            line = TrimView(current);
         } else {
             if (i >= list.size())
                 break;
-            line = list.at(i);
+            line = TrimView(list.at(i));
             ++i;
         }
         if (!m_load(lmProgress, m_count))
             break;
-        line = Trim(line);
         if (line.size() > 1 && line.at(0) == u'^') {
-            pending = line.sliced(1);
+            pending = line.sliced(1).toString();
             hasPending = true;
             line = kCaret;
         }
@@ -304,7 +343,7 @@ void QIFReadState::Run(const QStringList &list)
             // A blank line ends a record when the next record starts with a cleared mark.
             const QString *nextLine = hasPending ? &pending : (i < list.size() ? &list.at(i) : nullptr);
             if (nextLine) {
-                SplitTrimmedLine(Trim(*nextLine), next);
+                SplitTrimmedLine(TrimView(*nextLine), next);
                 if (next.t0 == u'C' && next.t1 == 0)
                     line = kCaret;
             }
@@ -344,8 +383,9 @@ void QIFReadState::HandleLine(const LineParts &tv)
 // Applies a header line; true when the line needs no further handling.
 bool QIFReadState::HandleHeader(const LineParts &tv)
 {
-    const QString sub = UpperAscii(tv.subTag);
-    const QString val = UpperAscii(tv.value);
+    const QString value = tv.value.toString();
+    const QString sub = UpperAscii(tv.subTag.toString());
+    const QString val = UpperAscii(value);
     if (sub == u"OPTION" && val == u"AUTOSWITCH") {
         FinishOpenItems();
         m_kind = ListKind::Option;
@@ -380,11 +420,11 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
             m_account->SetCurrency(m_currency);
         }
         if (m_account->AccountType() == atcUnknown) {
-            m_account->SetAccountRawType(tv.value);
+            m_account->SetAccountRawType(value);
             m_account->SetAccountType(TypeCodeOfWord(val));
             // An account block that gave a name keeps it.
             if (m_account->AccountName().isEmpty())
-                m_account->SetAccountName(tv.value);
+                m_account->SetAccountName(value);
         }
     }
     return true;
@@ -426,11 +466,12 @@ void QIFReadState::HandleAccountLine(const LineParts &tv)
         return;
     switch (tv.t0) {
     case u'N':
-        m_account->SetAccountName(tv.value);
+        m_account->SetAccountName(tv.value.toString());
         break;
     case u'T': {
-        m_account->SetAccountRawType(tv.value);
-        const quint8 code = TypeCodeOfWord(UpperAscii(tv.value));
+        const QString value = tv.value.toString();
+        m_account->SetAccountRawType(value);
+        const quint8 code = TypeCodeOfWord(UpperAscii(value));
         if (code != atcUnknown)
             m_account->SetAccountType(code);
         break;
@@ -469,10 +510,10 @@ void QIFReadState::HandleCategoryLine(const LineParts &tv)
         return;
     switch (tv.t0) {
     case u'N':
-        m_category->SetName(tv.value);
+        m_category->SetName(tv.value.toString());
         break;
     case u'D':
-        m_category->SetDescription(tv.value);
+        m_category->SetDescription(tv.value.toString());
         break;
     case u'I':
         m_category->SetCategoryType(QStringLiteral("I"));
@@ -481,13 +522,13 @@ void QIFReadState::HandleCategoryLine(const LineParts &tv)
         m_category->SetCategoryType(QStringLiteral("E"));
         break;
     case u'B':
-        m_category->SetBudget(StrToAmount(tv.value));
+        m_category->SetBudget(StrToAmount(tv.value.toString()));
         break;
     case u'T':
         m_category->SetTax(true);
         break;
     case u'R':
-        m_category->SetTaxSchedule(tv.value);
+        m_category->SetTaxSchedule(tv.value.toString());
         break;
     default:
         break;
@@ -510,15 +551,15 @@ void QIFReadState::HandleSecurityLine(const LineParts &tv)
         return;
     switch (tv.t0) {
     case u'N':
-        m_secName = tv.value;
+        m_secName = tv.value.toString();
         m_secOpen = true;
         break;
     case u'S':
-        m_secTicker = tv.value;
+        m_secTicker = tv.value.toString();
         m_secOpen = true;
         break;
     case u'T':
-        m_secType = tv.value;
+        m_secType = tv.value.toString();
         m_secOpen = true;
         break;
     case u'^':
@@ -545,35 +586,43 @@ TParsedTransaction *QIFReadState::NewSplitPart()
 void QIFReadState::SetDateFrom(const QString &value)
 {
     const QString text = WithoutBlanks(value);
-    auto it = m_dates.constFind(text);
-    if (it == m_dates.cend()) {
-        DateResult r{false, 0, false, QString()};
-        // Detect whether this text confirms an order: park the confirmed order on a marker.
-        const QString before = TDateHelper::ConfirmedDateFormat();
-        static const QString kMarker = QStringLiteral("\x01");
-        TDateHelper::SetConfirmedDateFormat(kMarker);
-        TDateTime d = 0;
-        try {
-            r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0);
-        } catch (...) {
-            TDateHelper::SetConfirmedDateFormat(before);
-            throw;
-        }
-        r.date = d;
-        const QString after = TDateHelper::ConfirmedDateFormat();
-        if (after == kMarker) {
-            TDateHelper::SetConfirmedDateFormat(before);
+    if (m_lastDateText.isNull() || text != m_lastDateText) {
+        const auto it = m_dates.find(text);
+        if (it == m_dates.end()) {
+            DateResult r{false, 0, false, QString()};
+            // Detect whether this text confirms an order: park the confirmed order on a marker.
+            const QString before = TDateHelper::ConfirmedDateFormat();
+            static const QString kMarker = QStringLiteral("\x01");
+            TDateHelper::SetConfirmedDateFormat(kMarker);
+            TDateTime d = 0;
+            try {
+                r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0);
+            } catch (...) {
+                TDateHelper::SetConfirmedDateFormat(before);
+                throw;
+            }
+            r.date = d;
+            const QString after = TDateHelper::ConfirmedDateFormat();
+            if (after == kMarker) {
+                TDateHelper::SetConfirmedDateFormat(before);
+            } else {
+                r.confirms = true;
+                r.confirmedOrder = after;
+            }
+            m_dates.emplace(text, r);
+            m_lastDate = r;
         } else {
-            r.confirms = true;
-            r.confirmedOrder = after;
+            m_lastDate = it->second;
+            if (m_lastDate.confirms)
+                TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
         }
-        it = m_dates.insert(text, r);
-    } else if (it->confirms) {
-        TDateHelper::SetConfirmedDateFormat(it->confirmedOrder);
+        m_lastDateText = text;
+    } else if (m_lastDate.confirms) {
+        TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
     }
     // A recognised date of 0 (29 February of a year without one) counts as not recognised.
-    if (it->ok && it->date != 0)
-        m_record->SetDate(it->date);
+    if (m_lastDate.ok && m_lastDate.date != 0)
+        m_record->SetDate(m_lastDate.date);
     else
         m_record->SetDate(Clock::Today());
 }
@@ -594,7 +643,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         m_splitPart = nullptr;
     }
     TParsedTransaction *t = m_record;
-    const QString &value = tv.value;
+    const QStringView value = tv.value;
     if (tv.t0 == u'K') {
         switch (tv.t1) {
         case u'C':
@@ -619,28 +668,35 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     }
     if (tv.t0 == u'X') {
         if (tv.t1 == u'A')
-            t->SetAddress2(Trim(t->Address2() + u' ' + value));
+            t->SetAddress2(Trim(t->Address2() + u' ' + value.toString()));
         return;
     }
     switch (tv.t0) {
-    case u'D':
-        t->SetRawDate(value);
-        SetDateFrom(value);
+    case u'D': {
+        const QString text = Shared(value);
+        t->SetRawDate(text);
+        SetDateFrom(text);
         break;
-    case u'M':
-        t->SetRawMemo(tv.fullValue);
-        t->SetMemo(tv.fullValue);
+    }
+    case u'M': {
+        const QString memo = tv.fullValue.toString();
+        t->SetRawMemo(memo);
+        t->SetMemo(memo);
         break;
-    case u'P':
-        t->SetRawName(value);
-        t->SetPayee(value);
+    }
+    case u'P': {
+        const QString payee = Shared(value);
+        t->SetRawName(payee);
+        t->SetPayee(payee);
         break;
+    }
     case u'N':
         if (m_account->AccountType() == atcInvestment) {
-            t->SetInvestmentAction(value);
-            t->SetRawInvestmentAction(value);
+            const QString action = Shared(value);
+            t->SetInvestmentAction(action);
+            t->SetRawInvestmentAction(action);
         } else {
-            t->SetCheckNum(value);
+            t->SetCheckNum(value.toString());
         }
         break;
     case u'U':
@@ -659,19 +715,19 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         break;
     }
     case u'A':
-        t->SetAddress(Trim(t->Address() + u' ' + value));
+        t->SetAddress(Trim(t->Address() + u' ' + value.toString()));
         break;
     case u'L':
-        t->SetRawCategory(value);
+        t->SetRawCategory(Shared(value));
         break;
     case u'C':
-        t->SetCleared(value);
+        t->SetCleared(Shared(value));
         break;
     case u'F':
-        t->SetReimbursed(value);
+        t->SetReimbursed(Shared(value));
         break;
     case u'Y':
-        t->SetSecurityName(value);
+        t->SetSecurityName(Shared(value));
         break;
     case u'I':
         t->SetPrice(StrToAmount(value));
@@ -685,15 +741,17 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     case u'S':
         if (!m_splitPart || m_splitPart->HasCategory())
             m_splitPart = NewSplitPart();
-        m_splitPart->SetRawCategory(value);
+        m_splitPart->SetRawCategory(Shared(value));
         t->SetTouched();
         break;
-    case u'E':
+    case u'E': {
         if (!m_splitPart || m_splitPart->HasMemo())
             m_splitPart = NewSplitPart();
-        m_splitPart->SetRawMemo(value);
-        m_splitPart->SetMemo(value);
+        const QString memo = value.toString();
+        m_splitPart->SetRawMemo(memo);
+        m_splitPart->SetMemo(memo);
         break;
+    }
     case u'$': {
         const double v = StrToAmount(value);
         if (m_splitPart)

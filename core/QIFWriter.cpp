@@ -1,6 +1,9 @@
 // QIF writer: the target table, account headers, transaction records and the file layout.
 
+#include <QHash>
 #include <QSet>
+
+#include <unordered_map>
 
 #include "AmountHelper.h"
 #include "DateMask.h"
@@ -262,34 +265,87 @@ QString QuotedDateMask(const QString &fmt)
     return r;
 }
 
-// Everything a record needs that depends on the call's options only.
+// Lines of one tag whose values recur from record to record (payees, categories, cleared
+// marks) are built once and shared by every record that repeats the value.
+class RepeatedLines {
+public:
+    explicit RepeatedLines(QChar tag) : m_tag(tag) {}
+
+    // Appends tag + value when value is not empty.
+    void Append(QStringList &lines, const QString &value)
+    {
+        if (value.isEmpty())
+            return;
+        if (value.size() > kMaxLength) {
+            TQIFParser::TransactionItemToQIF(lines, m_tag, value);
+            return;
+        }
+        const auto it = m_lines.find(value);
+        if (it != m_lines.end()) {
+            lines.append(it->second);
+            return;
+        }
+        TQIFParser::TransactionItemToQIF(lines, m_tag, value); // value is not empty: one line
+        if (m_lines.size() < kMaxCount)
+            m_lines.emplace(value, lines.constLast());
+    }
+
+private:
+    // Long values rarely recur; a file of only distinct values must not grow the table forever.
+    static constexpr qsizetype kMaxLength = 64;
+    static constexpr size_t kMaxCount = 100000;
+    // QuickTextHash rather than qHash: qHash on strings measured several times slower here.
+    struct Hash {
+        size_t operator()(const QString &v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
+    };
+    const QString m_tag;
+    std::unordered_map<QString, QString, Hash> m_lines; // value -> line
+};
+
+// Everything a record needs that depends on the call's options only, and the lines it
+// shares between records.
 struct WriteFormat {
+    WriteFormat(const QString &amountMask, const QString &sharesMask) : amount(amountMask), shares(sharesMask) {}
+
     QChar decimal;
     QChar group;
-    QString amountMask;
-    QString sharesMask;
+    TFloatMask amount;
+    TFloatMask shares;
     QString dateMask;
-    // Transactions come sorted by date within an account: the last date written is reused.
-    mutable TDateTime lastDate = -1;
-    mutable QString lastDateText;
+    // Transactions come sorted by date within an account: the last date line is reused.
+    TDateTime lastDate = -1;
+    QString lastDateLine;
+    RepeatedLines payees{u'P'};
+    RepeatedLines categories{u'L'};
+    RepeatedLines cleared{u'C'};
+    RepeatedLines splitCategories{u'S'};
 
-    QString FormatDate(TDateTime d) const
+    void AppendDate(QStringList &lines, TDateTime d)
     {
         if (d != lastDate) {
-            lastDateText = FormatDateMask(dateMask, d);
+            const QString text = FormatDateMask(dateMask, d);
+            lastDateLine = text.isEmpty() ? QString() : u'D' + text;
             lastDate = d;
         }
-        return lastDateText;
+        if (!lastDateLine.isEmpty())
+            lines.append(lastDateLine);
+    }
+
+    // tag + the value in the amount or shares mask, as one line (none when the value prints
+    // as nothing).
+    void AppendNumber(QStringList &lines, const TFloatMask &mask, QStringView tag, double value) const
+    {
+        QString line = mask.Format(value, decimal, group, tag);
+        if (line.size() > tag.size())
+            lines.append(std::move(line));
     }
 };
 
 WriteFormat MakeWriteFormat(bool qifDecimalComma, quint8 amountDecimals, quint8 sharesDecimals, TQIFTarget target)
 {
-    WriteFormat f;
+    WriteFormat f(AmountFormatMask(amountDecimals), AmountFormatMask(sharesDecimals));
     f.decimal = qifDecimalComma ? QChar(u',') : QChar(u'.');
     f.group = qifDecimalComma ? QChar(u'.') : QChar(u','); // the masks ask for no grouping
-    f.amountMask = AmountFormatMask(amountDecimals);
-    f.sharesMask = AmountFormatMask(sharesDecimals);
     QString fmt = TQIFParser::OutputDateFormatForTarget(target);
     if (fmt.isEmpty())
         fmt = TQIFParser::DateFormat;
@@ -320,7 +376,7 @@ QString AfterMarker(const QString &text, const QString &upperText, const QString
 }
 
 // Appends the lines of one record to lines.
-void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const WriteFormat &f, bool alwaysMarkCleared,
+void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteFormat &f, bool alwaysMarkCleared,
                       TQIFTarget qifTarget)
 {
     using P = TQIFParser;
@@ -335,7 +391,7 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
         if (part && part->SplitAmount() != 0)
             ++nonZeroParts;
 
-    P::TransactionItemToQIF(lines, QStringLiteral("D"), f.FormatDate(t->Date()));
+    f.AppendDate(lines, t->Date());
 
     QString check = t->CheckNum();
     QString action = UpperChars(P::GetInvestmentAction(t->InvestmentAction()));
@@ -355,7 +411,7 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
     double amount = t->Amount();
     if (holdsShares && action == u"BUY")
         amount = std::fabs(amount);
-    P::TransactionItemToQIF(lines, QStringLiteral("T"), FormatFloatMask(f.amountMask, amount, f.decimal, f.group));
+    f.AppendNumber(lines, f.amount, u"T", amount);
     P::TransactionItemToQIF(lines, QStringLiteral("A"), t->Address());
 
     const int textLimit = P::LimitMemo ? 64 : 255;
@@ -372,7 +428,7 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
         if (other.isNull())
             other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER TO "));
         if (!other.isNull())
-            P::TransactionItemToQIF(lines, QStringLiteral("L"), other);
+            f.categories.Append(lines, other);
     } else {
         QString cat = category;
         cat.remove(u',');
@@ -382,12 +438,12 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
         // blank, which must not pile up on every round trip.
         if (!tags.isEmpty())
             cat = TrimRight(cat);
-        P::TransactionItemToQIF(lines, QStringLiteral("L"), cat + tags);
+        f.categories.Append(lines, cat + tags);
     }
 
     if (target != P::TargetNetSuite && target != P::TargetMYOB && target != P::TargetAccountEdge &&
         target != P::TargetOldMSMoneyNonUS)
-        P::TransactionItemToQIF(lines, QStringLiteral("C"), alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
+        f.cleared.Append(lines, alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
     P::TransactionItemToQIF(lines, QStringLiteral("F"), t->Reimbursed());
 
     const QString trimmedSecurity = Trim(securityName);
@@ -398,20 +454,18 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
             action = QStringLiteral("INTINC");
         P::TransactionItemToQIF(lines, QStringLiteral("Y"), trimmedSecurity);
         P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
-        P::TransactionItemToQIF(lines, QStringLiteral("I"), FormatFloatMask(f.sharesMask, t->Price(), f.decimal, f.group));
-        P::TransactionItemToQIF(lines, QStringLiteral("Q"),
-                                FormatFloatMask(f.sharesMask, t->Quantity(), f.decimal, f.group));
+        f.AppendNumber(lines, f.shares, u"I", t->Price());
+        f.AppendNumber(lines, f.shares, u"Q", t->Quantity());
         if (t->Commission() != 0)
-            P::TransactionItemToQIF(lines, QStringLiteral("O"),
-                                    FormatFloatMask(f.sharesMask, t->Commission(), f.decimal, f.group));
+            f.AppendNumber(lines, f.shares, u"O", t->Commission());
         if (memo != payee)
             P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
-        P::TransactionItemToQIF(lines, QStringLiteral("P"), payee);
+        f.payees.Append(lines, payee);
     } else {
         if (action == u"REMINDER")
             P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
         P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
-        P::TransactionItemToQIF(lines, QStringLiteral("P"), payee);
+        f.payees.Append(lines, payee);
     }
 
     if (nonZeroParts >= 2) {
@@ -419,9 +473,8 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, const Wri
             if (!part)
                 continue;
             P::TransactionItemToQIF(lines, QStringLiteral("E"), P::Cleanup(part->Memo().left(64)));
-            P::TransactionItemToQIF(lines, QStringLiteral("S"), P::Cleanup(part->RawCategory().left(40)));
-            P::TransactionItemToQIF(lines, QStringLiteral("$"),
-                                    FormatFloatMask(f.amountMask, part->SplitAmount(), f.decimal, f.group));
+            f.splitCategories.Append(lines, P::Cleanup(part->RawCategory().left(40)));
+            f.AppendNumber(lines, f.amount, u"$", part->SplitAmount());
         }
     }
     lines.append(QStringLiteral("^"));
@@ -433,7 +486,7 @@ QStringList &TQIFParser::TransactionToQIF(const TParsedTransaction *t, QStringLi
                                           quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared,
                                           TQIFTarget qifTarget)
 {
-    const WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
+    WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
     qifLines.clear();
     WriteTransaction(t, qifLines, f, alwaysMarkCleared, qifTarget);
     return qifLines;
@@ -447,35 +500,22 @@ QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qif
                          quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared)
 {
     EnsureTargets();
-    // Account runs: a run starts wherever the account differs from the previous transaction's.
-    int accountCount = 0;
+    WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
+    const bool headerPerTransaction = int(qifTarget) == TQIFParser::TargetNetSuite;
+
+    // The account-list lines and the security blocks come first in the file, so one pass
+    // gathers the account runs (a run starts wherever the account differs from the previous
+    // transaction's) and the securities before the body is written straight into the result.
+    QList<const TParsedAccount *> runAccounts;
+    QStringList securityBlocks;
+    QSet<QString> seenSecurities;
     bool first = true;
     const TParsedAccount *previous = nullptr;
     for (const TParsedTransaction *t : list) {
         if (!t)
             continue;
         if (first || t->Account() != previous)
-            ++accountCount;
-        first = false;
-        previous = t->Account();
-    }
-
-    const WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
-    const bool headerPerTransaction = int(qifTarget) == TQIFParser::TargetNetSuite;
-
-    // The account-list lines and the security blocks come first in the file, so they are
-    // gathered before the body is written straight into the result.
-    QStringList accountLines;
-    QStringList securityBlocks;
-    QSet<QString> seenSecurities;
-    QStringList scratch;
-    previous = nullptr;
-    first = true;
-    for (const TParsedTransaction *t : list) {
-        if (!t)
-            continue;
-        if (first || t->Account() != previous)
-            TQIFParser::QIFAccountInfo(t->Account(), scratch, accountLines, qifTarget, accountCount);
+            runAccounts.append(t->Account());
         first = false;
         previous = t->Account();
         const QString securityName = t->SecurityName();
@@ -490,6 +530,11 @@ QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qif
             }
         }
     }
+    const int accountCount = int(runAccounts.size());
+    QStringList accountLines;
+    QStringList scratch;
+    for (const TParsedAccount *a : std::as_const(runAccounts))
+        TQIFParser::QIFAccountInfo(a, scratch, accountLines, qifTarget, accountCount);
 
     QStringList file;
     file.reserve(accountLines.size() + securityBlocks.size() + 2 + list.size() * 10);

@@ -129,6 +129,32 @@ QString Trim(const QString &s)
     return s.mid(b, e - b);
 }
 
+QStringView TrimView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsTrimmed(s.at(b)))
+        ++b;
+    while (e > b && IsTrimmed(s.at(e - 1)))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+size_t QuickTextHash(QStringView text, size_t seed)
+{
+    // FNV-1a over the UTF-16 units, then the final mix of MurmurHash3.
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(seed) ^ quint64(text.size());
+    for (const QChar c : text) {
+        h ^= c.unicode();
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb53fe1a85ec2ull;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
 QString TrimLeft(const QString &s)
 {
     qsizetype b = 0;

@@ -9,6 +9,12 @@
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
+// The same trimming on a view (no copy).
+QStringView TrimView(QStringView s);
+
+// A quick hash of a short text for lookup tables that live within one operation; the seed
+// (QHashSeed::globalSeed(), say) keeps collisions unpredictable from run to run.
+size_t QuickTextHash(QStringView text, size_t seed);
 
 // ASCII-only case mapping: only 'a'..'z' / 'A'..'Z' change.
 QString UpperAscii(const QString &s);
