@@ -4,28 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include "core_state.h"
 #include "Clock.h"
 #include "DateHelper.h"
 #include "DateTimeValue.h"
 #include "RegionalSettings.h"
 
-class DateFixture : public ::testing::Test
+class DateFixture : public CoreStateTest
 {
 protected:
     void SetUp() override
     {
+        CoreStateTest::SetUp();
         Clock::SetFixed(EncodeDate(2026, 3, 15) + 0.5);
-        RegionalSettings::set(RegionalSettings::enUS());
-        TDateHelper::Reset();
         TDateHelper::SetCurrentYear(2026);
         TDateHelper::SetDefaultYear(2026);
         TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
-    }
-    void TearDown() override
-    {
-        RegionalSettings::set(RegionalSettings::enUS());
-        Clock::Reset();
-        TDateHelper::Reset();
     }
 
     // The date a recognised text should give: the day at 13:00.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core_state.h"
 #include "Clock.h"
 #include "DateHelper.h"
 #include "DateTimeValue.h"
@@ -77,22 +78,12 @@ inline QStringList Lines(const char *text)
 
 // Fresh process-wide state for every test: no accounts, no securities, default options,
 // en-US regional settings, a fixed clock (15 March 2026, noon).
-class QifTest : public ::testing::Test {
+class QifTest : public CoreStateTest {
 protected:
     void SetUp() override
     {
-        FreeProcessWideLists();
-        TQIFParser::ResetOptions();
-        RegionalSettings::set(RegionalSettings::enUS());
+        CoreStateTest::SetUp();
         Clock::SetFixed(EncodeDate(2026, 3, 15) + 0.5);
-        TDateHelper::Reset();
-    }
-    void TearDown() override
-    {
-        FreeProcessWideLists();
-        TQIFParser::ResetOptions();
-        Clock::Reset();
-        TDateHelper::Reset();
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "core_state.h"
 #include "CodePage.h"
 #include "OFXParser.h"
 #include "ParsedTransaction.h"
@@ -107,15 +108,7 @@ Read ReadFile(const QStringList &lines, const QString &path)
     return r;
 }
 
-class OFXCorpusTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-    void TearDown() override { FreeProcessWideLists(); }
-};
+using OFXCorpusTest = CoreStateTest;
 
 // Files whose reading legitimately differs from the aggregate count, with the reason.
 struct Difference {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_state.h"
 #include "DateTimeValue.h"
 #include "OFXParser.h"
 #include "ParsedTransaction.h"
@@ -43,19 +44,7 @@ ReadResult Read(const QString &text, const QString &fileName = QStringLiteral("/
     return r;
 }
 
-class OFXReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-    void TearDown() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-};
+using OFXReaderTest = CoreStateTest;
 
 TDateTime DT(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {

@@ -2,6 +2,7 @@
 // order. Leaks are caught by AddressSanitizer at the end of the run: every test leaves the
 // process-wide lists empty through the fixture.
 
+#include "core_state.h"
 #include "ParsedTransaction.h"
 #include "RegionalSettings.h"
 
@@ -16,19 +17,7 @@
 
 namespace {
 
-class ParsedModel : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-    void TearDown() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-};
+using ParsedModel = CoreStateTest;
 
 using ParsedTransactionRecord = ParsedModel;
 using ParsedAccountModel = ParsedModel;

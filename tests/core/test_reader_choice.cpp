@@ -6,21 +6,14 @@
 
 #include <vector>
 
+#include "core_state.h"
 #include "ParsedTransaction.h"
 #include "ParserHelper.h"
 #include "RegionalSettings.h"
 
 namespace {
 
-class ReaderChoiceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FreeProcessWideLists();
-        RegionalSettings::set(RegionalSettings::enUS());
-    }
-    void TearDown() override { FreeProcessWideLists(); }
-};
+using ReaderChoiceTest = CoreStateTest;
 
 // A QIF record followed by an OFX statement: the QIF reader finds the payee "qif", the OFX
 // reader (which skips everything before its start marker) finds "ofx".
