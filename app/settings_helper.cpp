@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 
 #include "DateMask.h"
 #include "IniFile.h"
@@ -177,18 +178,21 @@ void TStorage::ReadStringList(const QString &key, QStringList &list) const
 {
     if (!FIni)
         return;
-    QStringList lines;
     const int count = ReadInteger(key, 0);
-    const QString section = ListSection(key);
-    for (int i = 0; i < count; ++i) {
-        // Stop at the first missing entry when the count is far larger than the section
-        // (a hand-edited count must not make us spin).
-        if (!FIni->valueExists(section, QString::number(i)) && i >= FIni->keys(section).size())
-            break;
-        const QString s = FIni->readString(section, QString::number(i));
+    // The entries "0" .. count-1 in number order. Walking the section's own keys instead of
+    // every number up to the count keeps a hand-edited huge count from spinning, and still
+    // finds entries that follow a gap.
+    QMap<int, QString> entries;
+    for (const auto &entry : FIni->sectionValues(ListSection(key))) {
+        int index = -1;
+        if (TryStrToInt(entry.first, index) && index >= 0 && index < count
+            && entry.first == QString::number(index) && !entries.contains(index))
+            entries.insert(index, entry.second);
+    }
+    QStringList lines;
+    for (const QString &s : std::as_const(entries))
         if (!s.isEmpty())
             lines.append(s);
-    }
     list = lines;
 }
 

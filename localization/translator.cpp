@@ -115,7 +115,8 @@ bool TMirvaneTranslator::Translate(ITranslatable *O)
     guarded("reading a window's section", [&] { lines = GetTranslateStrings(O->GetTranslateSectionName()); });
     for (const QString &line : std::as_const(lines)) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString idText = eq < 0 ? line : line.left(eq);
+        // A line without "=" has neither id nor text: it hands over id 0, which no window uses.
+        const QString idText = eq < 0 ? QString() : line.left(eq);
         const QString text = eq < 0 ? QString() : Trim(line.mid(eq + 1));
         const int id = StrToIntDef(Trim(idText), 0, true);
         const auto key = static_cast<quint16>(static_cast<quint32>(id) & 0xFFFFu);
@@ -321,8 +322,8 @@ QString TMirvaneTranslator::GetDefaultAvailableLanguage() const
 
 TMyLocaleInfo TMirvaneTranslator::GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry)
 {
+    // LocaleID stays as a fresh record has it: the caller fills it when it needs it.
     TMyLocaleInfo info;
-    info.LocaleID = LocaleID;
     const qint32 id = static_cast<qint32>(LocaleID);
     info.Language = MyGetLocaleStr(id, LocaleInfo::Iso639LanguageName, QString()).toLower();
     info.Country = MyGetLocaleStr(id, LocaleInfo::Iso3166CountryName, QString()).toLower();

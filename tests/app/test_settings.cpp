@@ -126,7 +126,7 @@ TEST_F(SettingsTest, StringListsAreACountAndANumberedSection)
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST_F(SettingsTest, AHandEditedHugeCountDoesNotSpin)
+TEST_F(SettingsTest, HandEditedCountsAndGapsAreReadByNumber)
 {
     SetupStorageLocations(QStringLiteral("Corvatel"));
     {
@@ -134,11 +134,19 @@ TEST_F(SettingsTest, AHandEditedHugeCountDoesNotSpin)
         file.writeString(QStringLiteral("main"), QStringLiteral("list"), QStringLiteral("2000000000"));
         file.writeString(QStringLiteral("main_list"), QStringLiteral("0"), QStringLiteral("a"));
         file.writeString(QStringLiteral("main_list"), QStringLiteral("1"), QStringLiteral("b"));
+        // Entries past a gap still count while the count covers them; those past it do not.
+        file.writeString(QStringLiteral("main"), QStringLiteral("gap"), QStringLiteral("7"));
+        file.writeString(QStringLiteral("main_gap"), QStringLiteral("6"), QStringLiteral("g"));
+        file.writeString(QStringLiteral("main_gap"), QStringLiteral("0"), QStringLiteral("a"));
+        file.writeString(QStringLiteral("main_gap"), QStringLiteral("7"), QStringLiteral("past the count"));
+        file.writeString(QStringLiteral("main_gap"), QStringLiteral("03"), QStringLiteral("not a key of the list"));
     }
     ProductSettings().Reload();
     QStringList list;
     ProductSettings().ReadStringList(QStringLiteral("list"), list);
     EXPECT_EQ(list, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    ProductSettings().ReadStringList(QStringLiteral("gap"), list);
+    EXPECT_EQ(list, QStringList({QStringLiteral("a"), QStringLiteral("g")}));
 }
 
 TEST_F(SettingsTest, TypedValuesReadTheirEncodingsOrTheDefault)

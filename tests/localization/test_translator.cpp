@@ -81,6 +81,7 @@ TEST_F(TranslatorTest, TranslatePassHandsEveryLineOverTrimmedAndInOrder)
                          "10015=second\n"              // later one last
                          "abc=not a number\n"          // id 0
                          "no equals sign\n"            // id 0, empty text
+                         " 10036 \n"                   // digits but no '=': still id 0
                          "$1F=hex dollar\n"
                          "0x20=hex prefix\n"
                          "70000=wraps\n"               // low 16 bits: 4464
@@ -95,6 +96,7 @@ TEST_F(TranslatorTest, TranslatePassHandsEveryLineOverTrimmedAndInOrder)
         {10015, QStringLiteral("first")},
         {10015, QStringLiteral("second")},
         {0, QStringLiteral("not a number")},
+        {0, QString()},
         {0, QString()},
         {0x1F, QStringLiteral("hex dollar")},
         {0x20, QStringLiteral("hex prefix")},
@@ -322,7 +324,7 @@ TEST_F(TranslatorTest, LocaleInfoCaptionsAndCodes)
     EXPECT_EQ(TMirvaneTranslator::MyGetLocaleStr(99999, LocaleInfo::Iso639LanguageName, QStringLiteral("?")), QStringLiteral("?"));
 
     const TMyLocaleInfo withCountry = TMirvaneTranslator::GetMyLocaleInfo(4105, true);
-    EXPECT_EQ(withCountry.LocaleID, 4105u);
+    EXPECT_EQ(withCountry.LocaleID, 0u) << "the locale id is the caller's to fill";
     EXPECT_EQ(withCountry.Language, QStringLiteral("en"));
     EXPECT_EQ(withCountry.Country, QStringLiteral("ca"));
     EXPECT_EQ(withCountry.CountryLanguage, QStringLiteral("en-ca"));
