@@ -52,6 +52,7 @@ TEST_F(DateRecognitionTest, NumericOrdersAndConfirmation)
         {"05/06/2020", "d/m/y", 0, true, 2020, 6, 5, nullptr},
         {"05/06/2020", "D/M/Y", 0, true, 2020, 6, 5, nullptr}, // order matched without case
         {"05/06/2020", "nonsense", 0, true, 2020, 5, 6, nullptr},
+        {"05/06/2020", "y/m/d", 0, true, 2020, 5, 6, nullptr}, // year-first fails, wraps to m/d/y
         {"2020-01-15T10:30:00Z", "", 0, true, 2020, 1, 15, "y/m/d"},
         {"2020/12/25", "", 0, true, 2020, 12, 25, "y/m/d"},
         {"20200115", "", 0, true, 2020, 1, 15, "y/m/d"},
@@ -62,6 +63,9 @@ TEST_F(DateRecognitionTest, NumericOrdersAndConfirmation)
         {"12/25/24", "", 0, true, 2024, 12, 25, "m/d/y"}, // two-digit year close to this year
         {"12/25/20", "", 0, true, 2020, 12, 25, nullptr}, // too far back to settle anything
         {"25/12/24", "", 0, true, 2024, 12, 25, "d/m/y"},
+        {"12/25/27", "", 0, true, 2027, 12, 25, nullptr}, // a two-digit year after this year
+        {"25'12'24", "", 0, true, 2024, 12, 25, nullptr}, // without "/", "." or "-" only 4-digit years settle it
+        {"01/15/202010:30:00", "", 0, true, 2020, 1, 15, "m/d/y"}, // hh:mm:ss glued to the year
         {"12'25'2020", "", 0, true, 2020, 12, 25, "m/d/y"},
         {"#12/25/2020", "", 0, true, 2020, 12, 25, "m/d/y"},
     };
@@ -95,6 +99,11 @@ TEST_F(DateRecognitionTest, TwoDigitYearWindowAndMissingYear)
     EXPECT_FALSE(TDateHelper::ConvertDate(QStringLiteral("01/02/49"), value, QString(), 0));
     EXPECT_TRUE(TDateHelper::ConvertDate(QStringLiteral("01/02/29"), value, QString(), 0));
     EXPECT_EQ(YearOf(value), 2029);
+
+    // Which two-digit years settle the order is judged against today, not the reference year.
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("m/d/y"));
+    EXPECT_TRUE(TDateHelper::ConvertDate(QStringLiteral("25/12/24"), value, QString(), 0));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("d/m/y"));
 
     TDateHelper::SetDefaultYear(1998);
     EXPECT_TRUE(TDateHelper::ConvertDate(QStringLiteral("3/4"), value, QString(), 0));
