@@ -2,9 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QStringDecoder>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "AmountHelper.h"
 #include "CodePage.h"
@@ -40,11 +44,11 @@ TDateTime TOFXParser::OFXStrToDate(const QString &s)
     const qsizetype point = t.indexOf(QLatin1Char('.'));
     if (point >= 0) {
         double fraction = 0;
-        if (TryParseNumber(t.mid(point), RegionalSettings::current().decimalSeparator, fraction)) {
-            // A tiny allowance keeps ".123" from truncating to 122 through binary rounding.
-            const double ms = fraction * 1000.0 + 1e-7;
-            if (ms >= 0 && ms < 1000)
-                msec = int(ms);
+        if (TryParseNumber(QStringView(t).mid(point), RegionalSettings::current().decimalSeparator, fraction)
+            && fraction >= 0 && fraction < 1) {
+            // A tiny allowance keeps ".123" from truncating to 122 through binary rounding; the
+            // bound keeps ".9999999999" at 999 rather than an invalid 1000.
+            msec = qMin(999, int(fraction * 1000.0 + 1e-7));
         }
         t.truncate(point);
     }
@@ -85,65 +89,105 @@ enum Slot {
     sOptSellType, sOptBuyType, sCurSym, sCurRate, SlotCount
 };
 
-const QHash<QString, TagId> &TagTable()
+struct TagEntry {
+    const char *text; // ASCII, angle brackets included
+    TagId id;
+};
+
+const TagEntry kTags[] = {
+        {"<SECLIST>", TagId::SecList},
+        {"</SECLIST>", TagId::SecListEnd},
+        {"<SECINFO>", TagId::SecInfo},
+        {"</SECINFO>", TagId::SecInfoEnd},
+        {"<SECNAME>", TagId::SecName},
+        {"<TICKER>", TagId::Ticker},
+        {"<CCSTMTRS>", TagId::CcStmtRs},
+        {"<STMTRS>", TagId::StmtRs},
+        {"<INVSTMTRS>", TagId::InvStmtRs},
+        {"<BANKTRANLIST>", TagId::BankTranList},
+        {"</CCSTMTRS>", TagId::CcStmtRsEnd},
+        {"</STMTRS>", TagId::StmtRsEnd},
+        {"</INVSTMTRS>", TagId::InvStmtRsEnd},
+        {"<ACCTID>", TagId::AcctId},
+        {"<CCACCTTO>", TagId::CcAcctTo},
+        {"</CCACCTTO>", TagId::CcAcctToEnd},
+        {"<BANKACCTTO>", TagId::BankAcctTo},
+        {"</BANKACCTTO>", TagId::BankAcctToEnd},
+        {"<BANKID>", TagId::BankId},
+        {"<BRANCHID>", TagId::BranchId},
+        {"<INTU.BID>", TagId::IntuBid},
+        {"<ORG>", TagId::Org},
+        {"<FID>", TagId::Fid},
+        {"<CURDEF>", TagId::CurDef},
+        {"<ACCTTYPE>", TagId::AcctType},
+        {"<LEDGERBAL>", TagId::LedgerBal},
+        {"</LEDGERBAL>", TagId::LedgerBalEnd},
+        {"<AVAILBAL>", TagId::AvailBal},
+        {"<BALAMT>", TagId::BalAmt},
+        {"<STMTTRN>", TagId::StmtTrn},
+        {"</STMTTRN>", TagId::StmtTrnEnd},
+        {"<TRNTYPE>", TagId::TrnType},
+        {"<DTPOSTED>", TagId::DtPosted},
+        {"<DTUSER>", TagId::DtUser},
+        {"<DTSETTLE>", TagId::DtSettle},
+        {"<DTTRADE>", TagId::DtTrade},
+        {"<TRNAMT>", TagId::TrnAmt},
+        {"<TOTAL>", TagId::Total},
+        {"<FITID>", TagId::FitId},
+        {"<NAME>", TagId::Name},
+        {"<MEMO>", TagId::Memo},
+        {"<CHECKNUM>", TagId::CheckNum},
+        {"<REFNUM>", TagId::RefNum},
+        {"<UNIQUEID>", TagId::UniqueId},
+        {"<UNIQUEIDTYPE>", TagId::UniqueIdType},
+        {"<UNITS>", TagId::Units},
+        {"<UNITPRICE>", TagId::UnitPrice},
+        {"<COMMISSION>", TagId::Commission},
+        {"<FEES>", TagId::Fees},
+        {"<MARKUP>", TagId::Markup},
+        {"<OPTSELLTYPE>", TagId::OptSellType},
+        {"<OPTBUYTYPE>", TagId::OptBuyType},
+        {"<CURSYM>", TagId::CurSym},
+        {"<CURRATE>", TagId::CurRate},
+};
+
+// The tags above grouped by length, so a token is compared with a handful of candidates of
+// its own length only (a hashed look-up per token costs more than the whole comparison).
+class TagLookup {
+public:
+    TagLookup()
+    {
+        for (const TagEntry &e : kTags) {
+            const size_t n = std::strlen(e.text);
+            Q_ASSERT(n < std::size(FByLength));
+            FByLength[n].push_back(e);
+        }
+    }
+
+    TagId Find(const QString &tag) const
+    {
+        const qsizetype n = tag.size();
+        if (n >= qsizetype(std::size(FByLength)))
+            return TagId::Other;
+        const char16_t *t = reinterpret_cast<const char16_t *>(tag.constData());
+        for (const TagEntry &e : FByLength[n]) {
+            qsizetype i = 1; // every candidate starts with "<" as every token does
+            while (i < n && t[i] == char16_t(uchar(e.text[i])))
+                ++i;
+            if (i == n && t[0] == u'<')
+                return e.id;
+        }
+        return TagId::Other;
+    }
+
+private:
+    std::vector<TagEntry> FByLength[16];
+};
+
+TagId LookUpTag(const QString &tag)
 {
-    static const QHash<QString, TagId> table = {
-        {QStringLiteral("<SECLIST>"), TagId::SecList},
-        {QStringLiteral("</SECLIST>"), TagId::SecListEnd},
-        {QStringLiteral("<SECINFO>"), TagId::SecInfo},
-        {QStringLiteral("</SECINFO>"), TagId::SecInfoEnd},
-        {QStringLiteral("<SECNAME>"), TagId::SecName},
-        {QStringLiteral("<TICKER>"), TagId::Ticker},
-        {QStringLiteral("<CCSTMTRS>"), TagId::CcStmtRs},
-        {QStringLiteral("<STMTRS>"), TagId::StmtRs},
-        {QStringLiteral("<INVSTMTRS>"), TagId::InvStmtRs},
-        {QStringLiteral("<BANKTRANLIST>"), TagId::BankTranList},
-        {QStringLiteral("</CCSTMTRS>"), TagId::CcStmtRsEnd},
-        {QStringLiteral("</STMTRS>"), TagId::StmtRsEnd},
-        {QStringLiteral("</INVSTMTRS>"), TagId::InvStmtRsEnd},
-        {QStringLiteral("<ACCTID>"), TagId::AcctId},
-        {QStringLiteral("<CCACCTTO>"), TagId::CcAcctTo},
-        {QStringLiteral("</CCACCTTO>"), TagId::CcAcctToEnd},
-        {QStringLiteral("<BANKACCTTO>"), TagId::BankAcctTo},
-        {QStringLiteral("</BANKACCTTO>"), TagId::BankAcctToEnd},
-        {QStringLiteral("<BANKID>"), TagId::BankId},
-        {QStringLiteral("<BRANCHID>"), TagId::BranchId},
-        {QStringLiteral("<INTU.BID>"), TagId::IntuBid},
-        {QStringLiteral("<ORG>"), TagId::Org},
-        {QStringLiteral("<FID>"), TagId::Fid},
-        {QStringLiteral("<CURDEF>"), TagId::CurDef},
-        {QStringLiteral("<ACCTTYPE>"), TagId::AcctType},
-        {QStringLiteral("<LEDGERBAL>"), TagId::LedgerBal},
-        {QStringLiteral("</LEDGERBAL>"), TagId::LedgerBalEnd},
-        {QStringLiteral("<AVAILBAL>"), TagId::AvailBal},
-        {QStringLiteral("<BALAMT>"), TagId::BalAmt},
-        {QStringLiteral("<STMTTRN>"), TagId::StmtTrn},
-        {QStringLiteral("</STMTTRN>"), TagId::StmtTrnEnd},
-        {QStringLiteral("<TRNTYPE>"), TagId::TrnType},
-        {QStringLiteral("<DTPOSTED>"), TagId::DtPosted},
-        {QStringLiteral("<DTUSER>"), TagId::DtUser},
-        {QStringLiteral("<DTSETTLE>"), TagId::DtSettle},
-        {QStringLiteral("<DTTRADE>"), TagId::DtTrade},
-        {QStringLiteral("<TRNAMT>"), TagId::TrnAmt},
-        {QStringLiteral("<TOTAL>"), TagId::Total},
-        {QStringLiteral("<FITID>"), TagId::FitId},
-        {QStringLiteral("<NAME>"), TagId::Name},
-        {QStringLiteral("<MEMO>"), TagId::Memo},
-        {QStringLiteral("<CHECKNUM>"), TagId::CheckNum},
-        {QStringLiteral("<REFNUM>"), TagId::RefNum},
-        {QStringLiteral("<UNIQUEID>"), TagId::UniqueId},
-        {QStringLiteral("<UNIQUEIDTYPE>"), TagId::UniqueIdType},
-        {QStringLiteral("<UNITS>"), TagId::Units},
-        {QStringLiteral("<UNITPRICE>"), TagId::UnitPrice},
-        {QStringLiteral("<COMMISSION>"), TagId::Commission},
-        {QStringLiteral("<FEES>"), TagId::Fees},
-        {QStringLiteral("<MARKUP>"), TagId::Markup},
-        {QStringLiteral("<OPTSELLTYPE>"), TagId::OptSellType},
-        {QStringLiteral("<OPTBUYTYPE>"), TagId::OptBuyType},
-        {QStringLiteral("<CURSYM>"), TagId::CurSym},
-        {QStringLiteral("<CURRATE>"), TagId::CurRate},
-    };
-    return table;
+    static const TagLookup lookup;
+    return lookup.Find(tag);
 }
 
 // The investment aggregates that hold one transaction each. A name counts when it occurs
@@ -295,7 +339,7 @@ private:
 
     void ReadLoop()
     {
-        while (LinesRemain() || !BufferEmpty() || FReprocess) {
+        while (LinesRemain() || !BufferEmpty()) {
             if (!Load(lmProgress, FCounter))
                 break;
             FReprocess = false;
@@ -316,7 +360,7 @@ private:
     // ---- tokens ----
     void HandleToken()
     {
-        const TagId id = TagTable().value(FTag, TagId::Other);
+        const TagId id = LookUpTag(FTag);
 
         // The security list, inside or outside a statement.
         switch (id) {
@@ -430,16 +474,8 @@ private:
         case TagId::LedgerBal: FInLedger = true; break;
         case TagId::AvailBal: case TagId::LedgerBalEnd: FInLedger = false; break;
         case TagId::BalAmt:
-            if (FInLedger && FCurrent) {
-                QString raw = FValue;
-                const QChar separator = RegionalSettings::current().decimalSeparator;
-                if (separator != QLatin1Char('.')) {
-                    const qsizetype k = raw.indexOf(QLatin1Char('.'));
-                    if (k >= 0)
-                        raw[k] = separator;
-                }
-                FCurrent->SetRawBalance(raw);
-            }
+            if (FInLedger && FCurrent)
+                FCurrent->SetRawBalance(BalanceInLocale(FValue));
             break;
         case TagId::StmtTrn:
             TransactionStart(QString());
@@ -462,6 +498,23 @@ private:
                 KeepValue(id);
             break;
         }
+    }
+
+    // The ledger balance as the account reads it, with the user's decimal separator: the
+    // first "." becomes that separator. OFX also allows a decimal comma (amounts carry no
+    // group separators), so a value without "." has its first "," turned likewise; otherwise
+    // "1234,56" would read as no number under a "." locale and the balance would be lost.
+    static QString BalanceInLocale(const QString &value)
+    {
+        const QChar separator = RegionalSettings::current().decimalSeparator;
+        qsizetype k = value.indexOf(QLatin1Char('.'));
+        if (k < 0)
+            k = value.indexOf(QLatin1Char(','));
+        if (k < 0 || value.at(k) == separator)
+            return value;
+        QString raw = value;
+        raw[k] = separator;
+        return raw;
     }
 
     // The tag's name without its opening and closing brackets.
@@ -560,7 +613,7 @@ private:
     // its own.
     void CreditCardDestination(const QString &id)
     {
-        if (id.isEmpty() || !FCurrent)
+        if (!FCurrent)
             return;
         if (FCurrent->SubAccountID().isEmpty()) {
             FCurrent->SetSubAccountID(id);
@@ -782,10 +835,23 @@ int TOFXParser::ParseFile(const QString &fileName, const TLoadCallback &loadCall
 {
     QByteArray bytes;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened)
         bytes = file.readAll();
-    QStringList lines = SplitLines(QString::fromUtf8(bytes));
-    if (lines.isEmpty())
+    // First as UTF-8 (a leading mark is skipped); text that is not valid UTF-8 counts as no
+    // line and is decoded again by its byte-order mark, else as ANSI.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    QStringList lines;
+    if (!utf8.hasError())
+        lines = SplitLines(text);
+    if (lines.isEmpty()) {
+        // The second load reports a file that cannot be read; the first one's failure is not.
+        if (!opened)
+            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                         .arg(fileName, file.errorString())
+                                         .toStdString());
         lines = SplitLines(DecodeStatementBytes(bytes));
+    }
     return ParseStrings(lines, fileName, loadCallback, viewCallback);
 }

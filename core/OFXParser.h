@@ -35,8 +35,9 @@ public:
     static int ParseStrings(const QStringList &list, const QString &fileName,
                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback);
 
-    // Loads a file (as UTF-8; when that gives no line, by byte-order mark or ANSI; then UTF-8
-    // once more) and reads it with ParseStrings. A file that cannot be opened reads as empty.
+    // Loads a file (as UTF-8; when that is not valid UTF-8 or gives no line, by byte-order
+    // mark, else as ANSI) and reads it with ParseStrings. A file that cannot be opened throws
+    // std::runtime_error.
     static int ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
                          const TImportItemCallback &viewCallback);
 

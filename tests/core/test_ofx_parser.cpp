@@ -222,6 +222,21 @@ TEST_F(OFXReaderTest, CallbackOrderFollowsTheReadingProtocol)
     EXPECT_EQ(last, 3);
 }
 
+TEST_F(OFXReaderTest, ReadEndsWithTheTextEvenWhenTheLastTokenAsksToBeHandledAgain)
+{
+    // The second "<STMTTRN>" commits the first transaction and would start the next one in a
+    // further step, but the text is used up: the read loop ends there, the open transaction
+    // is not committed, and progress during the read never reaches 1.
+    const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><TRNAMT>1<STMTTRN>x"));
+    EXPECT_EQ(r.result, 1);
+    std::vector<std::pair<int, int>> expected = {{0, 0}};
+    for (int i = 0; i < 8; ++i) // eight tokenizer steps: four tags and their values
+        expected.emplace_back(1, 0);
+    expected.emplace_back(1, 0); // after handing over the transaction at position 0
+    expected.emplace_back(2, 0);
+    EXPECT_EQ(r.loads, expected);
+}
+
 TEST_F(OFXReaderTest, NewestFirstStatementGetsItsBalanceOnTheFirstTransaction)
 {
     const QString text = QString::fromLatin1(kHeader) + R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>
@@ -387,6 +402,9 @@ TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
         {"20240115123045", DT(2024, 1, 15, 12, 30, 45)},
         {"20240115123045.123", DT(2024, 1, 15, 12, 30, 45, 123)},
         {"20240115123045.123[-5:EST]", DT(2024, 1, 15, 12, 30, 45, 123)},
+        {"20240115123045.1239", DT(2024, 1, 15, 12, 30, 45, 123)},        // truncated, not rounded
+        {"20240115123045.9999999999", DT(2024, 1, 15, 12, 30, 45, 999)},  // never 1000 ms
+        {"20240115123045.x", DT(2024, 1, 15, 12, 30, 45)},                // a fraction that does not read
         {"20240115235959[+9:JST]", DT(2024, 1, 15, 23, 59, 59)},
         {"20240115000000[-12]", DT(2024, 1, 15)},
         {"20240229", DT(2024, 2, 29)},
@@ -556,6 +574,24 @@ TEST_F(OFXReaderTest, CreditCardDestinationsSplitACreditCardStatement)
     EXPECT_EQ(second->TransactionCount(), 2);
 }
 
+TEST_F(OFXReaderTest, EmptyCreditCardDestinationIdDiffersFromTheNamedOne)
+{
+    // An empty id is a different destination too: what follows it goes to an account of its
+    // own, which then takes the next id named.
+    const QString text = R"(<OFX><CCSTMTRS><CCACCTFROM><ACCTID>4000</CCACCTFROM>
+<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>9001</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID></ACCTID></CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-3<CCACCTTO><ACCTID>9003</CCACCTTO></STMTTRN>
+</CCSTMTRS></OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 3);
+    ASSERT_EQ(AccountList().Count(), 2);
+    EXPECT_EQ(AccountList().Items(0)->GetAccountID(), "4000-9001");
+    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 1);
+    EXPECT_EQ(AccountList().Items(1)->GetAccountID(), "4000-9003");
+    EXPECT_EQ(AccountList().Items(1)->TransactionCount(), 2);
+}
+
 TEST_F(OFXReaderTest, TransferDestinationsNeverChangeTheStatementAccount)
 {
     // A bank statement paying a card and moving money to another bank account: the destination
@@ -597,6 +633,43 @@ TEST_F(OFXReaderTest, AccountTypeWordAndBalanceUnderADecimalComma)
     EXPECT_EQ(a->RawBalance(), "12,50");
     EXPECT_DOUBLE_EQ(a->Balance(), 12.5);
     EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), 12.5);
+    // Fractions of a second are read with the user's number settings: ".250" is no number here.
+    EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(QStringLiteral("20240104083000.250")), DT(2024, 1, 4, 8, 30));
+    EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(QStringLiteral("20240104083000,250")), DT(2024, 1, 4, 8, 30));
+}
+
+TEST_F(OFXReaderTest, LedgerBalanceWithEitherDecimalMarkReadsUnderEitherLocale)
+{
+    // OFX writes its decimal mark as "." or ","; the balance text is kept with the user's
+    // separator so that the running balances come out right.
+    struct Case {
+        char localeSeparator;
+        const char *balamt;
+        const char *raw;
+        double balance;
+    };
+    const Case cases[] = {
+        {'.', "12.50", "12.50", 12.5},
+        {',', "12.50", "12,50", 12.5},
+        {'.', "12,50", "12.50", 12.5},
+        {',', "12,50", "12,50", 12.5},
+        {'.', "-7", "-7", -7.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.localeSeparator) + " " + c.balamt);
+        FreeProcessWideLists();
+        RegionalSettings rs = RegionalSettings::enUS();
+        rs.decimalSeparator = QLatin1Char(c.localeSeparator);
+        rs.thousandSeparator = QLatin1Char(c.localeSeparator == ',' ? '.' : ',');
+        RegionalSettings::set(rs);
+        const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20240101<TRNAMT>-2.50</STMTTRN>"
+                                                 "<LEDGERBAL><BALAMT>%1</LEDGERBAL></STMTRS>")
+                                      .arg(QString::fromLatin1(c.balamt)));
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(AccountList().Items(0)->RawBalance(), QString::fromLatin1(c.raw));
+        EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), c.balance);
+    }
+    RegionalSettings::set(RegionalSettings::enUS());
 }
 
 TEST_F(OFXReaderTest, BankTransactionListWithoutStatementOpensABankAccount)
@@ -689,6 +762,16 @@ TEST_F(OFXReaderTest, ErrorInACallbackReachesTheCallerAfterTheFinalCall)
     EXPECT_EQ(AccountList().Count(), 1);
 }
 
+QByteArray Utf16LeWithMark(const char16_t *text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const char16_t *c = text; *c; ++c) {
+        bytes.append(char(*c & 0xFF));
+        bytes.append(char(*c >> 8));
+    }
+    return bytes;
+}
+
 TEST_F(OFXReaderTest, ParseFileReadsUtf8AndAnsiFiles)
 {
     QTemporaryDir dir;
@@ -701,6 +784,9 @@ TEST_F(OFXReaderTest, ParseFileReadsUtf8AndAnsiFiles)
     const Case cases[] = {
         {"utf8.qfx", QByteArray("\xEF\xBB\xBF<OFX><STMTRS><STMTTRN><NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>"), "Caf\u00e9"},
         {"plain.ofx", QByteArray("OFXHEADER:100\r\n\r\n<OFX>\r\n<STMTRS><STMTTRN><NAME>Shop\r\n</STMTTRN></STMTRS>\r\n</OFX>\r\n"), "Shop"},
+        // Not valid UTF-8: read again as ANSI rather than with replacement characters.
+        {"ansi.ofx", QByteArray("<OFX><STMTRS><STMTTRN><NAME>Caf\xE9 \x80</STMTTRN></STMTRS></OFX>"), "Caf\u00e9 \u20ac"},
+        {"utf16.qbo", Utf16LeWithMark(u"<OFX><STMTRS><STMTTRN><NAME>\u00e9\u4e2d</STMTTRN></STMTRS>"), "\u00e9\u4e2d"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -717,10 +803,11 @@ TEST_F(OFXReaderTest, ParseFileReadsUtf8AndAnsiFiles)
         EXPECT_EQ(handed[0]->Payee(), QString::fromUtf8(c.payee));
         EXPECT_EQ(handed[0]->Account()->FileName(), QString::fromLatin1(c.name));
     }
+    // A file that cannot be read is reported, not taken for an empty statement.
     FreeProcessWideLists();
-    EXPECT_EQ(TOFXParser::ParseFile(dir.filePath("missing.ofx"), [](int, int) { return true; },
-                                    [](TParsedTransaction *) {}),
-              0);
+    EXPECT_THROW(TOFXParser::ParseFile(dir.filePath("missing.ofx"), [](int, int) { return true; },
+                                       [](TParsedTransaction *) {}),
+                 std::runtime_error);
 }
 
 TEST_F(OFXReaderTest, LimitMemoSetterStoresBothValues)
