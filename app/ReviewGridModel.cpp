@@ -6,12 +6,14 @@
 #include "ParsedTransactionColumnNames.h"
 #include "ParsedTransactionView.h"
 #include "ParserCommons.h"
+#include "TextUtils.h"
 
 #include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -61,6 +63,104 @@ void negateAmounts(TParsedTransaction &T)
             part->SetSplitAmount(-part->SplitAmount());
     }
 }
+
+// Derives the rows' payee, memo and mapped values under one set of options. The rule lists
+// are read once per pass, and the mapping of a payee or a category is worked out once for all
+// the rows that repeat it.
+class RowDeriver {
+public:
+    explicit RowDeriver(const ReviewGridOptions &options)
+        : m_switchPayeeMemo(options.switchPayeeMemo), m_duplicatePayeeMemo(options.duplicatePayeeMemo),
+          m_payeeMap(options.payeeMapping), m_payeeCategoryMap(options.payeeCategoryMapping),
+          m_categoryMap(options.categoryMapping)
+    {
+    }
+
+    void Derive(TParsedTransaction &T)
+    {
+        QString memo = m_switchPayeeMemo ? T.RawName() : T.RawMemo();
+        const QString name = m_switchPayeeMemo ? T.RawMemo() : T.RawName();
+        if (memo.isEmpty()) {
+            const QString reference = T.Reference2();
+            if (!reference.isEmpty())
+                memo = QStringLiteral("Reference ") + reference;
+        }
+        T.SetMemo(memo);
+
+        // Setting the payee sets the mapped payee to it as well.
+        if (!name.isEmpty())
+            T.SetPayee(name);
+        else if (m_duplicatePayeeMemo)
+            T.SetPayee(ExtractPayee(T.Memo()));
+        else
+            T.SetPayee(QString());
+
+        // A payee rule names a category as a whole: its value is taken alone, never spliced
+        // into the payee text. A rule of the category grid wins over one of the
+        // payee-to-category grid.
+        QString category = T.RawJustCategory();
+        if (!m_payeeMap.IsEmpty() || !m_payeeCategoryMap.IsEmpty()) {
+            const PayeeResult &p = LookUpPayee(T.Payee());
+            if (!m_payeeMap.IsEmpty())
+                T.SetMappedPayee(p.mappedPayee);
+            if (p.hasCategory)
+                category = p.category;
+        }
+        if (!m_categoryMap.IsEmpty()) {
+            const CategoryResult &c = LookUpCategory(T.RawJustCategory());
+            if (c.matched)
+                category = c.mapped;
+        }
+        T.SetMappedCategory(category);
+    }
+
+private:
+    struct PayeeResult {
+        QString mappedPayee;
+        bool hasCategory = false;
+        QString category;
+    };
+    struct CategoryResult {
+        bool matched = false;
+        QString mapped;
+    };
+    struct Hash {
+        size_t operator()(const QString &v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
+    };
+    // Texts that never recur must not grow the tables without end.
+    static constexpr size_t kMaxCached = 100000;
+
+    const PayeeResult &LookUpPayee(const QString &payee)
+    {
+        if (const auto it = m_payees.find(payee); it != m_payees.end())
+            return it->second;
+        PayeeResult &r = m_payees.size() < kMaxCached ? m_payees[payee] : m_scratchPayee;
+        r = PayeeResult();
+        r.mappedPayee = m_payeeMap.Map(payee, payee);
+        r.hasCategory = m_payeeCategoryMap.TryMap(payee, true, r.category);
+        return r;
+    }
+
+    const CategoryResult &LookUpCategory(const QString &rawCategory)
+    {
+        if (const auto it = m_categories.find(rawCategory); it != m_categories.end())
+            return it->second;
+        CategoryResult &r = m_categories.size() < kMaxCached ? m_categories[rawCategory] : m_scratchCategory;
+        r = CategoryResult();
+        r.matched = m_categoryMap.TryMap(rawCategory, false, r.mapped);
+        return r;
+    }
+
+    const bool m_switchPayeeMemo;
+    const bool m_duplicatePayeeMemo;
+    const TValueMap m_payeeMap;
+    const TValueMap m_payeeCategoryMap;
+    const TValueMap m_categoryMap;
+    std::unordered_map<QString, PayeeResult, Hash> m_payees;
+    std::unordered_map<QString, CategoryResult, Hash> m_categories;
+    PayeeResult m_scratchPayee;
+    CategoryResult m_scratchCategory;
+};
 
 // Room for the check box in the first column and the cell margins elsewhere.
 constexpr int kCellMargin = 12;
@@ -184,19 +284,21 @@ void ReviewGridModel::Rebuild()
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(m_transactions.size());
+    RowDeriver deriver(m_options);
     for (TParsedTransaction *T : m_transactions) {
         m_rows.push_back({T, true});
         T->SetRow(int(m_rows.size()));
-        DeriveRowValues(*T, m_options);
+        deriver.Derive(*T);
     }
     endResetModel();
 }
 
 void ReviewGridModel::Repopulate()
 {
+    RowDeriver deriver(m_options);
     for (const Row &row : m_rows) {
         if (row.transaction)
-            DeriveRowValues(*row.transaction, m_options);
+            deriver.Derive(*row.transaction);
     }
     emitAllChanged();
 }
@@ -270,34 +372,7 @@ void ReviewGridModel::OptionsChanged(const ReviewGridOptions &options)
 
 void ReviewGridModel::DeriveRowValues(TParsedTransaction &T, const ReviewGridOptions &options)
 {
-    QString memo = T.RawMemo();
-    QString name = T.RawName();
-    if (options.switchPayeeMemo)
-        std::swap(memo, name);
-
-    T.SetMemo(memo);
-    if (T.Memo().isEmpty() && !T.Reference2().isEmpty())
-        T.SetMemo(QStringLiteral("Reference ") + T.Reference2());
-
-    if (!name.isEmpty())
-        T.SetPayee(name);
-    else if (options.duplicatePayeeMemo)
-        T.SetPayee(ExtractPayee(T.Memo()));
-    else
-        T.SetPayee(QString());
-
-    // Empty rule lists map nothing; skipping them keeps a million-row rebuild quick.
-    const auto map = [](const QString &text, const QStringList &rules, const QString &def, bool valueOnly) {
-        return rules.isEmpty() ? def : MapValue(text, rules, def, valueOnly);
-    };
-    const QString payee = T.Payee();
-    T.SetMappedPayee(map(payee, options.payeeMapping, payee, false));
-
-    // A payee rule names a category as a whole: its value is taken alone, never spliced into
-    // the payee text. A rule of the category grid wins over one of the payee-to-category grid.
-    const QString rawCategory = T.RawJustCategory();
-    const QString byPayee = map(payee, options.payeeCategoryMapping, rawCategory, true);
-    T.SetMappedCategory(map(rawCategory, options.categoryMapping, byPayee, false));
+    RowDeriver(options).Derive(T);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -51,6 +51,34 @@ void BM_FillMillion(benchmark::State &state)
     }
 }
 
+// The same with the mapping grids in use: rules for payees, for categories by payee and for
+// categories, none of which matches most rows (the rows scan every rule).
+void BM_FillMillionWithRules(benchmark::State &state)
+{
+    ReviewGridOptions options;
+    for (int i = 0; i < 100; ++i) {
+        options.payeeMapping << QStringLiteral("*SHOP %1*=Shop %1").arg(i);
+        options.payeeCategoryMapping << QStringLiteral("STORE %1=Groceries").arg(i);
+        options.categoryMapping << QStringLiteral("Old category %1=New category %1").arg(i);
+    }
+    options.payeeMapping << QStringLiteral("PAYEE 7=Payee seven");
+    options.categoryMapping << QStringLiteral("CATEGORY 3*=Category three");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *account = new TParsedAccount("bench.qif");
+        const QList<TParsedTransaction *> list = makeTransactions(account);
+        ReviewGridModel model;
+        model.SetOptions(options);
+        state.ResumeTiming();
+        model.Fill(list);
+        benchmark::DoNotOptimize(model.rowCount());
+        state.PauseTiming();
+        model.Clear();
+        delete account;
+        state.ResumeTiming();
+    }
+}
+
 void BM_SortMillion(benchmark::State &state, int column)
 {
     auto *account = new TParsedAccount("bench.qif");
@@ -113,6 +141,7 @@ void BM_ClearMillion(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FillMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FillMillionWithRules)->Unit(benchmark::kMillisecond)->Iterations(2);
 // Column 2 is "Amount" (numbers), column 5 "Name (Payee/r)" (texts).
 BENCHMARK_CAPTURE(BM_SortMillion, amount, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_SortMillion, payee, 5)->Unit(benchmark::kMillisecond)->Iterations(3);

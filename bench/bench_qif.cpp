@@ -1,5 +1,6 @@
 // Reading plus writing generated QIF of N and 2N transactions (eight lines each, every
-// tenth record split in two parts): time per million transactions and peak memory.
+// tenth record split in two parts): time per million transactions and peak memory. The
+// writing builds the file's text as it is saved (QIFFileText).
 //
 // Target: at most 1 s per million transactions for read plus write, and doubling N costs at
 // most 2.3 times as much.
@@ -66,7 +67,7 @@ long PeakRssKiB()
 struct RunResult {
     double seconds = 0;
     double readSeconds = 0;
-    qsizetype outputLines = 0;
+    qsizetype outputChars = 0;
 };
 
 RunResult ReadAndWrite(const QStringList &lines, int expected)
@@ -80,13 +81,13 @@ RunResult ReadAndWrite(const QStringList &lines, int expected)
         [&](TParsedTransaction *t) { items.push_back(t); }, {}, {}, {}, QString(), QString());
     const auto t1 = std::chrono::steady_clock::now();
     const QList<TParsedTransaction *> list(items.begin(), items.end());
-    const QStringList out = QIFFileLines(list, 0, false, 2, 6, false);
+    const QString out = QIFFileText(list, 0, false, 2, 6, false);
     const auto t2 = std::chrono::steady_clock::now();
     if (n != expected)
         std::fprintf(stderr, "read %d transactions, expected %d\n", n, expected);
     r.readSeconds = std::chrono::duration<double>(t1 - t0).count();
     r.seconds = std::chrono::duration<double>(t2 - t0).count();
-    r.outputLines = out.size();
+    r.outputChars = out.size();
     FreeProcessWideLists();
     return r;
 }
@@ -108,7 +109,7 @@ void BM_QifReadWrite(benchmark::State &state)
     state.counters["read_s"] = r.readSeconds;
     state.counters["write_s"] = r.seconds - r.readSeconds;
     state.counters["peak_MiB"] = double(PeakRssKiB()) / 1024.0;
-    state.counters["out_lines"] = double(r.outputLines);
+    state.counters["out_chars"] = double(r.outputChars);
 }
 
 BENCHMARK(BM_QifReadWrite)->Arg(kN)->Arg(2 * kN)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

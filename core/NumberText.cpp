@@ -249,10 +249,10 @@ bool ShowsZero(const MaskSection &s, const DecimalDigits &d, const DecimalDigits
     return rounded.count == 0;
 }
 
-// The section's text for already rounded digits, with a leading minus when asked; built in one
-// allocation.
-QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
-               bool minus, QStringView before = {})
+// Appends the section's text for already rounded digits, with a leading minus when asked, to
+// out (grown once).
+void Render(QString &out, const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
+            bool minus)
 {
     qsizetype intDigits = 0, intLen = 0, groups = 0, fracLen = 0;
     if (s.hasDigits) {
@@ -263,10 +263,11 @@ QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSepara
         const qsizetype shownFrac = r.count > r.exponent ? qsizetype(r.count - r.exponent) : 0;
         fracLen = std::max<qsizetype>(s.fracMin, std::min<qsizetype>(s.fracMax, shownFrac));
     }
-    const qsizetype size = before.size() + (minus ? 1 : 0) + s.prefix.size() + intLen + groups + (fracLen > 0 ? 1 + fracLen : 0) +
-                           s.suffix.size();
-    QString out(size, Qt::Uninitialized);
-    QChar *w = std::copy(before.begin(), before.end(), out.data());
+    const qsizetype size =
+        (minus ? 1 : 0) + s.prefix.size() + intLen + groups + (fracLen > 0 ? 1 + fracLen : 0) + s.suffix.size();
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    QChar *w = out.data() + start;
     if (minus)
         *w++ = QLatin1Char('-');
     w = std::copy(s.prefix.cbegin(), s.prefix.cend(), w);
@@ -284,6 +285,12 @@ QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSepara
         }
     }
     std::copy(s.suffix.cbegin(), s.suffix.cend(), w);
+}
+
+QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator, bool minus)
+{
+    QString out;
+    Render(out, s, r, decimalSeparator, groupSeparator, minus);
     return out;
 }
 
@@ -326,23 +333,40 @@ TFloatMask::TFloatMask(const QString &mask)
 
 QString TFloatMask::Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before) const
 {
-    if (std::isnan(value))
-        return before.toString() + QStringLiteral("NAN");
-    if (std::isinf(value))
-        return before.toString() + (value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+    QString out;
+    out.reserve(before.size() + 24);
+    out.append(before);
+    AppendTo(out, value, decimalSeparator, groupSeparator);
+    return out;
+}
+
+void TFloatMask::AppendTo(QString &out, double value, QChar decimalSeparator, QChar groupSeparator) const
+{
+    if (std::isnan(value)) {
+        out.append(QLatin1String("NAN"));
+        return;
+    }
+    if (std::isinf(value)) {
+        out.append(value < 0 ? QLatin1String("-INF") : QLatin1String("INF"));
+        return;
+    }
 
     const DecimalDigits digits = ToDecimal(std::fabs(value));
     // The section is chosen after rounding, so a tiny negative value never prints as "-0.00".
     if (value < 0 && FHasNegative) {
         const DecimalDigits r = RoundedFor(FNegative, digits);
-        if (!ShowsZero(FNegative, digits, r))
-            return Render(FNegative, r, decimalSeparator, groupSeparator, false, before);
+        if (!ShowsZero(FNegative, digits, r)) {
+            Render(out, FNegative, r, decimalSeparator, groupSeparator, false);
+            return;
+        }
     } else {
         const DecimalDigits r = RoundedFor(FPositive, digits);
-        if (!ShowsZero(FPositive, digits, r))
-            return Render(FPositive, r, decimalSeparator, groupSeparator, value < 0, before);
+        if (!ShowsZero(FPositive, digits, r)) {
+            Render(out, FPositive, r, decimalSeparator, groupSeparator, value < 0);
+            return;
+        }
     }
-    return Render(FHasZero ? FZero : FPositive, DecimalDigits(), decimalSeparator, groupSeparator, false, before);
+    Render(out, FHasZero ? FZero : FPositive, DecimalDigits(), decimalSeparator, groupSeparator, false);
 }
 
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value)

@@ -29,6 +29,8 @@ public:
     // before is written in front of the number (the tag of an output line, say), so that the
     // whole text is built at once.
     QString Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before = {}) const;
+    // Appends what Format gives (without before) to out.
+    void AppendTo(QString &out, double value, QChar decimalSeparator, QChar groupSeparator) const;
 
     // One section of a mask: text before and after the number and its digit placeholders.
     struct Section {

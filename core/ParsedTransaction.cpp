@@ -219,7 +219,7 @@ void TParsedTransaction::SetAmount(double value)
 void TParsedTransaction::SetPayee(const QString &value)
 {
     FPayee = Clean(value);
-    FMappedPayee = Clean(value);
+    FMappedPayee = FPayee;
     Touch();
 }
 

@@ -58,37 +58,64 @@ QString ReplaceNonBreakingSpaces(const QString &text)
 
 QString MapValue(const QString &text, const QStringList &rules, const QString &def, bool valueOnly)
 {
-    const QString upper = UpperChars(text);
+    return TValueMap(rules).Map(text, def, valueOnly);
+}
+
+TValueMap::TValueMap(const QStringList &rules)
+{
     for (const QString &line : rules) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
-        QString name = Trim(UpperChars(line.left(eq)));
-        const QString value = line.mid(eq + 1);
-        if (name.isEmpty() || value.isEmpty())
+        Rule r;
+        r.name = Trim(UpperChars(line.left(eq)));
+        r.value = line.mid(eq + 1);
+        if (r.name.isEmpty() || r.value.isEmpty())
             continue;
-        const bool leading = name.startsWith(QLatin1Char('*'));
-        const bool trailing = name.endsWith(QLatin1Char('*'));
-        if (leading)
-            name.remove(0, 1);
-        if (trailing && !name.isEmpty())
-            name.chop(1);
-        if (name.isEmpty())
-            return value;
-        const int p = Pos(name, upper);
+        r.leading = r.name.startsWith(QLatin1Char('*'));
+        r.trailing = r.name.endsWith(QLatin1Char('*'));
+        if (r.leading)
+            r.name.remove(0, 1);
+        if (r.trailing && !r.name.isEmpty())
+            r.name.chop(1);
+        const bool matchesAll = r.name.isEmpty();
+        m_rules.push_back(std::move(r));
+        if (matchesAll)
+            break; // no later rule is ever reached
+    }
+}
+
+bool TValueMap::TryMap(const QString &text, bool valueOnly, QString &result) const
+{
+    if (m_rules.empty())
+        return false;
+    const QString upper = UpperChars(text);
+    for (const Rule &r : m_rules) {
+        if (r.name.isEmpty()) {
+            result = r.value;
+            return true;
+        }
+        const int p = Pos(r.name, upper);
         if (p == 0)
             continue;
-        if (valueOnly || (leading && trailing))
-            return value;
+        if (valueOnly || (r.leading && r.trailing))
+            result = r.value;
         // The splice always works on the text in which the name was found.
-        const int after = p + static_cast<int>(name.size());
-        if (leading)
-            return value + CopyFrom(text, after);
-        if (trailing)
-            return Copy(text, 1, p - 1) + value;
-        return Copy(text, 1, p - 1) + value + CopyFrom(text, after);
+        else if (r.leading)
+            result = r.value + CopyFrom(text, p + int(r.name.size()));
+        else if (r.trailing)
+            result = Copy(text, 1, p - 1) + r.value;
+        else
+            result = Copy(text, 1, p - 1) + r.value + CopyFrom(text, p + int(r.name.size()));
+        return true;
     }
-    return def;
+    return false;
+}
+
+QString TValueMap::Map(const QString &text, const QString &def, bool valueOnly) const
+{
+    QString result;
+    return TryMap(text, valueOnly, result) ? result : def;
 }
 
 // ---------------------------------------------------------------------------------------

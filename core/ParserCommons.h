@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <vector>
+
 // Middle dot and bullet become "-", a left single quotation mark becomes "'".
 QString NormalizePunctuation(const QString &text);
 // A no-break space that was decoded with the wrong code page (U+00C2 U+00A0) becomes one blank,
@@ -22,6 +24,28 @@ class TParsedTransaction;
 // With valueOnly, a matching rule yields its value alone (nothing is spliced from text): the
 // lookup of a category from payee text uses it.
 QString MapValue(const QString &text, const QStringList &rules, const QString &def, bool valueOnly = false);
+
+// The same rules read once, for mapping many texts: Map gives what MapValue gives.
+class TValueMap {
+public:
+    TValueMap() = default;
+    explicit TValueMap(const QStringList &rules);
+
+    bool IsEmpty() const { return m_rules.empty(); }
+    // True and the mapped text in result when a rule matches text; false (result untouched)
+    // when none does.
+    bool TryMap(const QString &text, bool valueOnly, QString &result) const;
+    QString Map(const QString &text, const QString &def, bool valueOnly = false) const;
+
+private:
+    struct Rule {
+        QString name; // upper-cased, trimmed, wildcards removed; empty: matches every text
+        QString value;
+        bool leading = false;
+        bool trailing = false;
+    };
+    std::vector<Rule> m_rules;
+};
 
 // Removes transaction-type phrases ("BILL PAYMENT TO", ...), "^", "#", and a leading or trailing
 // date. Never changes how later dates are read.

@@ -135,3 +135,7 @@ void FillQIFTargets(QStringList *strings = nullptr);
 // the account-list block, the security blocks and the body. Every entry is one line.
 QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
                          quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared);
+// The same file as one text with CR LF after every line (what is saved), built without a
+// string per line.
+QString QIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                    quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared);

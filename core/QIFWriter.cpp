@@ -266,10 +266,12 @@ QString QuotedDateMask(const QString &fmt)
 }
 
 // Lines of one tag whose values recur from record to record (payees, categories, cleared
-// marks) are built once and shared by every record that repeats the value.
+// marks) are built once and shared by every record of a line list that repeats the value.
 class RepeatedLines {
 public:
     explicit RepeatedLines(QChar tag) : m_tag(tag) {}
+
+    const QString &Tag() const { return m_tag; }
 
     // Appends tag + value when value is not empty.
     void Append(QStringList &lines, const QString &value)
@@ -302,6 +304,74 @@ private:
     std::unordered_map<QString, QString, Hash> m_lines; // value -> line
 };
 
+// Where the writer puts its lines. The two sinks take the same calls, so records and the file
+// layout are written by one body (WriteTransaction, WriteFile) for either.
+
+// A list with one entry per line; recurring lines are shared.
+class LineListSink {
+public:
+    explicit LineListSink(QStringList &lines) : m_lines(lines) {}
+
+    void Reserve(qsizetype transactions) { m_lines.reserve(m_lines.size() + transactions * 10); }
+    void Line(const QString &line) { m_lines.append(line); }
+    void Lines(const QStringList &lines) { m_lines.append(lines); }
+    // tag + value when value is not empty.
+    void Item(const QString &tag, const QString &value) { TQIFParser::TransactionItemToQIF(m_lines, tag, value); }
+    void Repeated(RepeatedLines &cache, const QString &value) { cache.Append(m_lines, value); }
+    // tag + the value in mask, none when the value prints as nothing.
+    void Number(const TFloatMask &mask, QStringView tag, double value, QChar decimal, QChar group)
+    {
+        QString line = mask.Format(value, decimal, group, tag);
+        if (line.size() > tag.size())
+            m_lines.append(std::move(line));
+    }
+
+private:
+    QStringList &m_lines;
+};
+
+// One text with CR LF after every line.
+class TextSink {
+public:
+    explicit TextSink(QString &text) : m_text(text) {}
+
+    // Generous: only the pages actually written are ever touched.
+    void Reserve(qsizetype transactions) { m_text.reserve(m_text.size() + transactions * 128 + 4096); }
+    void Line(QStringView line)
+    {
+        m_text.append(line);
+        EndLine();
+    }
+    void Lines(const QStringList &lines)
+    {
+        for (const QString &line : lines)
+            Line(line);
+    }
+    void Item(QStringView tag, QStringView value)
+    {
+        if (value.isEmpty())
+            return;
+        m_text.append(tag);
+        Line(value);
+    }
+    void Repeated(const RepeatedLines &cache, QStringView value) { Item(cache.Tag(), value); }
+    void Number(const TFloatMask &mask, QStringView tag, double value, QChar decimal, QChar group)
+    {
+        const qsizetype start = m_text.size();
+        m_text.append(tag);
+        mask.AppendTo(m_text, value, decimal, group);
+        if (m_text.size() > start + tag.size())
+            EndLine();
+        else
+            m_text.truncate(start);
+    }
+
+private:
+    void EndLine() { m_text.append(QLatin1String("\r\n")); }
+
+    QString &m_text;
+};
+
 // Everything a record needs that depends on the call's options only, and the lines it
 // shares between records.
 struct WriteFormat {
@@ -320,7 +390,8 @@ struct WriteFormat {
     RepeatedLines cleared{u'C'};
     RepeatedLines splitCategories{u'S'};
 
-    void AppendDate(QStringList &lines, TDateTime d)
+    template <class Sink>
+    void Date(Sink &out, TDateTime d)
     {
         if (d != lastDate) {
             const QString text = FormatDateMask(dateMask, d);
@@ -328,16 +399,13 @@ struct WriteFormat {
             lastDate = d;
         }
         if (!lastDateLine.isEmpty())
-            lines.append(lastDateLine);
+            out.Line(lastDateLine);
     }
 
-    // tag + the value in the amount or shares mask, as one line (none when the value prints
-    // as nothing).
-    void AppendNumber(QStringList &lines, const TFloatMask &mask, QStringView tag, double value) const
+    template <class Sink>
+    void Number(Sink &out, const TFloatMask &mask, QStringView tag, double value) const
     {
-        QString line = mask.Format(value, decimal, group, tag);
-        if (line.size() > tag.size())
-            lines.append(std::move(line));
+        out.Number(mask, tag, value, decimal, group);
     }
 };
 
@@ -375,13 +443,14 @@ QString AfterMarker(const QString &text, const QString &upperText, const QString
     return text.sliced(p + marker.size());
 }
 
-// Appends the lines of one record to lines.
-void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteFormat &f, bool alwaysMarkCleared,
+// Writes the lines of one record.
+template <class Sink>
+void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bool alwaysMarkCleared,
                       TQIFTarget qifTarget)
 {
     using P = TQIFParser;
     if (!t) {
-        lines.append(QStringLiteral("^"));
+        out.Line(QStringLiteral("^"));
         return;
     }
     const int target = qifTarget;
@@ -391,10 +460,12 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteForm
         if (part && part->SplitAmount() != 0)
             ++nonZeroParts;
 
-    f.AppendDate(lines, t->Date());
+    f.Date(out, t->Date());
 
     QString check = t->CheckNum();
-    QString action = UpperChars(P::GetInvestmentAction(t->InvestmentAction()));
+    // Most records have no action: skip the clean-up of an empty text.
+    const QString rawAction = t->InvestmentAction();
+    QString action = rawAction.isEmpty() ? QString() : UpperChars(P::GetInvestmentAction(rawAction));
     // A local copy: writing changes nothing in the transaction.
     QString reference = t->Reference();
     reference.remove(u'+');
@@ -406,13 +477,13 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteForm
     const QString securityName = t->SecurityName();
     const bool holdsShares = !securityName.isEmpty() && t->Quantity() != 0;
     if (!holdsShares)
-        P::TransactionItemToQIF(lines, QStringLiteral("N"), check);
+        out.Item(QStringLiteral("N"), check);
 
     double amount = t->Amount();
     if (holdsShares && action == u"BUY")
         amount = std::fabs(amount);
-    f.AppendNumber(lines, f.amount, u"T", amount);
-    P::TransactionItemToQIF(lines, QStringLiteral("A"), t->Address());
+    f.Number(out, f.amount, u"T", amount);
+    out.Item(QStringLiteral("A"), t->Address());
 
     const int textLimit = P::LimitMemo ? 64 : 255;
     const QString payee = P::Cleanup(t->MappedPayee()).left(textLimit);
@@ -428,7 +499,7 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteForm
         if (other.isNull())
             other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER TO "));
         if (!other.isNull())
-            f.categories.Append(lines, other);
+            out.Repeated(f.categories, other);
     } else {
         QString cat = category;
         cat.remove(u',');
@@ -438,13 +509,13 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteForm
         // blank, which must not pile up on every round trip.
         if (!tags.isEmpty())
             cat = TrimRight(cat);
-        f.categories.Append(lines, cat + tags);
+        out.Repeated(f.categories, cat + tags);
     }
 
     if (target != P::TargetNetSuite && target != P::TargetMYOB && target != P::TargetAccountEdge &&
         target != P::TargetOldMSMoneyNonUS)
-        f.cleared.Append(lines, alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
-    P::TransactionItemToQIF(lines, QStringLiteral("F"), t->Reimbursed());
+        out.Repeated(f.cleared, alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
+    out.Item(QStringLiteral("F"), t->Reimbursed());
 
     const QString trimmedSecurity = Trim(securityName);
     if (!trimmedSecurity.isEmpty()) {
@@ -452,32 +523,32 @@ void WriteTransaction(const TParsedTransaction *t, QStringList &lines, WriteForm
             action = QStringLiteral("ReinvDiv");
         else if (action == u"INTEREST INCOME")
             action = QStringLiteral("INTINC");
-        P::TransactionItemToQIF(lines, QStringLiteral("Y"), trimmedSecurity);
-        P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
-        f.AppendNumber(lines, f.shares, u"I", t->Price());
-        f.AppendNumber(lines, f.shares, u"Q", t->Quantity());
+        out.Item(QStringLiteral("Y"), trimmedSecurity);
+        out.Item(QStringLiteral("N"), action);
+        f.Number(out, f.shares, u"I", t->Price());
+        f.Number(out, f.shares, u"Q", t->Quantity());
         if (t->Commission() != 0)
-            f.AppendNumber(lines, f.shares, u"O", t->Commission());
+            f.Number(out, f.shares, u"O", t->Commission());
         if (memo != payee)
-            P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
-        f.payees.Append(lines, payee);
+            out.Item(QStringLiteral("M"), memo);
+        out.Repeated(f.payees, payee);
     } else {
         if (action == u"REMINDER")
-            P::TransactionItemToQIF(lines, QStringLiteral("N"), action);
-        P::TransactionItemToQIF(lines, QStringLiteral("M"), memo);
-        f.payees.Append(lines, payee);
+            out.Item(QStringLiteral("N"), action);
+        out.Item(QStringLiteral("M"), memo);
+        out.Repeated(f.payees, payee);
     }
 
     if (nonZeroParts >= 2) {
         for (const TParsedTransaction *part : split) {
             if (!part)
                 continue;
-            P::TransactionItemToQIF(lines, QStringLiteral("E"), P::Cleanup(part->Memo().left(64)));
-            f.splitCategories.Append(lines, P::Cleanup(part->RawCategory().left(40)));
-            f.AppendNumber(lines, f.amount, u"$", part->SplitAmount());
+            out.Item(QStringLiteral("E"), P::Cleanup(part->Memo().left(64)));
+            out.Repeated(f.splitCategories, P::Cleanup(part->RawCategory().left(40)));
+            f.Number(out, f.amount, u"$", part->SplitAmount());
         }
     }
-    lines.append(QStringLiteral("^"));
+    out.Line(QStringLiteral("^"));
 }
 
 } // namespace
@@ -488,7 +559,8 @@ QStringList &TQIFParser::TransactionToQIF(const TParsedTransaction *t, QStringLi
 {
     WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
     qifLines.clear();
-    WriteTransaction(t, qifLines, f, alwaysMarkCleared, qifTarget);
+    LineListSink out(qifLines);
+    WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget);
     return qifLines;
 }
 
@@ -496,8 +568,12 @@ QStringList &TQIFParser::TransactionToQIF(const TParsedTransaction *t, QStringLi
 // File layout
 // ---------------------------------------------------------------------------------------
 
-QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
-                         quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared)
+namespace {
+
+// The account-list block, the security blocks and the body.
+template <class Sink>
+void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+               quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared, Sink &out)
 {
     EnsureTargets();
     WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
@@ -536,14 +612,13 @@ QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qif
     for (const TParsedAccount *a : std::as_const(runAccounts))
         TQIFParser::QIFAccountInfo(a, scratch, accountLines, qifTarget, accountCount);
 
-    QStringList file;
-    file.reserve(accountLines.size() + securityBlocks.size() + 2 + list.size() * 10);
+    out.Reserve(list.size());
     if (!accountLines.isEmpty()) {
-        file.append(QStringLiteral("!Option:AutoSwitch"));
-        file.append(accountLines);
-        file.append(QStringLiteral("!Clear:AutoSwitch"));
+        out.Line(QStringLiteral("!Option:AutoSwitch"));
+        out.Lines(accountLines);
+        out.Line(QStringLiteral("!Clear:AutoSwitch"));
     }
-    file.append(securityBlocks);
+    out.Lines(securityBlocks);
 
     QStringList unused;
     previous = nullptr;
@@ -554,11 +629,30 @@ QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qif
         const TParsedAccount *a = t->Account();
         if (headerPerTransaction || first || a != previous) {
             TQIFParser::QIFAccountInfo(a, scratch, unused, qifTarget, accountCount);
-            file.append(scratch);
+            out.Lines(scratch);
         }
         first = false;
         previous = a;
-        WriteTransaction(t, file, f, alwaysMarkCleared, qifTarget);
+        WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget);
     }
+}
+
+} // namespace
+
+QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                         quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared)
+{
+    QStringList file;
+    LineListSink out(file);
+    WriteFile(list, qifTarget, qifDecimalComma, amountDecimals, sharesDecimals, alwaysMarkCleared, out);
     return file;
+}
+
+QString QIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                    quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared)
+{
+    QString text;
+    TextSink out(text);
+    WriteFile(list, qifTarget, qifDecimalComma, amountDecimals, sharesDecimals, alwaysMarkCleared, out);
+    return text;
 }
