@@ -401,6 +401,8 @@ void TfmMain::connectSignals()
     connect(ui->btReadFile, &QPushButton::clicked, this, [this] { RunGuarded([this] { btReadFileClick(); }); });
     connect(ui->btSave, &QPushButton::clicked, this, [this] { RunGuarded([this] { btSaveClick(); }); });
     ui->edFileName->installEventFilter(this);
+    connect(ui->edFileName, &QLineEdit::returnPressed, this, [this] { RunGuarded([this] { edFileNameKeyPress(); }); });
+    connect(ui->cbInputDateFormat, &QComboBox::activated, this, [this] { RunGuarded([this] { cbInputDateFormatChange(); }); });
 
     // Review grid.
     QHeaderView *header = ui->lvImport->header();
@@ -428,8 +430,16 @@ void TfmMain::connectSignals()
     ui->lvImport->viewport()->installEventFilter(this);
     ui->lvImport->viewport()->setMouseTracking(true);
     ui->meFileSource->viewport()->installEventFilter(this);
-    connect(ui->pcMain, &QTabWidget::currentChanged, this, [this] { gridundermouse = nullptr; });
-    connect(ui->pcSource, &QTabWidget::currentChanged, this, [this] { gridundermouse = nullptr; });
+    connect(ui->pcMain, &QTabWidget::currentChanged, this, [this] {
+        gridundermouse = nullptr;
+        if (ui->meFileSource->isVisible())
+            fillRawView();
+    });
+    connect(ui->pcSource, &QTabWidget::currentChanged, this, [this] {
+        gridundermouse = nullptr;
+        if (ui->meFileSource->isVisible())
+            fillRawView();
+    });
 
     // Boxes that refresh the grid: user-only signals, so that restoring a value never reacts.
     connect(ui->ShowDates, &QComboBox::activated, this, [this] { RunGuarded([this] { ShowDatesChange(); }); });
@@ -466,6 +476,11 @@ void TfmMain::resizeEvent(QResizeEvent *event)
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
+    if (FLoading) {
+        // A read in progress pumps messages; the window stays until it ends.
+        event->ignore();
+        return;
+    }
     RunGuarded([this] { FormCloseQuery(); });
     event->accept();
 }

@@ -144,16 +144,36 @@ public:
     void btReadFileClick();
     void edFileNameEnter();
     void edFileNameExit();
+    // Enter in the file box: loads the named file alone, or opens the dialog when it names none.
+    void edFileNameKeyPress();
     void LoadAndShowFile(const QString &aFileName);
     void LoadFile(const QString &aFileName);
+    // The readers' callbacks.
+    bool LoadingProgress(int mode, int progress);
+    void AddTransactionCallback(TParsedTransaction *T);
+    void ChangeDateFormat();
+    // Reads the file named in the box again (after a change of "Input Dates:").
+    void ReloadFile();
+    void cbInputDateFormatChange();
     // True when the file box shows the placeholder text.
     bool FileNameIsPlaceholder() const;
+    // True while statement files are being read (another load and closing are refused).
+    bool IsLoading() const { return FLoading; }
+    // The text of the last file read, as the "Raw View" page shows it.
+    QString RawViewText() const;
 
     // --- saving (form_main_saving.cpp) ---
     void btSaveClick();
     QList<TParsedTransaction *> PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list);
     void cbTargetChange();
+    // The name the save dialog proposes for the file named in the box ("bank.ofx" -> "bank.qif",
+    // "bank.qif" -> "bank-new.qif", nothing loaded -> "file1.qif").
+    static QString ProposedSaveName(const QString &fileBoxText, bool isPlaceholder);
+    // The bytes of a QIF file: every line followed by CR LF, in UTF-8 with a byte-order mark when
+    // utf8 is set, else in the code page the "Encoding:" text names ("Hebrew", "Japanese",
+    // anything else Western); characters the code page lacks become "?".
+    static QByteArray EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -186,6 +206,13 @@ private:
     FileDialogRequest FSaveDialog;
 
     quint32 lasttick = 0;
+    bool FLoading = false;
+    int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
+    QString FRawText;         // text of the last file read, for the raw view
+    bool FRawViewFilled = true;
+    void setRawText(const QString &text);
+    void fillRawView();
+    void showLoadingCount();
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;

@@ -20,14 +20,32 @@ QList<TParsedTransaction *> TfmMain::Transactions() const
     return QList<TParsedTransaction *>(all.begin(), all.end());
 }
 
+namespace {
+
+// The lines of a mapping grid that can map anything: a name, "=" and a value. The grids list
+// every loaded payee and category with an empty value; those lines never map, and leaving them
+// out keeps each row's look-up as short as the rules the user filled in.
+QStringList MappingRules(const QStringList &lines)
+{
+    QStringList rules;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && eq + 1 < line.size())
+            rules.append(line);
+    }
+    return rules;
+}
+
+} // namespace
+
 ReviewGridOptions TfmMain::CurrentGridOptions() const
 {
     ReviewGridOptions options;
     options.switchPayeeMemo = ui->SwitchPayeeMemo->isChecked();
     options.duplicatePayeeMemo = ui->DuplicatePayeeMemo->isChecked();
-    options.payeeMapping = ui->PayeeMapping->Strings();
-    options.payeeCategoryMapping = ui->PayeeCategoryMapping->Strings();
-    options.categoryMapping = ui->CategoryMapping->Strings();
+    options.payeeMapping = MappingRules(ui->PayeeMapping->Strings());
+    options.payeeCategoryMapping = MappingRules(ui->PayeeCategoryMapping->Strings());
+    options.categoryMapping = MappingRules(ui->CategoryMapping->Strings());
     return options;
 }
 

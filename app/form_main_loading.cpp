@@ -1,14 +1,13 @@
-// Reading statement files into the main window: the file box, "Browse" and the hand-over of a
-// file's lines to the statement readers.
-//
-// LoadFile is a first, plain version (decode, read, collect); the full loading (fallback
-// decodings, progress on the tab, re-dating after an order change, the "Input Dates:" reload)
-// replaces it.
+// Reading statement files into the main window: the file box, "Browse", the decoding of a file's
+// bytes, the hand-over of its lines to the statement readers, the progress on the "Transactions"
+// tab, the re-dating after a file reveals another day/month order, and the reload after a change
+// of "Input Dates:".
 
 #include "form_main.h"
 #include "ui_form_main.h"
 
 #include "CodePage.h"
+#include "DateHelper.h"
 #include "MainMessages.h"
 #include "ParserHelper.h"
 #include "ParsedTransaction.h"
@@ -18,6 +17,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <chrono>
+#include <exception>
 
 namespace {
 
@@ -26,6 +29,64 @@ bool acceptedStatementExtension(const QString &fileName)
     static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
                                          QStringLiteral(".OFX"), QStringLiteral(".QFX")};
     return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+}
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits like a system tick count.
+quint32 TickCount()
+{
+    using namespace std::chrono;
+    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool HasUtf8Mark(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF;
+}
+
+// The bytes after a byte-order mark cannot be decoded as the mark announces.
+bool MarkedTextUndecodable(const QByteArray &bytes)
+{
+    QByteArrayView body;
+    QStringConverter::Encoding encoding;
+    if (HasUtf8Mark(bytes)) {
+        body = QByteArrayView(bytes).sliced(3);
+        encoding = QStringConverter::Utf8;
+    } else if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
+        body = QByteArrayView(bytes).sliced(2);
+        encoding = QStringConverter::Utf16LE;
+    } else if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF) {
+        body = QByteArrayView(bytes).sliced(2);
+        encoding = QStringConverter::Utf16BE;
+    } else {
+        return false; // ANSI text always decodes
+    }
+    if (encoding != QStringConverter::Utf8)
+        return body.size() % 2 != 0;
+    QStringDecoder decoder(encoding);
+    const QString decoded = decoder.decode(body); // converts only when assigned
+    if (decoder.hasError())
+        return true;
+    // The decoder keeps an incomplete sequence at the end for more input: that is an error too.
+    qsizetype lead = body.size() - 1;
+    while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0 || lead < body.size() - 4)
+        return lead >= 0 || !body.isEmpty();
+    const uchar b = uchar(body[lead]);
+    const qsizetype need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    return need == 0 || body.size() - lead < need;
+}
+
+// The lines of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
+// cannot decode is taken as ANSI instead, without the UTF-8 mark.
+QStringList StatementLines(const QByteArray &bytes, QString &text)
+{
+    if (MarkedTextUndecodable(bytes)) {
+        text = DecodeAnsi(HasUtf8Mark(bytes) ? bytes.mid(3) : bytes);
+    } else {
+        text = DecodeStatementBytes(bytes);
+    }
+    return SplitLines(text);
 }
 
 } // namespace
@@ -50,8 +111,24 @@ void TfmMain::edFileNameExit()
     }
 }
 
+void TfmMain::edFileNameKeyPress()
+{
+    if (FLoading)
+        return;
+    const QString name = ui->edFileName->text();
+    if (!name.isEmpty() && QFileInfo(name).isFile()) {
+        ClearListView();
+        setRawText(QString());
+        LoadAndShowFile(name);
+    } else {
+        ui->btReadFile->click();
+    }
+}
+
 void TfmMain::btReadFileClick()
 {
+    if (FLoading)
+        return;
     const QString text = Trim(ui->edFileName->text());
     if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
         if (FOpenDialog.initialFolder.isEmpty()) {
@@ -67,7 +144,7 @@ void TfmMain::btReadFileClick()
     if (!result.accepted || result.files.isEmpty())
         return;
     ClearListView();
-    ui->meFileSource->clear();
+    setRawText(QString());
     for (const QString &file : result.files) {
         ui->edFileName->setText(file);
         FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
@@ -89,19 +166,143 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
 
 void TfmMain::LoadFile(const QString &aFileName)
 {
-    QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(aFileName).exists()) {
         NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Please rename the file, so it does not have accented characters."));
         return;
     }
-    const QString text = DecodeStatementBytes(file.readAll());
-    QStringList lines = SplitLines(text);
-    ui->meFileSource->setPlainText(text);
-    ParseStatementStrings(
-        lines, aFileName, QString(), [](int, int) { return true; },
-        [this](TParsedTransaction *T) {
-            if (T)
-                FGrid->AddTransaction(T);
-        },
-        nullptr, nullptr, [this] { ClearListView(); }, QString());
+    QFile file(aFileName);
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    }
+    if (!readable) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Cannot read the file %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        return;
+    }
+    file.close();
+
+    QString text;
+    QStringList lines = StatementLines(bytes, text);
+    bytes = QByteArray();
+    setRawText(text);
+    text = QString();
+
+    // Every file starts from the order the user prefers; only what this file shows may confirm
+    // another one.
+    TDateHelper::SetConfirmedDateFormat(TDateHelper::PreferredDateFormat());
+
+    FLoading = true;
+    FLoadingCount = -1;
+    try {
+        ParseStatementStrings(
+            lines, aFileName, QString(), [this](int mode, int progress) { return LoadingProgress(mode, progress); },
+            [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
+            [this] { ChangeDateFormat(); }, QString());
+    } catch (const std::exception &e) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
+                      MsgBox::Ok | MsgBox::IconError);
+    } catch (...) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Error while reading %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+    }
+    FLoading = false;
+    showLoadingCount();
+    lines = QStringList();
+
+    // The file proved another day/month order: every date read so far is converted again from
+    // its text, the files read before it in the same selection included.
+    if (TDateHelper::RescanNeeded()) {
+        TDateHelper::SetConfirmedAsPreferredDateFormat();
+        for (TParsedTransaction *T : FGrid->Transactions()) {
+            if (!T)
+                continue;
+            TDateTime d = 0;
+            if (TDateHelper::ConvertDate(ReplaceAll(T->RawDate(), QStringLiteral(" "), QString()), d, 0) && d > 0)
+                T->SetDate(d);
+        }
+    }
+}
+
+void TfmMain::showLoadingCount()
+{
+    const int count = FGrid->TransactionCount();
+    if (count == FLoadingCount)
+        return;
+    FLoadingCount = count;
+    ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid),
+                           MainMessage(MainMsg::Transactions) + QStringLiteral(" (") + QString::number(count) +
+                               QLatin1Char(')'));
+}
+
+bool TfmMain::LoadingProgress(int mode, int progress)
+{
+    Q_UNUSED(mode);
+    Q_UNUSED(progress);
+    // The readers call this for every line or tag: the caption and the message pump are rationed
+    // to one every 200 ms; the caption gets its final count when the read ends.
+    const quint32 now = TickCount();
+    if (quint32(now - lasttick) > 200) {
+        showLoadingCount();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        lasttick = TickCount();
+    }
+    return true;
+}
+
+void TfmMain::AddTransactionCallback(TParsedTransaction *T)
+{
+    if (T)
+        FGrid->AddTransaction(T);
+}
+
+void TfmMain::ChangeDateFormat()
+{
+    ClearListView();
+}
+
+void TfmMain::ReloadFile()
+{
+    if (FLoading)
+        return;
+    const QString name = ui->edFileName->text();
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return;
+    ClearListView();
+    setRawText(QString());
+    LoadAndShowFile(name);
+}
+
+void TfmMain::cbInputDateFormatChange()
+{
+    ReloadFile();
+}
+
+// ---------------------------------------------------------------------------------------
+// Raw view: filled when it is on screen, so a large file costs no text layout until then.
+// ---------------------------------------------------------------------------------------
+
+QString TfmMain::RawViewText() const
+{
+    return FRawText;
+}
+
+void TfmMain::setRawText(const QString &text)
+{
+    FRawText = text;
+    FRawViewFilled = false;
+    if (ui->meFileSource->isVisible())
+        fillRawView();
+}
+
+void TfmMain::fillRawView()
+{
+    if (FRawViewFilled)
+        return;
+    FRawViewFilled = true;
+    ui->meFileSource->setPlainText(FRawText);
 }

@@ -1,29 +1,186 @@
-// Converting and saving from the main window: the checked rows, the target's date rule and the
-// QIF file.
-//
-// btSaveClick and SaveQIFFile are placeholders until the save flow (save dialog, proposed name,
-// encodings, "Open After Save") is in place.
+// Converting and saving from the main window: the checked rows, the save dialog and the name it
+// proposes, the QIF writer's options, the encodings of the file, "Open After Save" and the
+// target's date rule.
 
 #include "form_main.h"
 #include "ui_form_main.h"
 
+#include "CodePage.h"
+#include "MainMessages.h"
+#include "ParsedTransaction.h"
 #include "QIFParser.h"
 #include "ReviewGridModel.h"
+#include "TextUtils.h"
+#include "utils.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Position just after the last folder delimiter ("/" or "\"), 0 when there is none.
+qsizetype NameStart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash + 1;
+}
+
+// The folder part of a path, delimiter included ("" for a bare name).
+QString FolderPart(const QString &path)
+{
+    return path.left(NameStart(path));
+}
+
+// The name part of a path (after the last delimiter).
+QString NamePart(const QString &path)
+{
+    return path.mid(NameStart(path));
+}
+
+// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
+// empty.
+QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype start = NameStart(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= start)
+        return path.left(dot) + ext;
+    return path + ext;
+}
+
+const char *CodePageOfEncoding(const QString &encodingName)
+{
+    if (encodingName == QLatin1String("Hebrew"))
+        return "windows-1255";
+    if (encodingName == QLatin1String("Japanese"))
+        return "windows-31j";
+    return "windows-1252";
+}
+
+} // namespace
 
 QList<TParsedTransaction *> TfmMain::PrepareTransactionList()
 {
     return FGrid->CheckedTransactions();
 }
 
+QString TfmMain::ProposedSaveName(const QString &fileBoxText, bool isPlaceholder)
+{
+    const QString name = NamePart(fileBoxText);
+    QString base = ChangeFileExt(name, QString());
+    if (isPlaceholder || base.isEmpty())
+        base = QStringLiteral("file1.qif");
+    QString proposal = ChangeFileExt(base, QStringLiteral(".qif"));
+    if (UpperChars(name) == UpperChars(proposal))
+        proposal = ChangeFileExt(proposal, QString()) + QStringLiteral("-new.qif");
+    return proposal;
+}
+
 void TfmMain::btSaveClick()
 {
+    QList<TParsedTransaction *> list = PrepareTransactionList();
+    if (list.isEmpty())
+        return;
+    const QString boxText = ui->edFileName->text();
+    const bool placeholder = FileNameIsPlaceholder();
+    if (FSaveDialog.initialFolder.isEmpty())
+        FSaveDialog.initialFolder = FolderPart(boxText);
+
+    FSaveDialog.fileName = ProposedSaveName(boxText, placeholder);
+    FSaveDialog.filter = QStringLiteral("(*.qif)|*.qif");
+    FSaveDialog.filterIndex = 1;
+    FSaveDialog.overwritePrompt = true;
+    FSaveDialog.parent = this;
+    const FileDialogResult result = AppServices::current().saveFileDialog(FSaveDialog);
+    if (!result.accepted || result.fileName().isEmpty())
+        return;
+    const QString chosen = result.fileName();
+    FSaveDialog.fileName = chosen;
+
+    // The dialog asked about the name typed; a different final name that exists is asked about
+    // here.
+    const QString fileName = ChangeFileExt(chosen, QStringLiteral(".qif"));
+    if (fileName != chosen && QFileInfo::exists(fileName) &&
+        !AskYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(fileName)))
+        return;
+
+    if (SaveQIFFile(fileName, list) && ui->ckOpenAfterSave->isChecked())
+        ShellOpenDocument(fileName);
+    MemorizeAccountMapping();
+}
+
+namespace {
+
+// Hands the encoded bytes of lines, each followed by CR LF, to sink a block at a time, so the
+// text of a whole large file never exists at once. False as soon as sink refuses.
+template <typename Sink>
+bool EncodeQIFLinesTo(const QStringList &lines, bool utf8, const QString &encodingName, Sink &&sink)
+{
+    const char *codePage = CodePageOfEncoding(encodingName);
+    if (utf8 && !sink(QByteArray("\xEF\xBB\xBF")))
+        return false;
+    constexpr qsizetype kBlock = 1 << 16;
+    QString block;
+    block.reserve(kBlock + 1024);
+    auto flush = [&] {
+        if (block.isEmpty())
+            return true;
+        // Plain ASCII reads the same in every code page written here.
+        const bool ascii = std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        const bool ok = sink(ascii ? block.toLatin1() : utf8 ? block.toUtf8() : EncodeCodePage(block, codePage));
+        block.truncate(0); // keeps the buffer
+        return ok;
+    };
+    for (const QString &line : lines) {
+        block.append(line);
+        block.append(QLatin1String("\r\n"));
+        if (block.size() >= kBlock && !flush())
+            return false;
+    }
+    return flush();
+}
+
+} // namespace
+
+QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName)
+{
+    QByteArray out;
+    EncodeQIFLinesTo(lines, utf8, encodingName, [&out](const QByteArray &bytes) {
+        out.append(bytes);
+        return true;
+    });
+    return out;
 }
 
 bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list)
 {
-    Q_UNUSED(aFileName);
-    Q_UNUSED(list);
-    return false;
+    const int index = ui->cbTarget->currentIndex();
+    const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
+    TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
+
+    const TParsedTransactionComparer byAccount = ParsedTransactionByAccount();
+    std::stable_sort(list.begin(), list.end(),
+                     [&byAccount](const TParsedTransaction *L, const TParsedTransaction *R) { return byAccount(L, R) < 0; });
+
+    bool written = false;
+    try {
+        const QStringList lines =
+            QIFFileLines(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
+                         quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        QSaveFile file(aFileName);
+        written = file.open(QIODevice::WriteOnly) &&
+                  EncodeQIFLinesTo(lines, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
+                                   [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
+                  file.commit();
+    } catch (...) {
+        written = false;
+    }
+    if (!written)
+        AppMessageBox(MainMessage(MainMsg::CannotSaveFile), MsgBox::Ok | MsgBox::IconInformation);
+    return written;
 }
 
 void TfmMain::cbTargetChange()

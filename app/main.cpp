@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "ParsedTransaction.h"
 #include "form_main.h"
 #include "self_updater.h"
@@ -35,6 +37,14 @@ void FreeProcessWideState()
     ResetSettingsStores();
 }
 
+void QuietToolkitMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fputs((message + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,6 +64,9 @@ int main(int argc, char **argv)
 
     if (TfmMain::isCommandLineQuiet()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The conversion's own messages go to stderr through the quiet services; the toolkit's
+        // notes about the desktop it runs without (no runtime folder, no display) are no news.
+        qInstallMessageHandler(QuietToolkitMessages);
         QApplication app(argc, argv);
         QuietServices quiet;
         ScopedAppServices services(&quiet);
