@@ -114,41 +114,48 @@ void TfmMain::btSaveClick()
 
 namespace {
 
-// Hands the encoded bytes of lines, each followed by CR LF, to sink a block at a time, so the
-// text of a whole large file never exists at once. False as soon as sink refuses.
+// Hands the encoded bytes of the file text (lines already ended by CR LF) to sink a block at a
+// time, each block cut after a line end, so the bytes of a whole large file never exist at once.
+// False as soon as sink refuses.
 template <typename Sink>
-bool EncodeQIFLinesTo(const QStringList &lines, bool utf8, const QString &encodingName, Sink &&sink)
+bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, Sink &&sink)
 {
     const char *codePage = CodePageOfEncoding(encodingName);
     if (utf8 && !sink(QByteArray("\xEF\xBB\xBF")))
         return false;
     constexpr qsizetype kBlock = 1 << 16;
-    QString block;
-    block.reserve(kBlock + 1024);
-    auto flush = [&] {
-        if (block.isEmpty())
-            return true;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = std::min(text.size(), from + kBlock);
+        if (to < text.size()) {
+            // End the block after the last line end in it; a line longer than a block goes whole.
+            qsizetype lineEnd = text.lastIndexOf(u'\n', to - 1);
+            if (lineEnd < from)
+                lineEnd = text.indexOf(u'\n', to);
+            to = lineEnd < 0 ? text.size() : lineEnd + 1;
+        }
+        const QStringView block = text.sliced(from, to - from);
         // Plain ASCII reads the same in every code page written here.
         const bool ascii = std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        const bool ok = sink(ascii ? block.toLatin1() : utf8 ? block.toUtf8() : EncodeCodePage(block, codePage));
-        block.truncate(0); // keeps the buffer
-        return ok;
-    };
-    for (const QString &line : lines) {
-        block.append(line);
-        block.append(QLatin1String("\r\n"));
-        if (block.size() >= kBlock && !flush())
+        if (!sink(ascii ? block.toLatin1()
+                        : utf8 ? block.toUtf8() : EncodeCodePage(block.toString(), codePage)))
             return false;
+        from = to;
     }
-    return flush();
+    return true;
 }
 
 } // namespace
 
 QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName)
 {
+    QString text;
+    for (const QString &line : lines) {
+        text.append(line);
+        text.append(QLatin1String("\r\n"));
+    }
     QByteArray out;
-    EncodeQIFLinesTo(lines, utf8, encodingName, [&out](const QByteArray &bytes) {
+    EncodeQIFTextTo(text, utf8, encodingName, [&out](const QByteArray &bytes) {
         out.append(bytes);
         return true;
     });
@@ -167,12 +174,12 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
 
     bool written = false;
     try {
-        const QStringList lines =
-            QIFFileLines(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
-                         quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        const QString text =
+            QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
+                        quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
         QSaveFile file(aFileName);
         written = file.open(QIODevice::WriteOnly) &&
-                  EncodeQIFLinesTo(lines, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
+                  EncodeQIFTextTo(text, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
                                    [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
                   file.commit();
     } catch (...) {

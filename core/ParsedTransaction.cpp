@@ -970,10 +970,13 @@ TParsedTransactionComparer ParsedTransactionByAccount()
             return -1;
         if (!b)
             return 1;
-        if (a->OrderID() != b->OrderID())
-            return a->OrderID() < b->OrderID() ? -1 : 1;
-        if (a->AccountName() != b->AccountName())
-            return QString::compare(a->AccountName(), b->AccountName(), Qt::CaseSensitive) < 0 ? -1 : 1;
+        if (a != b) { // one account's transactions: only date and row decide
+            if (a->OrderID() != b->OrderID())
+                return a->OrderID() < b->OrderID() ? -1 : 1;
+            const int byName = QString::compare(a->AccountName(), b->AccountName(), Qt::CaseSensitive);
+            if (byName != 0)
+                return byName < 0 ? -1 : 1;
+        }
         if (L->Date() != R->Date())
             return L->Date() < R->Date() ? -1 : 1;
         if (L->Row() != R->Row())
