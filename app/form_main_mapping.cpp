@@ -16,6 +16,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -68,30 +69,33 @@ void TfmMain::FillPayeeCategoryMapping()
     MappingCleanup(ui->PayeeCategoryMapping);
     MappingCleanup(ui->PayeeMapping);
 
-    // One entry per name (ignoring case), in the order first seen; then sorted.
-    QStringList payees, categories;
-    QSet<QString> seenPayees, seenCategories;
+    // One entry per name (ignoring case), in the order first seen; then sorted. Names repeat
+    // across many transactions: each exact text is case-folded only the first time it is met.
+    struct DistinctNames {
+        QStringList names;
+        std::unordered_set<QString, QuickTextHasher, TextViewEqual> exact, folded;
+        void add(const QString &name)
+        {
+            if (name.isEmpty() || !exact.insert(name).second)
+                return;
+            if (folded.insert(name.toCaseFolded()).second)
+                names.append(name);
+        }
+    };
+    DistinctNames payees, categories;
     for (const TParsedTransaction *T : FGrid->Transactions()) {
         if (!T)
             continue;
-        const QString payee = T->Payee();
-        if (!payee.isEmpty() && !seenPayees.contains(payee.toCaseFolded())) {
-            seenPayees.insert(payee.toCaseFolded());
-            payees.append(payee);
-        }
-        const QString category = T->RawJustCategory();
-        if (!category.isEmpty() && !seenCategories.contains(category.toCaseFolded())) {
-            seenCategories.insert(category.toCaseFolded());
-            categories.append(category);
-        }
+        payees.add(T->Payee());
+        categories.add(T->RawJustCategory());
     }
-    payees = sortedWithoutCase(payees);
-    categories = sortedWithoutCase(categories);
+    const QStringList payeeNames = sortedWithoutCase(payees.names);
+    const QStringList categoryNames = sortedWithoutCase(categories.names);
 
     // Names holding "=" would become broken rules; AppendMissingKeys leaves them out.
-    ui->PayeeCategoryMapping->AppendMissingKeys(payees);
-    ui->PayeeMapping->AppendMissingKeys(payees);
-    ui->CategoryMapping->AppendMissingKeys(categories);
+    ui->PayeeCategoryMapping->AppendMissingKeys(payeeNames);
+    ui->PayeeMapping->AppendMissingKeys(payeeNames);
+    ui->CategoryMapping->AppendMissingKeys(categoryNames);
 }
 
 void TfmMain::PayeeMappingExit()
@@ -137,20 +141,29 @@ void TfmMain::clearAccountRows()
 
 void TfmMain::UpdateAccountMapping()
 {
+    // Accounts with the same label (ignoring case) become one: the first one met.
     QHash<QString, TParsedAccount *> byLabel;
+    QHash<const TParsedAccount *, TParsedAccount *> target; // each account's decision, made once
     QList<TParsedAccount *> noted;
     for (TParsedTransaction *T : FGrid->Transactions()) {
         if (!T || !T->Account())
             continue;
         TParsedAccount *A = T->Account();
-        const QString label = A->AccountLabel().toCaseFolded();
-        const auto found = byLabel.constFind(label);
-        if (found == byLabel.constEnd()) {
-            byLabel.insert(label, A);
-            noted.append(A);
-        } else if (found.value() != A) {
-            T->SwitchAccount(found.value());
+        auto decided = target.constFind(A);
+        if (decided == target.constEnd()) {
+            const QString label = A->AccountLabel().toCaseFolded();
+            const auto found = byLabel.constFind(label);
+            TParsedAccount *into = A;
+            if (found == byLabel.constEnd()) {
+                byLabel.insert(label, A);
+                noted.append(A);
+            } else {
+                into = found.value();
+            }
+            decided = target.insert(A, into);
         }
+        if (decided.value() != A)
+            T->SwitchAccount(decided.value());
     }
     for (TParsedAccount *A : noted)
         AddAccountMapping(A);

@@ -1,5 +1,6 @@
 #include "TextUtils.h"
 
+#include <QHashFunctions>
 #include <limits>
 
 namespace {
@@ -415,4 +416,9 @@ bool StartsWithStr(const QString &s, const QString &prefix)
 bool EndsWithStr(const QString &s, const QString &suffix)
 {
     return !suffix.isEmpty() && s.endsWith(suffix, Qt::CaseSensitive);
+}
+
+size_t QuickTextHasher::operator()(QStringView text) const
+{
+    return QuickTextHash(text, QHashSeed::globalSeed());
 }

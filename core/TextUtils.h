@@ -16,6 +16,16 @@ QStringView TrimView(QStringView s);
 // (QHashSeed::globalSeed(), say) keeps collisions unpredictable from run to run.
 size_t QuickTextHash(QStringView text, size_t seed);
 
+// Hash and equality for std::unordered_map/set keyed by QString, with look-ups by view.
+struct QuickTextHasher {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const;
+};
+struct TextViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
 // ASCII-only case mapping: only 'a'..'z' / 'A'..'Z' change.
 QString UpperAscii(const QString &s);
 QString LowerAscii(const QString &s);
