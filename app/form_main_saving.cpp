@@ -168,9 +168,7 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
     const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
     TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
 
-    const TParsedTransactionComparer byAccount = ParsedTransactionByAccount();
-    std::stable_sort(list.begin(), list.end(),
-                     [&byAccount](const TParsedTransaction *L, const TParsedTransaction *R) { return byAccount(L, R) < 0; });
+    SortTransactionsByAccount(list);
 
     bool written = false;
     try {

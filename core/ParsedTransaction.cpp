@@ -1,5 +1,8 @@
 #include "ParsedTransaction.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "MatchHelper.h"
 #include "NumberText.h"
 #include "ParserCommons.h"
@@ -959,28 +962,61 @@ void FreeProcessWideLists()
 // Write order
 // =======================================================================================
 
+namespace {
+
+// What the write order looks at, taken out of one transaction.
+struct WriteOrderKey {
+    const TParsedAccount *account;
+    double date;
+    int row;
+};
+
+WriteOrderKey WriteOrderKeyOf(const TParsedTransaction *T)
+{
+    return {T->Account(), T->Date(), T->Row()};
+}
+
+int CompareWriteOrder(const WriteOrderKey &l, const WriteOrderKey &r)
+{
+    const TParsedAccount *a = l.account;
+    const TParsedAccount *b = r.account;
+    if (!a && !b)
+        return 0;
+    if (!a)
+        return -1;
+    if (!b)
+        return 1;
+    if (a != b) { // one account's transactions: only date and row decide
+        if (a->OrderID() != b->OrderID())
+            return a->OrderID() < b->OrderID() ? -1 : 1;
+        const int byName = QString::compare(a->AccountName(), b->AccountName(), Qt::CaseSensitive);
+        if (byName != 0)
+            return byName < 0 ? -1 : 1;
+    }
+    if (l.date != r.date)
+        return l.date < r.date ? -1 : 1;
+    if (l.row != r.row)
+        return l.row < r.row ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
 TParsedTransactionComparer ParsedTransactionByAccount()
 {
     return [](const TParsedTransaction *L, const TParsedTransaction *R) -> int {
-        const TParsedAccount *a = L->Account();
-        const TParsedAccount *b = R->Account();
-        if (!a && !b)
-            return 0;
-        if (!a)
-            return -1;
-        if (!b)
-            return 1;
-        if (a != b) { // one account's transactions: only date and row decide
-            if (a->OrderID() != b->OrderID())
-                return a->OrderID() < b->OrderID() ? -1 : 1;
-            const int byName = QString::compare(a->AccountName(), b->AccountName(), Qt::CaseSensitive);
-            if (byName != 0)
-                return byName < 0 ? -1 : 1;
-        }
-        if (L->Date() != R->Date())
-            return L->Date() < R->Date() ? -1 : 1;
-        if (L->Row() != R->Row())
-            return L->Row() < R->Row() ? -1 : 1;
-        return 0;
+        return CompareWriteOrder(WriteOrderKeyOf(L), WriteOrderKeyOf(R));
     };
+}
+
+void SortTransactionsByAccount(QList<TParsedTransaction *> &list)
+{
+    std::vector<std::pair<WriteOrderKey, TParsedTransaction *>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (TParsedTransaction *T : std::as_const(list))
+        keyed.emplace_back(WriteOrderKeyOf(T), T);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &l, const auto &r) { return CompareWriteOrder(l.first, r.first) < 0; });
+    for (qsizetype i = 0; i < list.size(); ++i)
+        list[i] = keyed[size_t(i)].second;
 }

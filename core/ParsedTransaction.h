@@ -603,3 +603,6 @@ void FreeProcessWideLists();
 using TParsedTransactionComparer =
     std::function<int(const TParsedTransaction *L, const TParsedTransaction *R)>;
 TParsedTransactionComparer ParsedTransactionByAccount();
+// Stable sort of list into that order. The keys are taken out of the transactions once, so a
+// million transactions sort without touching each one again at every comparison.
+void SortTransactionsByAccount(QList<TParsedTransaction *> &list);

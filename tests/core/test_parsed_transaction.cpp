@@ -948,6 +948,11 @@ TEST_F(ParsedWriteOrder, SortsByOrderIdNameDateRow)
     const QList<TParsedTransaction *> expected = {&loose, z1, a0, a1, a2, b1};
     EXPECT_EQ(list, expected);
 
+    // The save flow's sort gives the same order.
+    QList<TParsedTransaction *> sorted = {b1, a2, &loose, z1, a1, a0};
+    SortTransactionsByAccount(sorted);
+    EXPECT_EQ(sorted, expected);
+
     EXPECT_EQ(cmp(&loose, &loose), 0);
     EXPECT_LT(cmp(&loose, z1), 0);
     EXPECT_GT(cmp(z1, &loose), 0);
