@@ -127,8 +127,6 @@ void TfmMain::hideOtherFormats()
                            static_cast<QWidget *>(ui->paINTUBID)})
         panel->setVisible(false);
     ui->pcMain->setTabVisible(ui->pcMain->indexOf(ui->tsIssues), false);
-    // The Edit menu holds nothing of the formats this program converts.
-    ui->mnEdit->menuAction()->setVisible(!ui->mnEdit->actions().isEmpty());
 }
 
 void TfmMain::updateOpenDialogFilter(const QString &allFilesText)
@@ -430,6 +428,8 @@ void TfmMain::connectSignals()
     ui->lvImport->viewport()->installEventFilter(this);
     ui->lvImport->viewport()->setMouseTracking(true);
     ui->meFileSource->viewport()->installEventFilter(this);
+    ui->CSVView->viewport()->installEventFilter(this);
+    ui->CSVView->viewport()->setMouseTracking(true);
     connect(ui->pcMain, &QTabWidget::currentChanged, this, [this] {
         gridundermouse = nullptr;
         if (ui->meFileSource->isVisible())
@@ -494,11 +494,14 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
             RunGuarded([this] { edFileNameExit(); });
         return QMainWindow::eventFilter(watched, event);
     }
-    const bool gridViewport = watched == ui->lvImport->viewport();
-    const bool sourceViewport = watched == ui->meFileSource->viewport();
-    if (gridViewport || sourceViewport) {
-        QAbstractScrollArea *area = gridViewport ? static_cast<QAbstractScrollArea *>(ui->lvImport)
-                                                 : static_cast<QAbstractScrollArea *>(ui->meFileSource);
+    QAbstractScrollArea *area = nullptr;
+    if (watched == ui->lvImport->viewport())
+        area = ui->lvImport;
+    else if (watched == ui->meFileSource->viewport())
+        area = ui->meFileSource;
+    else if (watched == ui->CSVView->viewport())
+        area = ui->CSVView;
+    if (area) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             gridundermouse = area;
         if (event->type() == QEvent::Wheel && gridundermouse) {
@@ -624,7 +627,6 @@ bool TfmMain::LoadFromCommandLine()
     if (!quiet)
         return false;
 
-    TParsedTransactionView::SetOutputDateFormat(TDateHelper::NormalizeDateFormat(ui->edQIFDateFormat->currentText()));
     QList<TParsedTransaction *> list = PrepareTransactionList();
     FQuietOutputWritten = SaveQIFFile(output, list);
     FQuietDone = true;

@@ -92,6 +92,22 @@ TEST_F(MainWindowLifeCycle, OtherFormatsAreHiddenForGood)
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_FALSE(Find<QWidget>("paOutputQIF")->isHidden());
     EXPECT_TRUE(w.findChild<QTreeView *>(QStringLiteral("lvImport")) != nullptr);
+
+    // What the creation leaves alone keeps its layout state.
+    EXPECT_TRUE(Find<QMenu>("mnEdit")->menuAction()->isVisible());
+    EXPECT_TRUE(Find<QPushButton>("btHint")->isHidden()) << "no help text carries an address";
+    EXPECT_EQ(Find<QPushButton>("btHint")->parentWidget(), Find<QWidget>("paHelp"));
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->parentWidget(), Find<QWidget>("paHelp"));
+    EXPECT_FALSE(Find<QPushButton>("btReviewMapping")->isEnabled());
+    auto *paste = Find<QPushButton>("btPasteFromClipboard");
+    EXPECT_FALSE(paste->isHidden()) << "the one control of the other formats that stays in sight";
+    EXPECT_FALSE(Find<QWidget>("paCSVMapping")->isAncestorOf(paste));
+    paste->click();
+    EXPECT_TRUE(services->calls().isEmpty()) << "and it does nothing";
+    auto *source = Find<QTabWidget>("pcSource");
+    EXPECT_EQ(source->currentWidget(), Find<QWidget>("tsSourceTableView"));
+    EXPECT_EQ(source->indexOf(Find<QWidget>("tsSourceRawView")), 1);
+    EXPECT_TRUE(Find<QWidget>("tsSourceTableView")->isAncestorOf(Find<QWidget>("CSVView")));
 }
 
 TEST_F(MainWindowLifeCycle, SecondStartSendsNothingAndShowsNoNotice)
@@ -317,6 +333,56 @@ TEST_F(MainWindowLifeCycle, TextsById)
     w.PostTranslate();
     EXPECT_EQ(w.GridModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
     w.Translate(12345, QStringLiteral("ignored"));
+
+    // Every id that names a control: the caption (menu title, tab text, group title) it sets.
+    auto captionOf = [&](const char *name) -> QString {
+        QObject *o = window->findChild<QObject *>(QString::fromLatin1(name));
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            return menu->title();
+        if (auto *action = qobject_cast<QAction *>(o))
+            return action->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(o))
+            return button->text();
+        if (auto *label = qobject_cast<QLabel *>(o))
+            return label->text();
+        if (auto *group = qobject_cast<QGroupBox *>(o))
+            return group->title();
+        if (auto *page = qobject_cast<QWidget *>(o)) {
+            for (QWidget *p = page->parentWidget(); p; p = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(p))
+                    return tabs->tabText(tabs->indexOf(page));
+        }
+        ADD_FAILURE() << "no control " << name;
+        return QString();
+    };
+    const struct {
+        int id;
+        const char *control;
+    } captions[] = {
+        {10003, "btReadFile"}, {10016, "tsSource"}, {10029, "mnFile"}, {10030, "mnLoad"}, {10031, "mnSave"},
+        {10032, "mnExit"}, {10033, "mnEdit"}, {10036, "mnLanguage"}, {10037, "mnAddEditTranslation"},
+        {10039, "mnAbout"}, {10040, "mnOnlineHelp"}, {10046, "mnCheckForUpdates"},
+        {10048, "Submitselectedtranslation1"}, {10084, "ckOpenAfterSave"}, {10100, "tsSourceTableView"},
+        {10101, "tsSourceRawView"}, {10205, "SelectedChangeSign"}, {10207, "btReviewMapping"},
+        {10208, "btPasteFromClipboard"}, {10402, "rgCreditCardSwitch"}, {10403, "rbCreditCardNegative"},
+        {10405, "rgFieldSeparator"}, {10406, "rbFieldSeparatorAuto"}, {10407, "rbFieldSeparatorComma"},
+        {10408, "rbFieldSeparatorSemicolon"}, {10409, "rbFieldSeparatorTab"}, {10410, "tsIssues"},
+        {10411, "tsPayeeMapping"}, {10412, "laTarget1"}, {10413, "btLookUpINTUBID"}, {10414, "grQIFOutDecimals"},
+        {10415, "rbQIFOutDot"}, {10416, "rbQIFOutComma"}, {10417, "laQIFAmountFormat"},
+        {10418, "laQIFSharesFormat"}, {10419, "ckNoBodyDetection"}, {10420, "laOFXBranchID"},
+        {10422, "laCSVDateFormat"}, {10423, "laDefaultYear"}, {10432, "laBalance"},
+        {10433, "laOFXDefaultCurrency"}, {10434, "DuplicatePayeeMemo"}, {10435, "ckDeterministicReference"},
+        {10436, "btSave"}, {10437, "OpenMappingFolder1"}, {10438, "laOFXEncoding"},
+    };
+    for (const auto &c : captions) {
+        const QString text = QStringLiteral("T%1").arg(c.id);
+        w.Translate(quint16(c.id), text);
+        EXPECT_EQ(captionOf(c.control), text) << c.id;
+    }
+    w.Translate(10043, QStringLiteral("Dateien"));
+    w.Translate(10044, QStringLiteral("Speichern unter"));
+    EXPECT_EQ(w.OpenDialog1().title, QStringLiteral("Dateien"));
+    EXPECT_EQ(w.SaveDialog1().title, QStringLiteral("Speichern unter"));
     EXPECT_EQ(w.GetTranslateSectionName(), QStringLiteral("TfmMain"));
 }
 

@@ -91,14 +91,49 @@ TEST_F(MainWindowCommandLine, QuietConversionLoadsReportsMissingInputsAndSkipsTh
     keys = Product().keys(QStringLiteral("main"));
     keys.sort();
     EXPECT_EQ(keys, (QStringList{"formwidth", "installed", "memorizedaccountnames"})) << "destruction writes nothing";
+
+    // The quiet first run used up the first run: the next interactive start shows no notice.
+    Restart();
+    TfmMain &next = Open();
+    EXPECT_FALSE(next.FirstTimeRun());
+    next.ApplicationEvents1Idle();
+    EXPECT_EQ(noticesShown, 0);
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
-TEST_F(MainWindowCommandLine, QuietConversionWithNoInputStillConverts)
+TEST_F(MainWindowCommandLine, QuietConversionWithNoInputStillWritesTheOutput)
 {
     MarkInstalled();
-    TfmMain &w = Open({QStringLiteral("Setup"), home.path() + QStringLiteral("/y.qif")});
-    EXPECT_TRUE(w.QuietConversionDone());
-    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    const struct {
+        QStringList inputs;
+        QString output;
+    } cases[] = {
+        {{QStringLiteral("Setup")}, QStringLiteral("/y.qif")},                        // not the replacement step
+        {{home.path() + QStringLiteral("/x.qif")}, QStringLiteral("/out.QIF")},      // an input that does not exist
+    };
+    for (const auto &c : cases) {
+        const QString output = home.path() + c.output;
+        TfmMain &w = Open(c.inputs + QStringList{output});
+        EXPECT_TRUE(w.QuietConversionDone()) << c.output.toStdString();
+        EXPECT_EQ(w.GridModel()->rowCount(), 0);
+        EXPECT_TRUE(QFileInfo(output).isFile()) << "written from an empty list: " << c.output.toStdString();
+        Restart();
+    }
+}
+
+TEST_F(MainWindowCommandLine, QuietConversionWritesTheLoadedTransactions)
+{
+    MarkInstalled();
+    const QString a = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    const QString output = home.path() + QStringLiteral("/converted.qif");
+    TfmMain &w = Open({a, output});
+    EXPECT_TRUE(w.QuietConversionSucceeded());
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("ACME Store"));
+    EXPECT_TRUE(bytes.contains("Employer"));
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), a);
 }
 
 // The built program, as a user runs it: no display needed, nothing waits, messages on stderr.
