@@ -328,8 +328,8 @@ void ReviewGridModel::RefreshHeader()
     m_sortOrder = Qt::AscendingOrder;
     if (!m_captions.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, int(m_captions.size()) - 1);
-    if (!m_rows.empty())
-        Repopulate();
+    // The cells follow on their own: their texts are made when shown.
+    emitAllChanged();
 }
 
 void ReviewGridModel::refreshAlignment()
@@ -352,11 +352,6 @@ void ReviewGridModel::emitAllChanged()
     if (m_rows.empty() || m_captions.isEmpty())
         return;
     emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_captions.size()) - 1));
-}
-
-void ReviewGridModel::emitRowChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, int(m_captions.size()) - 1));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -442,12 +437,7 @@ QList<TParsedTransaction *> ReviewGridModel::CheckedTransactions() const
 
 void ReviewGridModel::FlipSign(int row)
 {
-    TParsedTransaction *T = TransactionAt(row);
-    if (!T)
-        return;
-    negateAmounts(*T);
-    DeriveRowValues(*T, m_options);
-    emitRowChanged(row);
+    FlipSign(QList<int>{row});
 }
 
 void ReviewGridModel::FlipSign(const QList<int> &rows)
@@ -456,8 +446,21 @@ void ReviewGridModel::FlipSign(const QList<int> &rows)
     QList<int> unique = rows;
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-    for (int r : unique)
-        FlipSign(r);
+    // The rules are read once for all the rows flipped, and the view hears of one span.
+    RowDeriver deriver(m_options);
+    int first = -1, last = -1;
+    for (int r : unique) {
+        TParsedTransaction *T = TransactionAt(r);
+        if (!T)
+            continue;
+        negateAmounts(*T);
+        deriver.Derive(*T);
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, int(m_captions.size()) - 1));
 }
 
 // ---------------------------------------------------------------------------------------

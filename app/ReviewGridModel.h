@@ -140,7 +140,6 @@ private:
     void freeAll();
     void refreshAlignment();
     void emitAllChanged();
-    void emitRowChanged(int row);
 
     std::vector<TParsedTransaction *> m_transactions; // owned, arrival order
     std::vector<Row> m_rows;                          // display order

@@ -15,10 +15,14 @@
 #include "TextUtils.h"
 #include "utils.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPalette>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -96,17 +100,34 @@ bool TfmMain::FileNameIsPlaceholder() const
     return ui->edFileName->text() == MainMessage(MainMsg::FileNamePlaceholder);
 }
 
+namespace {
+
+// The file box's look: the placeholder in the system's grey text, italic; a name in the normal
+// text colour, upright.
+void SetFileBoxLook(QLineEdit *box, bool placeholder)
+{
+    QPalette palette = QApplication::palette(box);
+    if (placeholder)
+        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    box->setPalette(palette);
+    QFont font = box->font();
+    font.setItalic(placeholder);
+    box->setFont(font);
+}
+
+} // namespace
+
 void TfmMain::edFileNameEnter()
 {
     if (FileNameIsPlaceholder())
         ui->edFileName->clear();
-    ui->edFileName->setStyleSheet(QString());
+    SetFileBoxLook(ui->edFileName, false);
 }
 
 void TfmMain::edFileNameExit()
 {
     if (ui->edFileName->text().isEmpty()) {
-        ui->edFileName->setStyleSheet(QStringLiteral("QLineEdit { color: palette(mid); font-style: italic; }"));
+        SetFileBoxLook(ui->edFileName, true);
         ui->edFileName->setText(MainMessage(MainMsg::FileNamePlaceholder));
     }
 }
@@ -118,7 +139,6 @@ void TfmMain::edFileNameKeyPress()
     const QString name = ui->edFileName->text();
     if (!name.isEmpty() && QFileInfo(name).isFile()) {
         ClearListView();
-        setRawText(QString());
         LoadAndShowFile(name);
     } else {
         ui->btReadFile->click();
@@ -132,8 +152,10 @@ void TfmMain::btReadFileClick()
     const QString text = Trim(ui->edFileName->text());
     if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
         if (FOpenDialog.initialFolder.isEmpty()) {
-            const QString folder = QFileInfo(text).absolutePath();
-            FOpenDialog.initialFolder = (!text.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
+            // The folder written in the box: a bare name names none.
+            const qsizetype slash = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+            const QString folder = text.left(slash + 1);
+            FOpenDialog.initialFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
         }
         FOpenDialog.fileName = QFileInfo(ui->edFileName->text()).fileName();
     } else if (FOpenDialog.initialFolder.isEmpty()) {
@@ -168,7 +190,7 @@ void TfmMain::LoadFile(const QString &aFileName)
 {
     if (!QFileInfo(aFileName).exists()) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Please rename the file, so it does not have accented characters."));
+        AppMessageBox(QStringLiteral("Please rename the file, so it does not have accented characters."), MsgBox::Ok);
         return;
     }
     QFile file(aFileName);
@@ -273,7 +295,6 @@ void TfmMain::ReloadFile()
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
     ClearListView();
-    setRawText(QString());
     LoadAndShowFile(name);
 }
 

@@ -4,6 +4,7 @@
 
 #include "main_window_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <unistd.h>
+
+#include "utils.h"
 
 namespace {
 
@@ -83,6 +86,37 @@ TEST_F(Loading, ThreeFilesFromTheDialogAccumulateAndTheLastOneIsShown)
     services->queueOpenFiles({a});
     Find<QPushButton>("btReadFile")->click();
     EXPECT_EQ(Payees(w), QStringList{"Alpha"});
+}
+
+TEST_F(Loading, TheDialogStartsInTheFolderWrittenInTheBoxElseInDownloads)
+{
+    TfmMain &w = OpenInstalled();
+    const QString downloads = DownloadsFolderPath();
+    const QString named = Sub(QStringLiteral("named"), QStringLiteral("x.qif"), SmallQif());
+    const QString namedFolder = home.path() + QStringLiteral("/named/");
+    const struct {
+        QString box, folder, fileName;
+    } cases[] = {
+        {named, namedFolder, QStringLiteral("x.qif")},
+        {QStringLiteral("  ") + named, namedFolder, QStringLiteral("x.qif")}, // folder from the trimmed text
+        {home.path() + QStringLiteral("/gone/y.qif"), downloads, QStringLiteral("y.qif")},
+        {QStringLiteral("bare.qif"), downloads, QStringLiteral("bare.qif")}, // a bare name names no folder
+        {QString(), downloads, QString()},
+        {MainMessage(MainMsg::FileNamePlaceholder), downloads, QStringLiteral("kept.qif")},
+    };
+    auto *box = Find<QLineEdit>("edFileName");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        w.OpenDialog1().initialFolder.clear();
+        w.OpenDialog1().fileName = QStringLiteral("kept.qif");
+        box->setText(c.box);
+        services->clear();
+        Find<QPushButton>("btReadFile")->click();
+        const auto dialogs = services->callsOf(RecordingServices::CallKind::OpenDialog);
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(QDir(dialogs.at(0).dialog.initialFolder), QDir(c.folder));
+        EXPECT_EQ(dialogs.at(0).dialog.fileName, c.fileName);
+    }
 }
 
 TEST_F(Loading, ALaterFileThatRevealsDayMonthOrderRedatesTheEarlierOnes)
@@ -157,6 +191,7 @@ TEST_F(Loading, MissingAndUnreadableFilesGetAMessageAndTheOthersStillLoad)
     services->clear();
     w.LoadFile(home.path() + QStringLiteral("/gone.qif"));
     EXPECT_EQ(services->messageTexts(), QStringList{"Please rename the file, so it does not have accented characters."});
+    EXPECT_EQ(services->calls().last().flags, MsgBox::Ok) << "a plain box, without an icon";
     EXPECT_EQ(w.GridModel()->TransactionCount(), 2);
 }
 
@@ -178,6 +213,36 @@ TEST_F(Loading, EnterInTheBoxLoadsThatFileAloneOrOpensTheDialog)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(services->callsOf(RecordingServices::CallKind::OpenDialog).size(), 1);
     EXPECT_EQ(w.GridModel()->rowCount(), 2) << "the cancelled dialog changes nothing";
+
+    // An existing file of another type: the grid is cleared, nothing is read, and the raw view
+    // keeps the last file read.
+    box->setText(WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n1/2/2024,3\r\n"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
+}
+
+TEST_F(Loading, AnEmptyBoxShowsTheGreyItalicPlaceholderAndEnteringEmptiesIt)
+{
+    TfmMain &w = OpenInstalled();
+    auto *box = Find<QLineEdit>("edFileName");
+    const QColor grey = QApplication::palette(box).color(QPalette::Disabled, QPalette::Text);
+    box->clear();
+    w.edFileNameExit();
+    EXPECT_EQ(box->text(), MainMessage(MainMsg::FileNamePlaceholder));
+    EXPECT_TRUE(box->font().italic());
+    EXPECT_EQ(box->palette().color(QPalette::Text), grey);
+
+    w.edFileNameEnter();
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(box->font().italic());
+    EXPECT_EQ(box->palette().color(QPalette::Text), QApplication::palette(box).color(QPalette::Text));
+
+    // Leaving a box that holds a name keeps it, upright.
+    box->setText(QStringLiteral("/some/file.qif"));
+    w.edFileNameExit();
+    EXPECT_EQ(box->text(), QStringLiteral("/some/file.qif"));
+    EXPECT_FALSE(box->font().italic());
 }
 
 TEST_F(Loading, InputDatesChangeReloadsTheNamedFile)
