@@ -157,11 +157,39 @@ void ReadScientific(const char *begin, const char *end, DecimalDigits &d)
     d.exponent = exponent + 1;
 }
 
+// Most amounts are whole cents. When the magnitude is the double nearest to cents / 100 and
+// below 1e11 (where doubles are more than a thousand times finer than a cent, so no other
+// decimal of as few digits reads back as the same double), its shortest decimal text is the
+// digits of cents: they are read off the integer without the general conversion.
+bool CentDigits(double magnitude, DecimalDigits &d)
+{
+    if (!(magnitude < 1e11))
+        return false;
+    const double cents = std::nearbyint(magnitude * 100);
+    if (cents == 0 || cents / 100 != magnitude)
+        return false;
+    char reversed[20];
+    int n = 0;
+    quint64 c = quint64(cents);
+    do {
+        reversed[n++] = char('0' + c % 10);
+        c /= 10;
+    } while (c != 0);
+    d.exponent = n - 2;
+    int skip = 0; // trailing zeros; the first digit is not 0
+    while (skip < n - 1 && reversed[skip] == '0')
+        ++skip;
+    d.count = 0;
+    for (int k = n - 1; k >= skip; --k)
+        d.digits[d.count++] = reversed[k];
+    return true;
+}
+
 // The magnitude's decimal text at 15 significant digits (the way Pascal-style formatting sees it).
 DecimalDigits ToDecimal(double magnitude)
 {
     DecimalDigits d;
-    if (magnitude == 0)
+    if (magnitude == 0 || CentDigits(magnitude, d))
         return d;
     char buf[64];
     // The shortest text that reads back as the same double. When it has at most 15 digits it
@@ -249,42 +277,76 @@ bool ShowsZero(const MaskSection &s, const DecimalDigits &d, const DecimalDigits
     return rounded.count == 0;
 }
 
-// Appends the section's text for already rounded digits, with a leading minus when asked, to
-// out (grown once).
-void Render(QString &out, const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
-            bool minus)
+// The lengths of the parts of a section's text for already rounded digits.
+struct RenderLayout {
+    qsizetype intDigits = 0; // integer digits of the value
+    qsizetype intLen = 0;    // integer digits written (with padding zeros)
+    qsizetype groups = 0;    // group separators
+    qsizetype fracLen = 0;   // decimals written
+    qsizetype size = 0;      // the whole text
+};
+
+RenderLayout Layout(const MaskSection &s, const DecimalDigits &r, bool minus)
 {
-    qsizetype intDigits = 0, intLen = 0, groups = 0, fracLen = 0;
+    RenderLayout l;
     if (s.hasDigits) {
-        intDigits = r.count > 0 ? std::max(r.exponent, 0) : 0;
-        intLen = std::max<qsizetype>(intDigits, s.intMin);
-        if (s.grouping && intLen > 0)
-            groups = (intLen - 1) / 3;
+        l.intDigits = r.count > 0 ? std::max(r.exponent, 0) : 0;
+        l.intLen = std::max<qsizetype>(l.intDigits, s.intMin);
+        if (s.grouping && l.intLen > 0)
+            l.groups = (l.intLen - 1) / 3;
         const qsizetype shownFrac = r.count > r.exponent ? qsizetype(r.count - r.exponent) : 0;
-        fracLen = std::max<qsizetype>(s.fracMin, std::min<qsizetype>(s.fracMax, shownFrac));
+        l.fracLen = std::max<qsizetype>(s.fracMin, std::min<qsizetype>(s.fracMax, shownFrac));
     }
-    const qsizetype size =
-        (minus ? 1 : 0) + s.prefix.size() + intLen + groups + (fracLen > 0 ? 1 + fracLen : 0) + s.suffix.size();
-    const qsizetype start = out.size();
-    out.resize(start + size);
-    QChar *w = out.data() + start;
+    l.size = (minus ? 1 : 0) + s.prefix.size() + l.intLen + l.groups + (l.fracLen > 0 ? 1 + l.fracLen : 0) +
+             s.suffix.size();
+    return l;
+}
+
+// Writes the section's text laid out by l at w; returns the end.
+QChar *RenderTo(QChar *w, const MaskSection &s, const DecimalDigits &r, const RenderLayout &l, QChar decimalSeparator,
+                QChar groupSeparator, bool minus)
+{
     if (minus)
         *w++ = QLatin1Char('-');
     w = std::copy(s.prefix.cbegin(), s.prefix.cend(), w);
-    for (qsizetype k = 0; k < intLen; ++k) {
-        if (groups > 0 && k > 0 && (intLen - k) % 3 == 0)
+    for (qsizetype k = 0; k < l.intLen; ++k) {
+        if (l.groups > 0 && k > 0 && (l.intLen - k) % 3 == 0)
             *w++ = groupSeparator;
-        const qsizetype j = k - (intLen - intDigits); // index into the digits, < 0 for padding
+        const qsizetype j = k - (l.intLen - l.intDigits); // index into the digits, < 0 for padding
         *w++ = QLatin1Char(j >= 0 && j < r.count ? r.digits[j] : '0');
     }
-    if (fracLen > 0) {
+    if (l.fracLen > 0) {
         *w++ = decimalSeparator;
-        for (qsizetype k = 0; k < fracLen; ++k) {
+        for (qsizetype k = 0; k < l.fracLen; ++k) {
             const qsizetype j = r.exponent + k;
             *w++ = QLatin1Char(j >= 0 && j < r.count ? r.digits[j] : '0');
         }
     }
-    std::copy(s.suffix.cbegin(), s.suffix.cend(), w);
+    return std::copy(s.suffix.cbegin(), s.suffix.cend(), w);
+}
+
+// Appends the section's text to out (grown once).
+void Render(QString &out, const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
+            bool minus)
+{
+    const RenderLayout l = Layout(s, r, minus);
+    const qsizetype start = out.size();
+    out.resize(start + l.size);
+    RenderTo(out.data() + start, s, r, l, decimalSeparator, groupSeparator, minus);
+}
+
+// Writes the section's text at w; returns the end.
+QChar *Render(QChar *w, const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator,
+              bool minus)
+{
+    return RenderTo(w, s, r, Layout(s, r, minus), decimalSeparator, groupSeparator, minus);
+}
+
+// The longest text a section gives for a finite value: the largest double has 309 integer digits.
+qsizetype MaxSectionLength(const MaskSection &s)
+{
+    const qsizetype intLen = std::max<qsizetype>(309, s.intMin);
+    return 1 + s.prefix.size() + intLen + intLen / 3 + 1 + std::max(s.fracMin, s.fracMax) + s.suffix.size();
 }
 
 QString Render(const MaskSection &s, const DecimalDigits &r, QChar decimalSeparator, QChar groupSeparator, bool minus)
@@ -329,6 +391,28 @@ TFloatMask::TFloatMask(const QString &mask)
     FHasZero = count >= 3 && !sections[2].isEmpty();
     if (FHasZero)
         FZero = ParseSection(sections[2]);
+    FMaxLength = std::max<qsizetype>(4, MaxSectionLength(FPositive)); // 4: "-INF"
+    if (FHasNegative)
+        FMaxLength = std::max(FMaxLength, MaxSectionLength(FNegative));
+    if (FHasZero)
+        FMaxLength = std::max(FMaxLength, MaxSectionLength(FZero));
+}
+
+template <class Use>
+auto TFloatMask::Write(double value, Use &&use) const
+{
+    const DecimalDigits digits = ToDecimal(std::fabs(value));
+    // The section is chosen after rounding, so a tiny negative value never prints as "-0.00".
+    if (value < 0 && FHasNegative) {
+        const DecimalDigits r = RoundedFor(FNegative, digits);
+        if (!ShowsZero(FNegative, digits, r))
+            return use(FNegative, r, false);
+    } else {
+        const DecimalDigits r = RoundedFor(FPositive, digits);
+        if (!ShowsZero(FPositive, digits, r))
+            return use(FPositive, r, value < 0);
+    }
+    return use(FHasZero ? FZero : FPositive, DecimalDigits(), false);
 }
 
 QString TFloatMask::Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before) const
@@ -351,22 +435,20 @@ void TFloatMask::AppendTo(QString &out, double value, QChar decimalSeparator, QC
         return;
     }
 
-    const DecimalDigits digits = ToDecimal(std::fabs(value));
-    // The section is chosen after rounding, so a tiny negative value never prints as "-0.00".
-    if (value < 0 && FHasNegative) {
-        const DecimalDigits r = RoundedFor(FNegative, digits);
-        if (!ShowsZero(FNegative, digits, r)) {
-            Render(out, FNegative, r, decimalSeparator, groupSeparator, false);
-            return;
-        }
-    } else {
-        const DecimalDigits r = RoundedFor(FPositive, digits);
-        if (!ShowsZero(FPositive, digits, r)) {
-            Render(out, FPositive, r, decimalSeparator, groupSeparator, value < 0);
-            return;
-        }
-    }
-    Render(out, FHasZero ? FZero : FPositive, DecimalDigits(), decimalSeparator, groupSeparator, false);
+    Write(value, [&](const Section &s, const DecimalDigits &r, bool minus) {
+        Render(out, s, r, decimalSeparator, groupSeparator, minus);
+    });
+}
+
+QChar *TFloatMask::WriteTo(QChar *out, double value, QChar decimalSeparator, QChar groupSeparator) const
+{
+    if (std::isnan(value))
+        return std::copy_n(u"NAN", 3, out);
+    if (std::isinf(value))
+        return value < 0 ? std::copy_n(u"-INF", 4, out) : std::copy_n(u"INF", 3, out);
+    return Write(value, [&](const Section &s, const DecimalDigits &r, bool minus) {
+        return Render(out, s, r, decimalSeparator, groupSeparator, minus);
+    });
 }
 
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value)

@@ -31,6 +31,11 @@ public:
     QString Format(double value, QChar decimalSeparator, QChar groupSeparator, QStringView before = {}) const;
     // Appends what Format gives (without before) to out.
     void AppendTo(QString &out, double value, QChar decimalSeparator, QChar groupSeparator) const;
+    // The most characters Format can give for any value (without before).
+    qsizetype MaxLength() const { return FMaxLength; }
+    // Writes what Format gives (without before) at out, which has room for MaxLength()
+    // characters, and returns the end of the text written.
+    QChar *WriteTo(QChar *out, double value, QChar decimalSeparator, QChar groupSeparator) const;
 
     // One section of a mask: text before and after the number and its digit placeholders.
     struct Section {
@@ -43,9 +48,14 @@ public:
     };
 
 private:
+    // Chooses the section and rounded digits for value (finite) and hands them to use.
+    template <class Use>
+    auto Write(double value, Use &&use) const;
+
     Section FPositive, FNegative, FZero;
     bool FHasNegative = false;
     bool FHasZero = false;
+    qsizetype FMaxLength = 0;
 };
 
 // Plain fixed-point text with the given decimals (same rounding rules), "-" in front of

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -134,6 +135,14 @@ void TParsedTransaction::SetRare(QString TRareFields::*field, const QString &val
     Touch();
 }
 
+void TParsedTransaction::SetRare(double TRareFields::*field, double value)
+{
+    // A value that reads back exactly as the default (bit for bit: -0.0 is kept) needs no block.
+    if (FRare || std::bit_cast<quint64>(value) != std::bit_cast<quint64>(NoRareFields.*field))
+        RareForWrite().*field = value;
+    Touch();
+}
+
 // --- plain properties ---
 
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
@@ -143,7 +152,7 @@ void TParsedTransaction::SetSettleDate(double value) { FSettleDate = value; Touc
 void TParsedTransaction::SetTradeDate(double value) { FTradeDate = value; Touch(); }
 void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value; Touch(); }
 void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
-void TParsedTransaction::SetRate(double value) { FRate = value; Touch(); }
+void TParsedTransaction::SetRate(double value) { SetRare(&TRareFields::Rate, value); }
 void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
 void TParsedTransaction::SetRawClass(const QString &value) { SetRare(&TRareFields::RawClass, value); }
 void TParsedTransaction::SetParentClass(const QString &value) { SetRare(&TRareFields::ParentClass, value); }
@@ -154,10 +163,10 @@ void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = C
 void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
 void TParsedTransaction::SetNameType(const QString &value) { SetRare(&TRareFields::NameType, Clean(value)); }
 void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = Clean(value); Touch(); }
-void TParsedTransaction::SetQuantity(double value) { FQuantity = value; Touch(); }
-void TParsedTransaction::SetCommission(double value) { FCommission = value; Touch(); }
-void TParsedTransaction::SetFees(double value) { FFees = value; Touch(); }
-void TParsedTransaction::SetMarkup(double value) { FMarkup = value; Touch(); }
+void TParsedTransaction::SetQuantity(double value) { SetRare(&TRareFields::Quantity, value); }
+void TParsedTransaction::SetCommission(double value) { SetRare(&TRareFields::Commission, value); }
+void TParsedTransaction::SetFees(double value) { SetRare(&TRareFields::Fees, value); }
+void TParsedTransaction::SetMarkup(double value) { SetRare(&TRareFields::Markup, value); }
 void TParsedTransaction::SetReference(const QString &value) { FReference = Clean(value); Touch(); }
 void TParsedTransaction::SetReference2(const QString &value) { SetRare(&TRareFields::Reference2, Clean(value)); }
 void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
@@ -177,7 +186,10 @@ void TParsedTransaction::SetSecurityName(const QString &value) { SetRare(&TRareF
 void TParsedTransaction::SetSecurityID(const QString &value) { SetRare(&TRareFields::SecurityID, value); }
 void TParsedTransaction::SetTicker(const QString &value) { SetRare(&TRareFields::Ticker, value); }
 void TParsedTransaction::SetSecurityType(const QString &value) { SetRare(&TRareFields::SecurityType, value); }
-void TParsedTransaction::SetAmountTransferred(double value) { FAmountTransferred = value; Touch(); }
+void TParsedTransaction::SetAmountTransferred(double value)
+{
+    SetRare(&TRareFields::AmountTransferred, value);
+}
 void TParsedTransaction::SetSplitPart(bool value) { FSplitPart = value; Touch(); }
 void TParsedTransaction::SetSplitParent(bool value) { FSplitParent = value; Touch(); }
 
@@ -243,13 +255,13 @@ QString TParsedTransaction::RawCategory() const
 
 void TParsedTransaction::SetRawCategory(const QString &value)
 {
-    const QString s = Clean(value);
-    const int slash = s.indexOf(u'/');
+    QString s = Clean(value);
+    const qsizetype slash = s.indexOf(u'/');
     if (slash >= 0) {
         FRawJustCategory = s.left(slash);
         FRawTag = s.mid(slash);
     } else {
-        FRawJustCategory = s;
+        FRawJustCategory = std::move(s);
         FRawTag.clear();
     }
     FHasCategory = true;
@@ -289,17 +301,17 @@ void TParsedTransaction::SetRawInvestmentAction(const QString &value)
 
 double TParsedTransaction::Price() const
 {
-    if (FPrice == 0 && FQuantity != 0 && Amount() != 0) {
-        const double p = (std::fabs(Amount()) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    const TRareFields &rare = Rare();
+    if (rare.Price == 0 && rare.Quantity != 0 && Amount() != 0) {
+        const double p = (std::fabs(Amount()) - std::fabs(rare.Commission)) / std::fabs(rare.Quantity);
         return BankersRound(p * 10000) / 10000;
     }
-    return FPrice;
+    return rare.Price;
 }
 
 void TParsedTransaction::SetPrice(double value)
 {
-    FPrice = value;
-    Touch();
+    SetRare(&TRareFields::Price, value);
 }
 
 double TParsedTransaction::SplitAmount() const

@@ -105,7 +105,7 @@ public:
     void SetInitiatedDate(double value);
     int TransactionType() const { return FTransactionType; }
     void SetTransactionType(int value);
-    double Rate() const { return FRate; }
+    double Rate() const { return Rare().Rate; }
     void SetRate(double value);
     int Category() const { return FCategory; }
     void SetCategory(int value);
@@ -127,13 +127,13 @@ public:
     void SetNameType(const QString &value);        // clean
     QString RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString &value);         // clean
-    double Quantity() const { return FQuantity; }
+    double Quantity() const { return Rare().Quantity; }
     void SetQuantity(double value);
-    double Commission() const { return FCommission; }
+    double Commission() const { return Rare().Commission; }
     void SetCommission(double value);
-    double Fees() const { return FFees; }
+    double Fees() const { return Rare().Fees; }
     void SetFees(double value);
-    double Markup() const { return FMarkup; }
+    double Markup() const { return Rare().Markup; }
     void SetMarkup(double value);
     QString Reference() const { return FReference; }
     void SetReference(const QString &value);       // clean
@@ -173,7 +173,7 @@ public:
     void SetTicker(const QString &value);
     QString SecurityType() const { return Rare().SecurityType; }
     void SetSecurityType(const QString &value);
-    double AmountTransferred() const { return FAmountTransferred; }
+    double AmountTransferred() const { return Rare().AmountTransferred; }
     void SetAmountTransferred(double value);
     bool SplitPart() const { return FSplitPart; }
     void SetSplitPart(bool value);
@@ -298,6 +298,13 @@ private:
         QString Ticker;
         QString SecurityType;
         QString Currency;
+        double Rate = 1.0;
+        double Price = 0;
+        double Quantity = 0;
+        double Commission = 0;
+        double Fees = 0;
+        double Markup = 0;
+        double AmountTransferred = 0;
     };
     // The block, or a shared empty one when none was made yet.
     const TRareFields &Rare() const { return FRare ? *FRare : NoRareFields; }
@@ -305,6 +312,7 @@ private:
     TRareFields &RareForWrite();
     // Writes one field of the block (made only when the value needs it) and marks touched.
     void SetRare(QString TRareFields::*field, const QString &value);
+    void SetRare(double TRareFields::*field, double value);
     static const TRareFields NoRareFields;
 
     QString FRawDate;
@@ -330,29 +338,23 @@ private:
     double FInitiatedDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
-    double FRate = 1.0;
     double FBalance = 0;
-    double FPrice = 0;
-    double FQuantity = 0;
-    double FCommission = 0;
-    double FAmountTransferred = 0;
     double FSplitAmount = 0;
-    double FFees = 0;
-    double FMarkup = 0;
 
     int FRow = 0;
     int FId = 0;
     int FTransactionType = 0;
     int FCategory = 0;
     int FAlreadyAdded = 0;
-    bool FTouched = false;
-    bool FSplitPart = false;
-    bool FSplitParent = false;
-    bool FIsAdjustment = false;
-    bool FBillable = false;
-    bool FHasCategory = false;
-    bool FHasMemo = false;
-    bool FHasAmount = false;
+    // One bit each: with them in one byte a transaction fits a smaller allocation.
+    bool FTouched : 1 = false;
+    bool FSplitPart : 1 = false;
+    bool FSplitParent : 1 = false;
+    bool FIsAdjustment : 1 = false;
+    bool FBillable : 1 = false;
+    bool FHasCategory : 1 = false;
+    bool FHasMemo : 1 = false;
+    bool FHasAmount : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "AmountHelper.h"
 #include "Clock.h"
@@ -206,27 +206,84 @@ struct TextEqual {
 };
 
 // Values that recur from record to record (payees, categories, cleared marks, dates) are
-// kept once: every record that repeats one shares the same string.
+// kept once: every record that repeats one shares the same string. An open-addressing table
+// (power-of-two size, linear probing, the hash kept beside each text): the look-up runs for
+// several lines of every record, and a node-based set spent most of its time on the bucket
+// division and on following node pointers.
 class SharedTexts {
 public:
-    QString Get(QStringView text)
+    SharedTexts() : m_slots(kInitialSlots) {}
+
+    // The shared string equal to text. The reference stays valid until the next call: a
+    // caller that keeps the text copies it (the copy shares the characters).
+    const QString &Get(QStringView text)
     {
         if (text.isEmpty() || text.size() > kMaxLength)
-            return text.toString();
-        const auto it = m_texts.find(text);
-        if (it != m_texts.end())
-            return *it;
-        QString s = text.toString();
-        if (m_texts.size() < kMaxCount)
-            m_texts.insert(s);
-        return s;
+            return Unshared(text);
+        const size_t hash = QuickTextHash(text, m_seed);
+        size_t i = Find(text, hash);
+        if (!m_slots[i].text.isNull())
+            return m_slots[i].text;
+        if (m_count >= kMaxCount)
+            return Unshared(text);
+        if ((m_count + 1) * 2 > qsizetype(m_slots.size())) {
+            Rehash();
+            i = Find(text, hash);
+        }
+        m_slots[i] = Slot{hash, text.toString()};
+        ++m_count;
+        return m_slots[i].text;
     }
 
 private:
-    // Long texts rarely recur; a file of only distinct values must not grow the set forever.
+    struct Slot {
+        size_t hash = 0;
+        QString text; // null: the slot is free
+    };
+
+    // The slot that holds text, or the free slot where it belongs.
+    size_t Find(QStringView text, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        for (; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.hash == hash && slot.text == text)
+                break;
+        }
+        return i;
+    }
+
+    const QString &Unshared(QStringView text)
+    {
+        m_unshared = text.toString();
+        return m_unshared;
+    }
+
+    // Doubles the table (kept at most half full, so probes stay short).
+    void Rehash()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (slot.text.isNull())
+                continue;
+            size_t i = slot.hash & mask;
+            while (!m_slots[i].text.isNull())
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    // Long texts rarely recur; a file of only distinct values must not grow the table forever.
     static constexpr qsizetype kMaxLength = 64;
-    static constexpr size_t kMaxCount = 100000;
-    std::unordered_set<QString, TextHash, TextEqual> m_texts;
+    static constexpr qsizetype kMaxCount = 100000;
+    static constexpr size_t kInitialSlots = 1024;
+    const size_t m_seed = QHashSeed::globalSeed();
+    std::vector<Slot> m_slots;
+    qsizetype m_count = 0;
+    QString m_unshared; // a text that is not kept in the table
 };
 
 class QIFReadState {
@@ -275,7 +332,7 @@ private:
     void FinishRecord();
     TParsedTransaction *NewSplitPart();
     void SetDateFrom(const QString &value);
-    QString Shared(QStringView text) { return m_shared.Get(text); }
+    const QString &Shared(QStringView text) { return m_shared.Get(text); }
 
     const QString m_fileName;
     const TLoadCallback &m_load;
@@ -307,6 +364,7 @@ private:
     std::unordered_map<QString, DateResult, TextHash, TextEqual> m_dates;
     // The last date text looked up and its result: records come in date order mostly.
     QString m_lastDateText;
+    QString m_lastRawDate; // the text of the last "D" line
     DateResult m_lastDate{false, 0, false, QString()};
     SharedTexts m_shared;
 };
@@ -585,7 +643,9 @@ TParsedTransaction *QIFReadState::NewSplitPart()
 
 void QIFReadState::SetDateFrom(const QString &value)
 {
-    const QString text = WithoutBlanks(value);
+    const bool blanks = value.contains(u' ');
+    const QString stripped = blanks ? WithoutBlanks(value) : QString();
+    const QString &text = blanks ? stripped : value;
     if (m_lastDateText.isNull() || text != m_lastDateText) {
         const auto it = m_dates.find(text);
         if (it == m_dates.end()) {
@@ -672,12 +732,13 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         return;
     }
     switch (tv.t0) {
-    case u'D': {
-        const QString text = Shared(value);
-        t->SetRawDate(text);
-        SetDateFrom(text);
+    case u'D':
+        // Records come mostly in date order: the previous record's date text is used again.
+        if (m_lastRawDate.isNull() || value != m_lastRawDate)
+            m_lastRawDate = Shared(value);
+        t->SetRawDate(m_lastRawDate);
+        SetDateFrom(m_lastRawDate);
         break;
-    }
     case u'M': {
         const QString memo = tv.fullValue.toString();
         t->SetRawMemo(memo);
@@ -685,14 +746,14 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         break;
     }
     case u'P': {
-        const QString payee = Shared(value);
+        const QString &payee = Shared(value);
         t->SetRawName(payee);
         t->SetPayee(payee);
         break;
     }
     case u'N':
         if (m_account->AccountType() == atcInvestment) {
-            const QString action = Shared(value);
+            const QString &action = Shared(value);
             t->SetInvestmentAction(action);
             t->SetRawInvestmentAction(action);
         } else {

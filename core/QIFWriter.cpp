@@ -197,13 +197,19 @@ void TQIFParser::TransactionItemToQIF(QStringList &qifLines, const QString &qifT
     qifLines.append(std::move(line));
 }
 
+namespace {
+
+// The characters Cleanup replaces.
+inline bool NeedsCleanup(char16_t u) { return u == u'*' || u == u'\u2026' || u == u'!' || u == u'\''; }
+
+} // namespace
+
 QString TQIFParser::Cleanup(const QString &s)
 {
-    auto special = [](char16_t u) { return u == u'*' || u == u'\u2026' || u == u'!' || u == u'\''; };
     qsizetype i = 0;
     const qsizetype n = s.size();
     const QChar *d = s.constData();
-    while (i < n && !special(d[i].unicode()))
+    while (i < n && !NeedsCleanup(d[i].unicode()))
         ++i;
     if (i == n)
         return s;
@@ -274,12 +280,12 @@ public:
     const QString &Tag() const { return m_tag; }
 
     // Appends tag + value when value is not empty.
-    void Append(QStringList &lines, const QString &value)
+    void Append(QStringList &lines, QStringView value)
     {
         if (value.isEmpty())
             return;
         if (value.size() > kMaxLength) {
-            TQIFParser::TransactionItemToQIF(lines, m_tag, value);
+            lines.append(Joined(m_tag, value));
             return;
         }
         const auto it = m_lines.find(value);
@@ -287,9 +293,17 @@ public:
             lines.append(it->second);
             return;
         }
-        TQIFParser::TransactionItemToQIF(lines, m_tag, value); // value is not empty: one line
+        lines.append(Joined(m_tag, value));
         if (m_lines.size() < kMaxCount)
-            m_lines.emplace(value, lines.constLast());
+            m_lines.emplace(value.toString(), lines.constLast());
+    }
+
+    // tag + value in one exact allocation.
+    static QString Joined(QStringView tag, QStringView value)
+    {
+        QString line(tag.size() + value.size(), Qt::Uninitialized);
+        std::copy(value.begin(), value.end(), std::copy(tag.begin(), tag.end(), line.data()));
+        return line;
     }
 
 private:
@@ -298,10 +312,15 @@ private:
     static constexpr size_t kMaxCount = 100000;
     // QuickTextHash rather than qHash: qHash on strings measured several times slower here.
     struct Hash {
-        size_t operator()(const QString &v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
+        using is_transparent = void;
+        size_t operator()(QStringView v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
     };
     const QString m_tag;
-    std::unordered_map<QString, QString, Hash> m_lines; // value -> line
+    std::unordered_map<QString, QString, Hash, Equal> m_lines; // value -> line
 };
 
 // Where the writer puts its lines. The two sinks take the same calls, so records and the file
@@ -313,11 +332,16 @@ public:
     explicit LineListSink(QStringList &lines) : m_lines(lines) {}
 
     void Reserve(qsizetype transactions) { m_lines.reserve(m_lines.size() + transactions * 10); }
-    void Line(const QString &line) { m_lines.append(line); }
+    void Line(const QString &line) { m_lines.append(line); } // shares the string
+    void Line(QStringView line) { m_lines.append(line.toString()); }
     void Lines(const QStringList &lines) { m_lines.append(lines); }
     // tag + value when value is not empty.
-    void Item(const QString &tag, const QString &value) { TQIFParser::TransactionItemToQIF(m_lines, tag, value); }
-    void Repeated(RepeatedLines &cache, const QString &value) { cache.Append(m_lines, value); }
+    void Item(QStringView tag, QStringView value)
+    {
+        if (!value.isEmpty())
+            m_lines.append(RepeatedLines::Joined(tag, value));
+    }
+    void Repeated(RepeatedLines &cache, QStringView value) { cache.Append(m_lines, value); }
     // tag + the value in mask, none when the value prints as nothing.
     void Number(const TFloatMask &mask, QStringView tag, double value, QChar decimal, QChar group)
     {
@@ -330,18 +354,19 @@ private:
     QStringList &m_lines;
 };
 
-// One text with CR LF after every line.
+// One text with CR LF after every line. The lines are written straight into the text's
+// buffer, which is kept larger than what was written until Finish: one room check per line
+// instead of a string append per piece.
 class TextSink {
 public:
-    explicit TextSink(QString &text) : m_text(text) {}
+    explicit TextSink(QString &text) : m_text(text), m_written(text.size()) {}
+
+    // Cuts the text to what was written; call once, after the last line.
+    void Finish() { m_text.truncate(Written()); }
 
     // Generous: only the pages actually written are ever touched.
-    void Reserve(qsizetype transactions) { m_text.reserve(m_text.size() + transactions * 128 + 4096); }
-    void Line(QStringView line)
-    {
-        m_text.append(line);
-        EndLine();
-    }
+    void Reserve(qsizetype transactions) { Grow(transactions * 128 + 4096); }
+    void Line(QStringView line) { EndLine(Put(Room(line.size() + 2), line)); }
     void Lines(const QStringList &lines)
     {
         for (const QString &line : lines)
@@ -351,25 +376,49 @@ public:
     {
         if (value.isEmpty())
             return;
-        m_text.append(tag);
-        Line(value);
+        EndLine(Put(Put(Room(tag.size() + value.size() + 2), tag), value));
     }
     void Repeated(const RepeatedLines &cache, QStringView value) { Item(cache.Tag(), value); }
     void Number(const TFloatMask &mask, QStringView tag, double value, QChar decimal, QChar group)
     {
-        const qsizetype start = m_text.size();
-        m_text.append(tag);
-        mask.AppendTo(m_text, value, decimal, group);
-        if (m_text.size() > start + tag.size())
-            EndLine();
-        else
-            m_text.truncate(start);
+        QChar *number = Put(Room(tag.size() + mask.MaxLength() + 2), tag);
+        QChar *end = mask.WriteTo(number, value, decimal, group);
+        if (end != number)
+            EndLine(end);
     }
 
 private:
-    void EndLine() { m_text.append(QLatin1String("\r\n")); }
+    qsizetype Written() const { return m_pos ? m_pos - m_begin : m_written; }
+    // Where at least n characters can be written.
+    QChar *Room(qsizetype n)
+    {
+        if (m_end - m_pos < n)
+            Grow(n);
+        return m_pos;
+    }
+    void Grow(qsizetype n)
+    {
+        const qsizetype written = Written();
+        const qsizetype size = std::max(written + n, m_text.size() * 2);
+        m_text.truncate(written); // a new buffer gets only what was written
+        m_text.resize(size);      // the new part stays uninitialised
+        m_begin = m_text.data();
+        m_pos = m_begin + written;
+        m_end = m_begin + m_text.size();
+    }
+    static QChar *Put(QChar *w, QStringView text) { return std::copy(text.begin(), text.end(), w); }
+    void EndLine(QChar *w)
+    {
+        w[0] = u'\r';
+        w[1] = u'\n';
+        m_pos = w + 2;
+    }
 
     QString &m_text;
+    qsizetype m_written; // the text's length until the buffer is first grown
+    QChar *m_begin = nullptr;
+    QChar *m_pos = nullptr;
+    QChar *m_end = nullptr;
 };
 
 // Everything a record needs that depends on the call's options only, and the lines it
@@ -443,6 +492,23 @@ QString AfterMarker(const QString &text, const QString &upperText, const QString
     return text.sliced(p + marker.size());
 }
 
+// True for "Transfer" in any letter case.
+bool IsTransfer(const QString &rawCategory)
+{
+    return rawCategory.size() == 8 && UpperChars(rawCategory) == u"TRANSFER";
+}
+
+// text cut to limit characters and cleaned up: a view of text itself when nothing needs
+// replacing, else of store.
+QStringView CleanedLeft(const QString &text, qsizetype limit, QString &store)
+{
+    const QStringView cut = QStringView(text).left(limit);
+    if (std::none_of(cut.begin(), cut.end(), [](QChar c) { return NeedsCleanup(c.unicode()); }))
+        return cut;
+    store = TQIFParser::Cleanup(cut.toString());
+    return store;
+}
+
 // Writes the lines of one record.
 template <class Sink>
 void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bool alwaysMarkCleared,
@@ -477,74 +543,89 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
     const QString securityName = t->SecurityName();
     const bool holdsShares = !securityName.isEmpty() && t->Quantity() != 0;
     if (!holdsShares)
-        out.Item(QStringLiteral("N"), check);
+        out.Item(u"N", check);
 
     double amount = t->Amount();
     if (holdsShares && action == u"BUY")
         amount = std::fabs(amount);
     f.Number(out, f.amount, u"T", amount);
-    out.Item(QStringLiteral("A"), t->Address());
+    out.Item(u"A", t->Address());
 
+    // The texts are looked at through views of the transaction's own strings: most need no
+    // change, and a copy of each would cost more than the line itself.
     const int textLimit = P::LimitMemo ? 64 : 255;
-    const QString payee = P::Cleanup(t->MappedPayee()).left(textLimit);
-    const QString memo = P::Cleanup(t->Memo()).left(textLimit);
+    const QString mappedPayee = t->MappedPayee();
+    const QString memoText = t->Memo();
+    QString payeeStore, memoStore;
+    const QStringView payee = CleanedLeft(mappedPayee, textLimit, payeeStore);
+    const QStringView memo = CleanedLeft(memoText, textLimit, memoStore);
     const QString mapped = t->MappedCategory();
-    const bool userMapped = !mapped.isEmpty() && mapped != t->RawJustCategory();
-    const QString category = (mapped.isEmpty() ? t->RawJustCategory() : mapped).left(P::LimitCategory ? 32 : 255);
+    const QString rawJustCategory = t->RawJustCategory();
+    const bool userMapped = !mapped.isEmpty() && mapped != rawJustCategory;
+    const QStringView category = QStringView(mapped.isEmpty() ? rawJustCategory : mapped).left(P::LimitCategory ? 32 : 255);
 
-    const QString rawCategory = t->RawCategory();
-    if (!userMapped && rawCategory.size() == 8 && UpperChars(rawCategory) == u"TRANSFER") {
-        const QString upperPayee = UpperChars(payee);
-        QString other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER FROM "));
+    // The raw category is never shorter than its category part: most records skip building it.
+    if (!userMapped && rawJustCategory.size() <= 8 && IsTransfer(t->RawCategory())) {
+        const QString payeeText = payee.toString();
+        const QString upperPayee = UpperChars(payeeText);
+        QString other = AfterMarker(payeeText, upperPayee, QStringLiteral("TRANSFER FROM "));
         if (other.isNull())
-            other = AfterMarker(payee, upperPayee, QStringLiteral("TRANSFER TO "));
+            other = AfterMarker(payeeText, upperPayee, QStringLiteral("TRANSFER TO "));
         if (!other.isNull())
             out.Repeated(f.categories, other);
     } else {
-        QString cat = category;
-        cat.remove(u',');
-        cat.remove(u'.');
-        const QString tags = CategoryTagText(t->RawTag()).left(32);
-        // Exactly one blank before the tags: a category read back from "LFood /a" ends with a
-        // blank, which must not pile up on every round trip.
-        if (!tags.isEmpty())
-            cat = TrimRight(cat);
-        out.Repeated(f.categories, cat + tags);
+        const QString rawTag = t->RawTag();
+        if (rawTag.isEmpty() && !category.contains(u',') && !category.contains(u'.')) {
+            out.Repeated(f.categories, category);
+        } else {
+            QString cat = category.toString();
+            cat.remove(u',');
+            cat.remove(u'.');
+            const QString tags = CategoryTagText(rawTag).left(32);
+            // Exactly one blank before the tags: a category read back from "LFood /a" ends with
+            // a blank, which must not pile up on every round trip.
+            if (!tags.isEmpty())
+                cat = TrimRight(cat) + tags;
+            out.Repeated(f.categories, cat);
+        }
     }
 
     if (target != P::TargetNetSuite && target != P::TargetMYOB && target != P::TargetAccountEdge &&
         target != P::TargetOldMSMoneyNonUS)
         out.Repeated(f.cleared, alwaysMarkCleared ? QStringLiteral("*") : t->Cleared());
-    out.Item(QStringLiteral("F"), t->Reimbursed());
+    out.Item(u"F", t->Reimbursed());
 
-    const QString trimmedSecurity = Trim(securityName);
+    const QStringView trimmedSecurity = TrimView(securityName);
     if (!trimmedSecurity.isEmpty()) {
-        if (action == u"BUY" && UpperChars(t->Memo()) == u"CHANGE IN MARKET VALUE")
+        if (action == u"BUY" && UpperChars(memoText) == u"CHANGE IN MARKET VALUE")
             action = QStringLiteral("ReinvDiv");
         else if (action == u"INTEREST INCOME")
             action = QStringLiteral("INTINC");
-        out.Item(QStringLiteral("Y"), trimmedSecurity);
-        out.Item(QStringLiteral("N"), action);
+        out.Item(u"Y", trimmedSecurity);
+        out.Item(u"N", action);
         f.Number(out, f.shares, u"I", t->Price());
         f.Number(out, f.shares, u"Q", t->Quantity());
         if (t->Commission() != 0)
             f.Number(out, f.shares, u"O", t->Commission());
         if (memo != payee)
-            out.Item(QStringLiteral("M"), memo);
+            out.Item(u"M", memo);
         out.Repeated(f.payees, payee);
     } else {
         if (action == u"REMINDER")
-            out.Item(QStringLiteral("N"), action);
-        out.Item(QStringLiteral("M"), memo);
+            out.Item(u"N", action);
+        out.Item(u"M", memo);
         out.Repeated(f.payees, payee);
     }
 
     if (nonZeroParts >= 2) {
+        QString store;
         for (const TParsedTransaction *part : split) {
             if (!part)
                 continue;
-            out.Item(QStringLiteral("E"), P::Cleanup(part->Memo().left(64)));
-            out.Repeated(f.splitCategories, P::Cleanup(part->RawCategory().left(40)));
+            const QString partMemo = part->Memo();
+            out.Item(u"E", CleanedLeft(partMemo, 64, store));
+            const QString partCategory = part->RawCategory();
+            out.Repeated(f.splitCategories, CleanedLeft(partCategory, 40, store));
             f.Number(out, f.amount, u"$", part->SplitAmount());
         }
     }
@@ -654,5 +735,6 @@ QString QIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarge
     QString text;
     TextSink out(text);
     WriteFile(list, qifTarget, qifDecimalComma, amountDecimals, sharesDecimals, alwaysMarkCleared, out);
+    out.Finish();
     return text;
 }

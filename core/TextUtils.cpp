@@ -1,6 +1,7 @@
 #include "TextUtils.h"
 
 #include <QHashFunctions>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -130,23 +131,27 @@ QString Trim(const QString &s)
     return s.mid(b, e - b);
 }
 
-QStringView TrimView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && IsTrimmed(s.at(b)))
-        ++b;
-    while (e > b && IsTrimmed(s.at(e - 1)))
-        --e;
-    return s.sliced(b, e - b);
-}
-
 size_t QuickTextHash(QStringView text, size_t seed)
 {
-    // FNV-1a over the UTF-16 units, then the final mix of MurmurHash3.
-    quint64 h = 0xcbf29ce484222325ull ^ quint64(seed) ^ quint64(text.size());
-    for (const QChar c : text) {
-        h ^= c.unicode();
-        h *= 0x100000001b3ull;
+    // Four UTF-16 units per step (multiply, then fold the high bits down), the last one to
+    // three units as one more step, then the final mix of MurmurHash3.
+    constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ull;
+    const char16_t *p = text.utf16();
+    qsizetype n = text.size();
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(seed) ^ (quint64(n) * kMultiplier);
+    auto step = [&h](quint64 word) {
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; n >= 4; p += 4, n -= 4) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        step(word);
+    }
+    if (n > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, size_t(n) * sizeof(char16_t));
+        step(word);
     }
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;

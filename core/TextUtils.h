@@ -9,8 +9,16 @@
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
-// The same trimming on a view (no copy).
-QStringView TrimView(QStringView s);
+// The same trimming on a view (no copy). Inline: readers call it for every line.
+inline QStringView TrimView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.sliced(b, e - b);
+}
 
 // A quick hash of a short text for lookup tables that live within one operation; the seed
 // (QHashSeed::globalSeed(), say) keeps collisions unpredictable from run to run.
