@@ -124,9 +124,6 @@ private:
         bool matched = false;
         QString mapped;
     };
-    struct Hash {
-        size_t operator()(const QString &v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
-    };
     // Texts that never recur must not grow the tables without end.
     static constexpr size_t kMaxCached = 100000;
 
@@ -156,8 +153,8 @@ private:
     const TValueMap m_payeeMap;
     const TValueMap m_payeeCategoryMap;
     const TValueMap m_categoryMap;
-    std::unordered_map<QString, PayeeResult, Hash> m_payees;
-    std::unordered_map<QString, CategoryResult, Hash> m_categories;
+    std::unordered_map<QString, PayeeResult, QuickTextHasher, TextViewEqual> m_payees;
+    std::unordered_map<QString, CategoryResult, QuickTextHasher, TextViewEqual> m_categories;
     PayeeResult m_scratchPayee;
     CategoryResult m_scratchCategory;
 };

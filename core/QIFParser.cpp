@@ -193,18 +193,6 @@ QString WithoutBlanks(const QString &s)
     return r;
 }
 
-// Hashing and comparing texts for the reader's tables; lookups may use views. QuickTextHash
-// rather than qHash: the reader looks up several texts per record, and qHash on strings
-// measured several times slower in that loop.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(QStringView v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
-};
-struct TextEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
-};
-
 // Values that recur from record to record (payees, categories, cleared marks, dates) are
 // kept once: every record that repeats one shares the same string. An open-addressing table
 // (power-of-two size, linear probing, the hash kept beside each text): the look-up runs for
@@ -361,7 +349,7 @@ private:
         bool confirms;
         QString confirmedOrder;
     };
-    std::unordered_map<QString, DateResult, TextHash, TextEqual> m_dates;
+    std::unordered_map<QString, DateResult, QuickTextHasher, TextViewEqual> m_dates;
     // The last date text looked up and its result: records come in date order mostly.
     QString m_lastDateText;
     QString m_lastRawDate; // the text of the last "D" line

@@ -310,17 +310,8 @@ private:
     // Long values rarely recur; a file of only distinct values must not grow the table forever.
     static constexpr qsizetype kMaxLength = 64;
     static constexpr size_t kMaxCount = 100000;
-    // QuickTextHash rather than qHash: qHash on strings measured several times slower here.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView v) const { return QuickTextHash(v, QHashSeed::globalSeed()); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
     const QString m_tag;
-    std::unordered_map<QString, QString, Hash, Equal> m_lines; // value -> line
+    std::unordered_map<QString, QString, QuickTextHasher, TextViewEqual> m_lines; // value -> line
 };
 
 // Where the writer puts its lines. The two sinks take the same calls, so records and the file
