@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -72,13 +74,6 @@ void WriteForPeers(const QStringList &lines, int n)
         f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 }
 
-long PeakRssKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
-
 double g_seconds[2] = {0, 0};
 
 void BM_OfxRead(benchmark::State &state)
@@ -115,12 +110,9 @@ BENCHMARK(BM_OfxRead)->Arg(kN)->Arg(2 * kN)->Iterations(1)->UseManualTime()->Uni
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_seconds[0] > 0 && g_seconds[1] > 0)
-        std::printf("OFX read: %.3f s for %d, %.3f s for %d (ratio %.2f; target < 0.3 s and about 2)\n",
-                    g_seconds[0], kN, g_seconds[1], 2 * kN, g_seconds[1] / g_seconds[0]);
-    return 0;
+    return RunBenchmarks(argc, argv, [] {
+        if (g_seconds[0] > 0 && g_seconds[1] > 0)
+            std::printf("OFX read: %.3f s for %d, %.3f s for %d (ratio %.2f; target < 0.3 s and about 2)\n",
+                        g_seconds[0], kN, g_seconds[1], 2 * kN, g_seconds[1] / g_seconds[0]);
+    });
 }

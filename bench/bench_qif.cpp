@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -55,13 +57,6 @@ QStringList GenerateQif(int n)
         lines << QStringLiteral("^");
     }
     return lines;
-}
-
-long PeakRssKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
 }
 
 struct RunResult {
@@ -118,13 +113,10 @@ BENCHMARK(BM_QifReadWrite)->Arg(kN)->Arg(2 * kN)->Iterations(1)->UseManualTime()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_secondsPerMillion[0] > 0 && g_secondsPerMillion[1] > 0)
-        std::printf("QIF read+write: N=%d %.3f s, 2N %.3f s (x%.2f), %.3f s per million; peak memory %.0f MiB\n", kN,
-                    g_secondsPerMillion[0], g_secondsPerMillion[1], g_secondsPerMillion[1] / g_secondsPerMillion[0],
-                    g_secondsPerMillion[0] / (kN / 1e6), double(PeakRssKiB()) / 1024.0);
-    return 0;
+    return RunBenchmarks(argc, argv, [] {
+        if (g_secondsPerMillion[0] > 0 && g_secondsPerMillion[1] > 0)
+            std::printf("QIF read+write: N=%d %.3f s, 2N %.3f s (x%.2f), %.3f s per million; peak memory %.0f MiB\n", kN,
+                        g_secondsPerMillion[0], g_secondsPerMillion[1], g_secondsPerMillion[1] / g_secondsPerMillion[0],
+                        g_secondsPerMillion[0] / (kN / 1e6), double(PeakRssKiB()) / 1024.0);
+    });
 }

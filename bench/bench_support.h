@@ -1,0 +1,28 @@
+#pragma once
+// Shared pieces of the benchmark programs.
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <functional>
+
+// Peak resident memory of this process so far, in KiB.
+inline long PeakRssKiB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Runs the registered benchmarks inside a Qt application object, then prints a summary line.
+inline int RunBenchmarks(int argc, char **argv, const std::function<void()> &summary = {})
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (summary)
+        summary();
+    return 0;
+}
