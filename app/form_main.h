@@ -206,6 +206,7 @@ private:
     FileDialogRequest FSaveDialog;
 
     quint32 lasttick = 0;
+    quint32 FProgressCalls = 0; // calls of LoadingProgress, to ration looking at the clock
     bool FLoading = false;
     int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
     QString FRawText;         // text of the last file read, for the raw view

@@ -695,7 +695,14 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
     QStringList unused;
     previous = nullptr;
     first = true;
-    for (const TParsedTransaction *t : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        // Sorted for output, the transactions are seldom in memory order: fetch a few ahead.
+        constexpr qsizetype kAhead = 8;
+        if (i + kAhead < list.size())
+            if (const char *ahead = reinterpret_cast<const char *>(list.at(i + kAhead)))
+                for (size_t offset = 0; offset < sizeof(TParsedTransaction); offset += 64)
+                    __builtin_prefetch(ahead + offset);
+        const TParsedTransaction *t = list.at(i);
         if (!t)
             continue;
         const TParsedAccount *a = t->Account();
