@@ -268,7 +268,7 @@ bool TfmMain::LoadingProgress(int mode, int progress)
     // The readers call this for every line or tag: the caption and the message pump are rationed
     // to one every 200 ms; the caption gets its final count when the read ends.
     // Looking at the clock on every call costs more than the rest of this function.
-    if (++FProgressCalls % 64 != 0)
+    if (FProgressCalls++ % 64 != 0)
         return true;
     const quint32 now = TickCount();
     if (quint32(now - lasttick) > 200) {
