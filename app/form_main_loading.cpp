@@ -210,7 +210,9 @@ void TfmMain::LoadFile(const QString &aFileName)
     QString text;
     QStringList lines = StatementLines(bytes, text);
     bytes = QByteArray();
-    setRawText(text);
+    // A quiet conversion never shows the raw view: its memory goes back to the reading.
+    if (!isCommandLineQuiet())
+        setRawText(text);
     text = QString();
 
     // Every file starts from the order the user prefers; only what this file shows may confirm
