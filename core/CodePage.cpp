@@ -184,20 +184,36 @@ QString DecodeStatementBytes(const QByteArray &bytes)
 
 QStringList SplitLines(const QString &text)
 {
-    QStringList lines;
     const qsizetype n = text.size();
     const QChar *p = text.constData();
+    // The lines share the text's buffer instead of each getting one of its own: a statement
+    // of a million records has millions of lines, and an allocation (and a free) per line cost
+    // more than reading them. A line changed later detaches as any shared string does.
+    const QString::DataPointer &whole = text.data_ptr();
+    const bool share = whole.isMutable();
+    auto line = [&](qsizetype start, qsizetype length) {
+        if (!share || length == 0)
+            return text.mid(start, length);
+        QString::DataPointer slice = whole; // one more reference to the buffer
+        slice.ptr += start;
+        slice.size = length;
+        return QString(std::move(slice));
+    };
+
+    QStringList lines;
+    // Statement lines are seldom shorter than this; a longer list grows as usual.
+    lines.reserve(n / 16 + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();
         if (u != '\r' && u != '\n')
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.append(line(start, i - start));
         if (u == '\r' && i + 1 < n && p[i + 1].unicode() == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.mid(start));
+        lines.append(line(start, n - start));
     return lines;
 }

@@ -95,7 +95,7 @@ public:
     void SetRow(int value);
     int Id() const { return FId; }
     void SetId(int value);
-    QString RawDate() const { return FRawDate; }
+    const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
     double SettleDate() const { return FSettleDate; }
     void SetSettleDate(double value);
@@ -109,23 +109,23 @@ public:
     void SetRate(double value);
     int Category() const { return FCategory; }
     void SetCategory(int value);
-    QString RawClass() const { return Rare().RawClass; }
+    const QString &RawClass() const { return Rare().RawClass; }
     void SetRawClass(const QString &value);
-    QString ParentClass() const { return Rare().ParentClass; }
+    const QString &ParentClass() const { return Rare().ParentClass; }
     void SetParentClass(const QString &value);
-    QString IIFType() const { return Rare().IIFType; }
+    const QString &IIFType() const { return Rare().IIFType; }
     void SetIIFType(const QString &value);
-    QString InvItem() const { return Rare().InvItem; }
+    const QString &InvItem() const { return Rare().InvItem; }
     void SetInvItem(const QString &value);
-    QString RawName() const { return FRawName; }
+    const QString &RawName() const { return FRawName; }
     void SetRawName(const QString &value);         // clean
-    QString MappedPayee() const { return FMappedPayee; }
+    const QString &MappedPayee() const { return FMappedPayee; }
     void SetMappedPayee(const QString &value);     // clean
-    QString MappedCategory() const { return FMappedCategory; }
+    const QString &MappedCategory() const { return FMappedCategory; }
     void SetMappedCategory(const QString &value);
-    QString NameType() const { return Rare().NameType; }
+    const QString &NameType() const { return Rare().NameType; }
     void SetNameType(const QString &value);        // clean
-    QString RawMemo() const { return FRawMemo; }
+    const QString &RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString &value);         // clean
     double Quantity() const { return Rare().Quantity; }
     void SetQuantity(double value);
@@ -135,43 +135,43 @@ public:
     void SetFees(double value);
     double Markup() const { return Rare().Markup; }
     void SetMarkup(double value);
-    QString Reference() const { return FReference; }
+    const QString &Reference() const { return FReference; }
     void SetReference(const QString &value);       // clean
-    QString Reference2() const { return Rare().Reference2; }
+    const QString &Reference2() const { return Rare().Reference2; }
     void SetReference2(const QString &value);      // clean
     int AlreadyAdded() const { return FAlreadyAdded; }
     void SetAlreadyAdded(int value);
-    QString CheckNum() const { return FCheckNum; }
+    const QString &CheckNum() const { return FCheckNum; }
     void SetCheckNum(const QString &value);        // clean
-    QString TransType() const { return FTransType; }
+    const QString &TransType() const { return FTransType; }
     void SetTransType(const QString &value);
-    QString OptionSellType() const { return Rare().OptionSellType; }
+    const QString &OptionSellType() const { return Rare().OptionSellType; }
     void SetOptionSellType(const QString &value);
-    QString OptionBuyType() const { return Rare().OptionBuyType; }
+    const QString &OptionBuyType() const { return Rare().OptionBuyType; }
     void SetOptionBuyType(const QString &value);
-    QString Entry() const { return Rare().Entry; }
+    const QString &Entry() const { return Rare().Entry; }
     void SetEntry(const QString &value);
     bool IsAdjustment() const { return FIsAdjustment; }
     void SetIsAdjustment(bool value);
     bool Billable() const { return FBillable; }
     void SetBillable(bool value);
-    QString Address() const { return Rare().Address; }
+    const QString &Address() const { return Rare().Address; }
     void SetAddress(const QString &value);         // clean
-    QString Address2() const { return Rare().Address2; }
+    const QString &Address2() const { return Rare().Address2; }
     void SetAddress2(const QString &value);        // clean
-    QString Cleared() const { return FCleared; }
+    const QString &Cleared() const { return FCleared; }
     void SetCleared(const QString &value);
-    QString Reimbursed() const { return Rare().Reimbursed; }
+    const QString &Reimbursed() const { return Rare().Reimbursed; }
     void SetReimbursed(const QString &value);
-    QString InvestmentAction() const { return Rare().InvestmentAction; }
+    const QString &InvestmentAction() const { return Rare().InvestmentAction; }
     void SetInvestmentAction(const QString &value);
-    QString SecurityName() const { return Rare().SecurityName; }
+    const QString &SecurityName() const { return Rare().SecurityName; }
     void SetSecurityName(const QString &value);
-    QString SecurityID() const { return Rare().SecurityID; }
+    const QString &SecurityID() const { return Rare().SecurityID; }
     void SetSecurityID(const QString &value);
-    QString Ticker() const { return Rare().Ticker; }
+    const QString &Ticker() const { return Rare().Ticker; }
     void SetTicker(const QString &value);
-    QString SecurityType() const { return Rare().SecurityType; }
+    const QString &SecurityType() const { return Rare().SecurityType; }
     void SetSecurityType(const QString &value);
     double AmountTransferred() const { return Rare().AmountTransferred; }
     void SetAmountTransferred(double value);
@@ -191,20 +191,20 @@ public:
     // AmountIn - AmountOut. Writing splits the value: > 0 into AmountIn, else -value into AmountOut.
     double Amount() const { return FAmountIn - FAmountOut; }
     void SetAmount(double value);
-    QString Payee() const { return FPayee; }
+    const QString &Payee() const { return FPayee; }
     void SetPayee(const QString &value); // also sets MappedPayee
-    QString Memo() const { return FMemo; }
+    const QString &Memo() const { return FMemo; }
     void SetMemo(const QString &value);  // sets HasMemo
     // The category with exactly one " /" before its tags (when there are tags).
     QString RawCategory() const;
     void SetRawCategory(const QString &value); // splits at the first "/"; sets HasCategory
-    QString RawJustCategory() const { return FRawJustCategory; }
-    QString RawTag() const { return FRawTag; }
+    const QString &RawJustCategory() const { return FRawJustCategory; }
+    const QString &RawTag() const { return FRawTag; }
     void SetRawTag(const QString &value); // 'a, b ,c' is stored as 'a /b /c'
     // The transaction's own currency, else the account's, else empty.
     QString Currency() const;
     void SetCurrency(const QString &value);
-    QString RawInvestmentAction() const { return Rare().RawInvestmentAction; }
+    const QString &RawInvestmentAction() const { return Rare().RawInvestmentAction; }
     void SetRawInvestmentAction(const QString &value); // does NOT mark touched
     // The stored price, or one derived from amount, commission and quantity when it is 0.
     double Price() const;
@@ -381,41 +381,41 @@ public:
     // --- properties ---
     double MinDate() const;
     double MaxDate() const;
-    QString AccountName() const { return FAccountName; }
+    const QString &AccountName() const { return FAccountName; }
     void SetAccountName(const QString &value) { FAccountName = value; }
-    QString BankID() const { return FBankID; }
+    const QString &BankID() const { return FBankID; }
     void SetBankID(const QString &value) { FBankID = value; }
-    QString BranchID() const { return FBranchID; }
+    const QString &BranchID() const { return FBranchID; }
     void SetBranchID(const QString &value) { FBranchID = value; }
-    QString AccountID() const { return FAccountID; }
+    const QString &AccountID() const { return FAccountID; }
     void SetAccountID(const QString &value) { FAccountID = value; }
-    QString SubAccountID() const { return FSubAccountID; }
+    const QString &SubAccountID() const { return FSubAccountID; }
     void SetSubAccountID(const QString &value) { FSubAccountID = value; }
-    QString AccountRawType() const { return FAccountRawType; }
+    const QString &AccountRawType() const { return FAccountRawType; }
     void SetAccountRawType(const QString &value) { FAccountRawType = value; }
     quint8 AccountType() const { return FAccountType; }
     void SetAccountType(quint8 value) { FAccountType = value; }
-    QString Currency() const { return FCurrency; }
+    const QString &Currency() const { return FCurrency; }
     void SetCurrency(const QString &value) { FCurrency = value; }
-    QString RawBalance() const { return FRawBalance; }
+    const QString &RawBalance() const { return FRawBalance; }
     void SetRawBalance(const QString &value) { FRawBalance = value; }
     double Balance() const { return FBalance; }
     void SetBalance(double value) { FBalance = value; }
-    QString FileName() const { return FFileName; }
+    const QString &FileName() const { return FFileName; }
     void SetFileName(const QString &value) { FFileName = value; }
-    QString IntuBID() const { return FIntuBID; }
+    const QString &IntuBID() const { return FIntuBID; }
     void SetIntuBID(const QString &value) { FIntuBID = value; }
-    QString FinancialOrganization() const { return FFinancialOrganization; }
+    const QString &FinancialOrganization() const { return FFinancialOrganization; }
     void SetFinancialOrganization(const QString &value) { FFinancialOrganization = value; }
-    QString FinancialOrganizationID() const { return FFinancialOrganizationID; }
+    const QString &FinancialOrganizationID() const { return FFinancialOrganizationID; }
     void SetFinancialOrganizationID(const QString &value) { FFinancialOrganizationID = value; }
-    QString TargetAccountName() const { return FTargetAccountName; }
+    const QString &TargetAccountName() const { return FTargetAccountName; }
     void SetTargetAccountName(const QString &value) { FTargetAccountName = value; }
-    QString TargetAccountID() const { return FTargetAccountID; }
+    const QString &TargetAccountID() const { return FTargetAccountID; }
     void SetTargetAccountID(const QString &value) { FTargetAccountID = value; }
-    QString TargetAccountRawType() const { return FTargetAccountRawType; }
+    const QString &TargetAccountRawType() const { return FTargetAccountRawType; }
     void SetTargetAccountRawType(const QString &value) { FTargetAccountRawType = value; }
-    QString ListID() const { return FListID; }
+    const QString &ListID() const { return FListID; }
     int OrderID() const { return FOrderID; }
     void SetOrderID(int value) { FOrderID = value; }
     TParsedAccount *ParentAccount() const { return FParentAccount; }
@@ -498,17 +498,17 @@ public:
 
     int Row() const { return FRow; }
     void SetRow(int value) { FRow = value; }
-    QString Name() const { return FName; }
+    const QString &Name() const { return FName; }
     void SetName(const QString &value) { FName = value; }
-    QString Description() const { return FDescription; }
+    const QString &Description() const { return FDescription; }
     void SetDescription(const QString &value) { FDescription = value; }
-    QString CategoryType() const { return FCategoryType; } // "E" expense, "I" income
+    const QString &CategoryType() const { return FCategoryType; } // "E" expense, "I" income
     void SetCategoryType(const QString &value) { FCategoryType = value; }
     double Budget() const { return FBudget; }
     void SetBudget(double value) { FBudget = value; }
     bool Tax() const { return FTax; }
     void SetTax(bool value) { FTax = value; }
-    QString TaxSchedule() const { return FTaxSchedue; }
+    const QString &TaxSchedule() const { return FTaxSchedue; }
     void SetTaxSchedule(const QString &value) { FTaxSchedue = value; }
 
 private:

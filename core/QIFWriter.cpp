@@ -521,7 +521,7 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
 
     QString check = t->CheckNum();
     // Most records have no action: skip the clean-up of an empty text.
-    const QString rawAction = t->InvestmentAction();
+    const QString &rawAction = t->InvestmentAction();
     QString action = rawAction.isEmpty() ? QString() : UpperChars(P::GetInvestmentAction(rawAction));
     // A local copy: writing changes nothing in the transaction.
     QString reference = t->Reference();
@@ -531,7 +531,7 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
     if (target == P::TargetQuicken4 && check.size() > 4)
         check = check.right(4);
 
-    const QString securityName = t->SecurityName();
+    const QString &securityName = t->SecurityName();
     const bool holdsShares = !securityName.isEmpty() && t->Quantity() != 0;
     if (!holdsShares)
         out.Item(u"N", check);
@@ -545,13 +545,13 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
     // The texts are looked at through views of the transaction's own strings: most need no
     // change, and a copy of each would cost more than the line itself.
     const int textLimit = P::LimitMemo ? 64 : 255;
-    const QString mappedPayee = t->MappedPayee();
-    const QString memoText = t->Memo();
+    const QString &mappedPayee = t->MappedPayee();
+    const QString &memoText = t->Memo();
     QString payeeStore, memoStore;
     const QStringView payee = CleanedLeft(mappedPayee, textLimit, payeeStore);
     const QStringView memo = CleanedLeft(memoText, textLimit, memoStore);
-    const QString mapped = t->MappedCategory();
-    const QString rawJustCategory = t->RawJustCategory();
+    const QString &mapped = t->MappedCategory();
+    const QString &rawJustCategory = t->RawJustCategory();
     const bool userMapped = !mapped.isEmpty() && mapped != rawJustCategory;
     const QStringView category = QStringView(mapped.isEmpty() ? rawJustCategory : mapped).left(P::LimitCategory ? 32 : 255);
 
@@ -565,7 +565,7 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
         if (!other.isNull())
             out.Repeated(f.categories, other);
     } else {
-        const QString rawTag = t->RawTag();
+        const QString &rawTag = t->RawTag();
         if (rawTag.isEmpty() && !category.contains(u',') && !category.contains(u'.')) {
             out.Repeated(f.categories, category);
         } else {
@@ -613,7 +613,7 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
         for (const TParsedTransaction *part : split) {
             if (!part)
                 continue;
-            const QString partMemo = part->Memo();
+            const QString &partMemo = part->Memo();
             out.Item(u"E", CleanedLeft(partMemo, 64, store));
             const QString partCategory = part->RawCategory();
             out.Repeated(f.splitCategories, CleanedLeft(partCategory, 40, store));
@@ -666,7 +666,7 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
             runAccounts.append(t->Account());
         first = false;
         previous = t->Account();
-        const QString securityName = t->SecurityName();
+        const QString &securityName = t->SecurityName();
         if (!securityName.isEmpty() && !t->Ticker().isEmpty()) {
             const QString key = UpperChars(securityName);
             if (!seenSecurities.contains(key)) {
@@ -702,6 +702,12 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
             if (const char *ahead = reinterpret_cast<const char *>(list.at(i + kAhead)))
                 for (size_t offset = 0; offset < sizeof(TParsedTransaction); offset += 64)
                     __builtin_prefetch(ahead + offset);
+        // Halfway there the transaction itself has arrived: fetch its memo's characters, the
+        // one text that seldom recurs (payees, categories and dates are mostly shared).
+        constexpr qsizetype kTextAhead = kAhead / 2;
+        if (i + kTextAhead < list.size())
+            if (const TParsedTransaction *near = list.at(i + kTextAhead))
+                __builtin_prefetch(near->Memo().constData());
         const TParsedTransaction *t = list.at(i);
         if (!t)
             continue;
