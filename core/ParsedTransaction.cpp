@@ -143,17 +143,24 @@ void TParsedTransaction::SetRare(double TRareFields::*field, double value)
     Touch();
 }
 
+void TParsedTransaction::SetRare(int TRareFields::*field, int value)
+{
+    if (FRare || value != NoRareFields.*field)
+        RareForWrite().*field = value;
+    Touch();
+}
+
 // --- plain properties ---
 
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
 void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
 void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
-void TParsedTransaction::SetSettleDate(double value) { FSettleDate = value; Touch(); }
-void TParsedTransaction::SetTradeDate(double value) { FTradeDate = value; Touch(); }
+void TParsedTransaction::SetSettleDate(double value) { SetRare(&TRareFields::SettleDate, value); }
+void TParsedTransaction::SetTradeDate(double value) { SetRare(&TRareFields::TradeDate, value); }
 void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value; Touch(); }
-void TParsedTransaction::SetTransactionType(int value) { FTransactionType = value; Touch(); }
+void TParsedTransaction::SetTransactionType(int value) { SetRare(&TRareFields::TransactionType, value); }
 void TParsedTransaction::SetRate(double value) { SetRare(&TRareFields::Rate, value); }
-void TParsedTransaction::SetCategory(int value) { FCategory = value; Touch(); }
+void TParsedTransaction::SetCategory(int value) { SetRare(&TRareFields::Category, value); }
 void TParsedTransaction::SetRawClass(const QString &value) { SetRare(&TRareFields::RawClass, value); }
 void TParsedTransaction::SetParentClass(const QString &value) { SetRare(&TRareFields::ParentClass, value); }
 void TParsedTransaction::SetIIFType(const QString &value) { SetRare(&TRareFields::IIFType, value); }
@@ -169,7 +176,7 @@ void TParsedTransaction::SetFees(double value) { SetRare(&TRareFields::Fees, val
 void TParsedTransaction::SetMarkup(double value) { SetRare(&TRareFields::Markup, value); }
 void TParsedTransaction::SetReference(const QString &value) { FReference = Clean(value); Touch(); }
 void TParsedTransaction::SetReference2(const QString &value) { SetRare(&TRareFields::Reference2, Clean(value)); }
-void TParsedTransaction::SetAlreadyAdded(int value) { FAlreadyAdded = value; Touch(); }
+void TParsedTransaction::SetAlreadyAdded(int value) { SetRare(&TRareFields::AlreadyAdded, value); }
 void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = Clean(value); Touch(); }
 void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
 void TParsedTransaction::SetOptionSellType(const QString &value) { SetRare(&TRareFields::OptionSellType, value); }

@@ -97,17 +97,17 @@ public:
     void SetId(int value);
     const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
-    double SettleDate() const { return FSettleDate; }
+    double SettleDate() const { return Rare().SettleDate; }
     void SetSettleDate(double value);
-    double TradeDate() const { return FTradeDate; }
+    double TradeDate() const { return Rare().TradeDate; }
     void SetTradeDate(double value);
     double InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(double value);
-    int TransactionType() const { return FTransactionType; }
+    int TransactionType() const { return Rare().TransactionType; }
     void SetTransactionType(int value);
     double Rate() const { return Rare().Rate; }
     void SetRate(double value);
-    int Category() const { return FCategory; }
+    int Category() const { return Rare().Category; }
     void SetCategory(int value);
     const QString &RawClass() const { return Rare().RawClass; }
     void SetRawClass(const QString &value);
@@ -139,7 +139,7 @@ public:
     void SetReference(const QString &value);       // clean
     const QString &Reference2() const { return Rare().Reference2; }
     void SetReference2(const QString &value);      // clean
-    int AlreadyAdded() const { return FAlreadyAdded; }
+    int AlreadyAdded() const { return Rare().AlreadyAdded; }
     void SetAlreadyAdded(int value);
     const QString &CheckNum() const { return FCheckNum; }
     void SetCheckNum(const QString &value);        // clean
@@ -305,6 +305,11 @@ private:
         double Fees = 0;
         double Markup = 0;
         double AmountTransferred = 0;
+        double SettleDate = 0;
+        double TradeDate = 0;
+        int TransactionType = 0;
+        int Category = 0;
+        int AlreadyAdded = 0;
     };
     // The block, or a shared empty one when none was made yet.
     const TRareFields &Rare() const { return FRare ? *FRare : NoRareFields; }
@@ -313,6 +318,7 @@ private:
     // Writes one field of the block (made only when the value needs it) and marks touched.
     void SetRare(QString TRareFields::*field, const QString &value);
     void SetRare(double TRareFields::*field, double value);
+    void SetRare(int TRareFields::*field, int value);
     static const TRareFields NoRareFields;
 
     QString FRawDate;
@@ -333,8 +339,6 @@ private:
     TParsedAccount *FAccount = nullptr;
 
     double FDate = 0;
-    double FSettleDate = 0;
-    double FTradeDate = 0;
     double FInitiatedDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
@@ -343,9 +347,6 @@ private:
 
     int FRow = 0;
     int FId = 0;
-    int FTransactionType = 0;
-    int FCategory = 0;
-    int FAlreadyAdded = 0;
     // One bit each: with them in one byte a transaction fits a smaller allocation.
     bool FTouched : 1 = false;
     bool FSplitPart : 1 = false;
