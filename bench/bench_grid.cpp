@@ -79,37 +79,40 @@ void BM_FillMillionWithRules(benchmark::State &state)
     }
 }
 
+// A grid filled with the million rows, emptied again when it goes.
+struct FilledGrid {
+    TParsedAccount *account = new TParsedAccount("bench.qif");
+    ReviewGridModel model;
+    FilledGrid() { model.Fill(makeTransactions(account)); }
+    ~FilledGrid()
+    {
+        model.Clear();
+        delete account;
+    }
+};
+
 void BM_SortMillion(benchmark::State &state, int column)
 {
-    auto *account = new TParsedAccount("bench.qif");
-    ReviewGridModel model;
-    model.Fill(makeTransactions(account));
+    FilledGrid grid;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (auto _ : state) {
-        model.SortByColumn(column, order);
+        grid.model.SortByColumn(column, order);
         order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     }
-    model.Clear();
-    delete account;
 }
 
 void BM_ColumnWidthsMillion(benchmark::State &state)
 {
-    auto *account = new TParsedAccount("bench.qif");
-    ReviewGridModel model;
-    model.Fill(makeTransactions(account));
+    FilledGrid grid;
     const QFontMetrics metrics{QFont()};
     for (auto _ : state)
-        benchmark::DoNotOptimize(model.ColumnWidths(metrics, 200));
-    model.Clear();
-    delete account;
+        benchmark::DoNotOptimize(grid.model.ColumnWidths(metrics, 200));
 }
 
 void BM_ScreenOfCellsMillion(benchmark::State &state)
 {
-    auto *account = new TParsedAccount("bench.qif");
-    ReviewGridModel model;
-    model.Fill(makeTransactions(account));
+    FilledGrid grid;
+    const ReviewGridModel &model = grid.model;
     int top = 0;
     for (auto _ : state) {
         // About what a view asks for when it paints one screen: 50 rows of every column.
@@ -118,8 +121,6 @@ void BM_ScreenOfCellsMillion(benchmark::State &state)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
         top = (top + 9973) % (kRows - 50);
     }
-    model.Clear();
-    delete account;
 }
 
 void BM_ClearMillion(benchmark::State &state)
