@@ -63,6 +63,8 @@ struct RunResult {
     double seconds = 0;
     double readSeconds = 0;
     qsizetype outputChars = 0;
+    long readFaults = 0;
+    long writeFaults = 0;
 };
 
 RunResult ReadAndWrite(const QStringList &lines, int expected)
@@ -70,14 +72,18 @@ RunResult ReadAndWrite(const QStringList &lines, int expected)
     RunResult r;
     std::vector<TParsedTransaction *> items;
     items.reserve(size_t(expected));
+    const long f0 = MinorFaults();
     const auto t0 = std::chrono::steady_clock::now();
     const int n = TQIFParser::ParseStrings(
         lines, QStringLiteral("bench.qif"), [](int, int) { return true; },
         [&](TParsedTransaction *t) { items.push_back(t); }, {}, {}, {}, QString(), QString());
     const auto t1 = std::chrono::steady_clock::now();
+    const long f1 = MinorFaults();
     const QList<TParsedTransaction *> list(items.begin(), items.end());
     const QString out = QIFFileText(list, 0, false, 2, 6, false);
     const auto t2 = std::chrono::steady_clock::now();
+    r.readFaults = f1 - f0;
+    r.writeFaults = MinorFaults() - f1;
     if (n != expected)
         std::fprintf(stderr, "read %d transactions, expected %d\n", n, expected);
     r.readSeconds = std::chrono::duration<double>(t1 - t0).count();
@@ -103,6 +109,8 @@ void BM_QifReadWrite(benchmark::State &state)
     state.counters["s_per_million"] = perMillion;
     state.counters["read_s"] = r.readSeconds;
     state.counters["write_s"] = r.seconds - r.readSeconds;
+    state.counters["read_faults"] = double(r.readFaults);
+    state.counters["write_faults"] = double(r.writeFaults);
     state.counters["peak_MiB"] = double(PeakRssKiB()) / 1024.0;
     state.counters["out_chars"] = double(r.outputChars);
 }

@@ -15,6 +15,14 @@ inline long PeakRssKiB()
     return ru.ru_maxrss;
 }
 
+// Page faults of this process so far that needed no disk (fresh or reclaimed pages).
+inline long MinorFaults()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_minflt;
+}
+
 // Runs the registered benchmarks inside a Qt application object, then prints a summary line.
 inline int RunBenchmarks(int argc, char **argv, const std::function<void()> &summary = {})
 {

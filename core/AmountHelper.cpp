@@ -228,6 +228,10 @@ double StrToAmount(QStringView text)
 {
     // Plain numbers, the usual case, are read in place; anything else takes the full way.
     double v = 0;
+    // The shortest road first: a sign (never "+", which the full way reads differently), up
+    // to 15 digits and a decimal point.
+    if (!text.isEmpty() && text.front() != u'+' && TryParseShortDecimal(text, QLatin1Char('.'), v))
+        return v <= kMaxAmount ? v : 0;
     bool ok = false;
     if (ReadPlainNumber(text, v, ok))
         return ok ? v : 0;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "TextUtils.h"
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same
@@ -189,16 +191,7 @@ QStringList SplitLines(const QString &text)
     // The lines share the text's buffer instead of each getting one of its own: a statement
     // of a million records has millions of lines, and an allocation (and a free) per line cost
     // more than reading them. A line changed later detaches as any shared string does.
-    const QString::DataPointer &whole = text.data_ptr();
-    const bool share = whole.isMutable();
-    auto line = [&](qsizetype start, qsizetype length) {
-        if (!share || length == 0)
-            return text.mid(start, length);
-        QString::DataPointer slice = whole; // one more reference to the buffer
-        slice.ptr += start;
-        slice.size = length;
-        return QString(std::move(slice));
-    };
+    auto line = [&](qsizetype start, qsizetype length) { return SharedSlice(text, start, length); };
 
     QStringList lines;
     // Statement lines are seldom shorter than this; a longer list grows as usual.

@@ -13,6 +13,47 @@ constexpr int kSignificantDigits = 15;
 inline bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
 inline bool IsDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
+// The common short case read directly: an optional sign, at most 15 digits in all and at
+// most one decimal separator, nothing else. The digits as an integer and the power of ten
+// are both exact in a double, so one division gives the correctly rounded value, the same
+// one the general reader gives. False (value untouched) for anything else.
+bool ReadShortDecimal(QStringView text, QChar decimalSeparator, double &value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = text.size();
+    if (n == 0 || n > 17)
+        return false;
+    qsizetype i = 0;
+    bool negative = false;
+    const char16_t first = text.at(0).unicode();
+    if (first == '-' || first == '+') {
+        negative = first == '-';
+        i = 1;
+    }
+    quint64 mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (IsDigit(u)) {
+            mantissa = mantissa * 10 + (u - '0');
+            ++digits;
+            if (point)
+                ++decimals;
+        } else if (u == decimalSeparator.unicode() && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > kSignificantDigits)
+        return false;
+    const double v = double(mantissa) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 // Shared strict scanner; writes an ASCII copy with '.' as decimal point into buf.
 bool ParseStrict(QStringView text, QChar decimalSeparator, bool allowExponent, double &value)
 {
@@ -25,6 +66,9 @@ bool ParseStrict(QStringView text, QChar decimalSeparator, bool allowExponent, d
         --e;
     if (i >= e)
         return false;
+
+    if (ReadShortDecimal(text.sliced(i, e - i), decimalSeparator, value))
+        return true;
 
     std::string buf;
     buf.reserve(size_t(e - i) + 1);
@@ -449,6 +493,11 @@ QChar *TFloatMask::WriteTo(QChar *out, double value, QChar decimalSeparator, QCh
     return Write(value, [&](const Section &s, const DecimalDigits &r, bool minus) {
         return Render(out, s, r, decimalSeparator, groupSeparator, minus);
     });
+}
+
+bool TryParseShortDecimal(QStringView text, QChar decimalSeparator, double &value)
+{
+    return ReadShortDecimal(text, decimalSeparator, value);
 }
 
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value)

@@ -10,6 +10,10 @@
 // optional blanks. At least one digit. Nothing else (no exponent, no group separators).
 bool TryParseNumber(const QString &text, QChar decimalSeparator, double &value);
 bool TryParseNumber(QStringView text, QChar decimalSeparator, double &value);
+// The commonest number text read quickly: an optional sign, at most 15 digits in all and at
+// most one decimal separator, nothing else (not even blanks). False, value untouched, for any
+// other text; for these it gives exactly what TryParseNumber gives.
+bool TryParseShortDecimal(QStringView text, QChar decimalSeparator, double &value);
 // The same, followed by an optional exponent ("E" or "e", optional sign, digits), as a
 // locale number conversion reads it. Overflow to infinity is refused.
 bool TryParseNumberWithExponent(const QString &text, QChar decimalSeparator, double &value);

@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "ParserCommons.h"
 #include "RegionalSettings.h"
+#include "SlotPool.h"
 #include "TextUtils.h"
 
 #include <QDateTime>
@@ -21,6 +22,16 @@ namespace {
 QString Clean(const QString &value)
 {
     return NormalizePunctuation(value);
+}
+
+// Clean(value), taking the shortcut when value is the very string already stored (cleaned)
+// in a sibling field: readers set the payee and the raw name, the memo and the raw memo,
+// from one text.
+QString CleanLike(const QString &value, const QString &cleanSibling)
+{
+    if (!value.isEmpty() && value.constData() == cleanSibling.constData() && value.size() == cleanSibling.size())
+        return cleanSibling;
+    return Clean(value);
 }
 
 // The bank phrases that EnhanceMemo moves between payee and memo, as one comma text.
@@ -63,6 +74,42 @@ std::unique_ptr<TSecurityList> &RegistryHolder()
 // TParsedTransaction
 // =======================================================================================
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRANSACTIONS_FROM_SYSTEM 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TRANSACTIONS_FROM_SYSTEM 1
+#endif
+
+#if defined(TRANSACTIONS_FROM_SYSTEM)
+void *TParsedTransaction::operator new(std::size_t size) { return ::operator new(size); }
+void TParsedTransaction::operator delete(void *p, std::size_t size) noexcept { ::operator delete(p, size); }
+#else
+namespace {
+// Never destroyed: transactions still alive at exit keep valid memory to the end.
+TSlotPool &TransactionPool()
+{
+    static TSlotPool *pool = new TSlotPool(sizeof(TParsedTransaction));
+    return *pool;
+}
+} // namespace
+
+void *TParsedTransaction::operator new(std::size_t size)
+{
+    return size == sizeof(TParsedTransaction) ? TransactionPool().Allocate() : ::operator new(size);
+}
+
+void TParsedTransaction::operator delete(void *p, std::size_t size) noexcept
+{
+    if (size == sizeof(TParsedTransaction))
+        TransactionPool().Free(p);
+    else
+        ::operator delete(p, size);
+}
+#endif
+
 TParsedTransaction::TParsedTransaction() = default;
 
 TParsedTransaction::TParsedTransaction(TParsedAccount *anAccount)
@@ -82,14 +129,16 @@ TParsedTransaction::~TParsedTransaction()
     // Split parts: the ones without an account belong to this transaction; the others are
     // freed with their account and only forget this parent.
     QList<TParsedTransaction *> owned;
-    for (TParsedTransaction *part : std::as_const(FSplit)) {
-        if (part->FSplitOwner != this)
-            continue; // a repeated entry already handled
-        part->FSplitOwner = nullptr;
-        if (!part->FListedIn)
-            owned.append(part);
+    if (FSide) {
+        for (TParsedTransaction *part : std::as_const(FSide->Split)) {
+            if (!part->FSide || part->FSide->SplitOwner != this)
+                continue; // a repeated entry already handled
+            part->FSide->SplitOwner = nullptr;
+            if (!part->FListedIn)
+                owned.append(part);
+        }
+        FSide->Split.clear();
     }
-    FSplit.clear();
     for (TParsedTransaction *part : std::as_const(owned))
         delete part;
 
@@ -112,13 +161,22 @@ void TParsedTransaction::DestroyButKeepAccount()
 
 void TParsedTransaction::LeaveSplitOwner()
 {
-    if (!FSplitOwner)
+    if (!FSide || !FSide->SplitOwner)
         return;
-    FSplitOwner->FSplit.removeAll(this);
-    FSplitOwner = nullptr;
+    FSide->SplitOwner->FSide->Split.removeAll(this);
+    FSide->SplitOwner = nullptr;
 }
 
 const TParsedTransaction::TRareFields TParsedTransaction::NoRareFields;
+
+const TParsedTransaction::TSideFields TParsedTransaction::NoSideFields;
+
+TParsedTransaction::TSideFields &TParsedTransaction::SideForWrite()
+{
+    if (!FSide)
+        FSide = std::make_unique<TSideFields>();
+    return *FSide;
+}
 
 TParsedTransaction::TRareFields &TParsedTransaction::RareForWrite()
 {
@@ -167,7 +225,12 @@ void TParsedTransaction::SetIIFType(const QString &value) { SetRare(&TRareFields
 void TParsedTransaction::SetInvItem(const QString &value) { SetRare(&TRareFields::InvItem, value); }
 void TParsedTransaction::SetRawName(const QString &value) { FRawName = Clean(value); Touch(); }
 void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = Clean(value); Touch(); }
-void TParsedTransaction::SetMappedCategory(const QString &value) { FMappedCategory = value; Touch(); }
+void TParsedTransaction::SetMappedCategory(const QString &value)
+{
+    if (FSide || !value.isNull())
+        SideForWrite().MappedCategory = value;
+    Touch();
+}
 void TParsedTransaction::SetNameType(const QString &value) { SetRare(&TRareFields::NameType, Clean(value)); }
 void TParsedTransaction::SetRawMemo(const QString &value) { FRawMemo = Clean(value); Touch(); }
 void TParsedTransaction::SetQuantity(double value) { SetRare(&TRareFields::Quantity, value); }
@@ -240,21 +303,21 @@ void TParsedTransaction::SetAmount(double value)
 
 void TParsedTransaction::SetPayee(const QString &value)
 {
-    FPayee = Clean(value);
+    FPayee = CleanLike(value, FRawName);
     FMappedPayee = FPayee;
     Touch();
 }
 
 void TParsedTransaction::SetMemo(const QString &value)
 {
-    FMemo = Clean(value);
+    FMemo = CleanLike(value, FRawMemo);
     FHasMemo = true;
     Touch();
 }
 
 QString TParsedTransaction::RawCategory() const
 {
-    const QString tag = Trim(FRawTag);
+    const QString tag = Trim(RawTag());
     if (tag.isEmpty())
         return FRawJustCategory;
     return FRawJustCategory + QStringLiteral(" /") + (tag.startsWith(u'/') ? tag.mid(1) : tag);
@@ -263,13 +326,14 @@ QString TParsedTransaction::RawCategory() const
 void TParsedTransaction::SetRawCategory(const QString &value)
 {
     QString s = Clean(value);
-    const qsizetype slash = s.indexOf(u'/');
+    const qsizetype slash = IndexOfChar(s, u'/');
     if (slash >= 0) {
-        FRawJustCategory = s.left(slash);
-        FRawTag = s.mid(slash);
+        FRawJustCategory = SharedSlice(s, 0, slash);
+        SideForWrite().RawTag = SharedSlice(s, slash, s.size() - slash);
     } else {
         FRawJustCategory = std::move(s);
-        FRawTag.clear();
+        if (FSide)
+            FSide->RawTag.clear();
     }
     FHasCategory = true;
     Touch();
@@ -282,7 +346,8 @@ void TParsedTransaction::SetRawTag(const QString &value)
     s.replace(QStringLiteral(", "), QStringLiteral(","));
     s.replace(QStringLiteral(" ,"), QStringLiteral(","));
     s.replace(QStringLiteral(","), QStringLiteral(" /"));
-    FRawTag = s;
+    if (FSide || !s.isNull())
+        SideForWrite().RawTag = s;
     Touch();
 }
 
@@ -326,13 +391,14 @@ double TParsedTransaction::SplitAmount() const
     if (FSplitParent)
         return 0;
     if (FSplitPart)
-        return FSplitAmount;
+        return Side().SplitAmount;
     return Amount();
 }
 
 void TParsedTransaction::SetSplitAmount(double value)
 {
-    FSplitAmount = value;
+    if (FSide || std::bit_cast<quint64>(value) != 0) // -0.0 is kept
+        SideForWrite().SplitAmount = value;
     Touch();
 }
 
@@ -366,7 +432,7 @@ QString TParsedTransaction::NotesWithoutCategory() const
 QString TParsedTransaction::ClassTag() const
 {
     const QString &rawClass = Rare().RawClass;
-    return rawClass.isEmpty() ? FRawTag : rawClass;
+    return rawClass.isEmpty() ? RawTag() : rawClass;
 }
 
 // --- account values ---
@@ -445,25 +511,28 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction *T)
     SetSplitParent(true);
     T->SetSplitPart(true);
     // A part sits in one parent's split list at a time, so no list is left pointing at it.
-    if (T->FSplitOwner && T->FSplitOwner != this)
+    if (T->FSide && T->FSide->SplitOwner && T->FSide->SplitOwner != this)
         T->LeaveSplitOwner();
-    T->FSplitOwner = this;
-    FSplit.append(T);
-    return int(FSplit.size()) - 1;
+    T->SideForWrite().SplitOwner = this;
+    QList<TParsedTransaction *> &split = SideForWrite().Split;
+    split.append(T);
+    return int(split.size()) - 1;
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) const
 {
-    if (part < 0 || part >= FSplit.size())
+    const QList<TParsedTransaction *> &split = Split();
+    if (part < 0 || part >= split.size())
         return 0;
-    return FSplit.at(part)->SplitAmount();
+    return split.at(part)->SplitAmount();
 }
 
 QString TParsedTransaction::GetSplitCategory(int part) const
 {
-    if (part < 0 || part >= FSplit.size())
+    const QList<TParsedTransaction *> &split = Split();
+    if (part < 0 || part >= split.size())
         return QString();
-    return FSplit.at(part)->RawCategory();
+    return split.at(part)->RawCategory();
 }
 
 void TParsedTransaction::SetBalance(double value)

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -85,6 +86,12 @@ public:
     TParsedTransaction(const TParsedTransaction &) = delete;
     TParsedTransaction &operator=(const TParsedTransaction &) = delete;
 
+    // Transactions are made by the million: they come from a pool of equal slots rather
+    // than one system allocation each (except under the address sanitizer, whose leak and
+    // use-after-free checks need the system allocator).
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
+
     // Forgets the account without a date refresh and deletes this transaction (which must
     // have been made with new). It still leaves the account's list, so the account never
     // refers to a freed transaction.
@@ -121,7 +128,7 @@ public:
     void SetRawName(const QString &value);         // clean
     const QString &MappedPayee() const { return FMappedPayee; }
     void SetMappedPayee(const QString &value);     // clean
-    const QString &MappedCategory() const { return FMappedCategory; }
+    const QString &MappedCategory() const { return Side().MappedCategory; }
     void SetMappedCategory(const QString &value);
     const QString &NameType() const { return Rare().NameType; }
     void SetNameType(const QString &value);        // clean
@@ -199,7 +206,7 @@ public:
     QString RawCategory() const;
     void SetRawCategory(const QString &value); // splits at the first "/"; sets HasCategory
     const QString &RawJustCategory() const { return FRawJustCategory; }
-    const QString &RawTag() const { return FRawTag; }
+    const QString &RawTag() const { return Side().RawTag; }
     void SetRawTag(const QString &value); // 'a, b ,c' is stored as 'a /b /c'
     // The transaction's own currency, else the account's, else empty.
     QString Currency() const;
@@ -214,7 +221,7 @@ public:
     void SetSplitAmount(double value);
     double OutputAmount() const;
     // The split parts in the order they were added.
-    const QList<TParsedTransaction *> &Split() const { return FSplit; }
+    const QList<TParsedTransaction *> &Split() const { return Side().Split; }
     bool isTouched() const { return FTouched; }
     double Balance() const { return FBalance; }
     QString Description() const;
@@ -321,21 +328,32 @@ private:
     void SetRare(int TRareFields::*field, int value);
     static const TRareFields NoRareFields;
 
+    // The fields of split records, of tagged categories and of categories mapped by the user:
+    // a small block of their own, made on the first write that needs it.
+    struct TSideFields {
+        QList<TParsedTransaction *> Split;
+        TParsedTransaction *SplitOwner = nullptr; // the transaction whose split list holds this one
+        double SplitAmount = 0;
+        QString RawTag;
+        QString MappedCategory;
+    };
+    const TSideFields &Side() const { return FSide ? *FSide : NoSideFields; }
+    TSideFields &SideForWrite();
+    static const TSideFields NoSideFields;
+
     QString FRawDate;
     QString FRawJustCategory;
-    QString FRawTag;
     QString FRawMemo;
     QString FMemo;
     QString FPayee;
     QString FRawName;
     QString FMappedPayee;
-    QString FMappedCategory;
     QString FReference;
     QString FCheckNum;
     QString FTransType;
     QString FCleared;
     std::unique_ptr<TRareFields> FRare;
-    QList<TParsedTransaction *> FSplit;
+    std::unique_ptr<TSideFields> FSide;
     TParsedAccount *FAccount = nullptr;
 
     double FDate = 0;
@@ -343,7 +361,6 @@ private:
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
-    double FSplitAmount = 0;
 
     int FRow = 0;
     int FId = 0;
@@ -361,8 +378,6 @@ private:
     TParsedAccount *FListedIn = nullptr;
     TParsedTransaction *FListPrev = nullptr;
     TParsedTransaction *FListNext = nullptr;
-    // The transaction whose split list holds this one.
-    TParsedTransaction *FSplitOwner = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -6,13 +6,22 @@
 #include "ParsedTransaction.h"
 #include "TextUtils.h"
 
+#include <cstring>
+
 QString NormalizePunctuation(const QString &text)
 {
     // Most texts hold none of these marks: hand the same (shared) string back without copying.
     const QChar *begin = text.constData();
     const QChar *end = begin + text.size();
-    // All three marks are above U+00B6, and nearly every text has no such character.
+    // All three marks are above U+00B6, and nearly every text has no such character: skip
+    // plain ASCII four characters at a time, then look at the rest one by one.
     const QChar *p = begin;
+    for (; end - p >= 4; p += 4) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0xFF80FF80FF80FF80ull)
+            break;
+    }
     while (p != end && p->unicode() < 0x00B7)
         ++p;
     for (; p != end; ++p) {

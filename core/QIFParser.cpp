@@ -111,7 +111,7 @@ void SplitTrimmedLine(QStringView trimmed, LineParts &p)
         p.fullValue = trimmed.sliced(valueStart, e - valueStart);
     p.value = p.fullValue;
     if ((p.t0 == u'!' || p.t0 == u'M') && p.t1 == 0) {
-        const qsizetype colon = p.fullValue.indexOf(u':');
+        const qsizetype colon = IndexOfChar(p.fullValue, u':');
         if (colon >= 0) {
             p.subTag = TrimView(p.fullValue.first(colon));
             p.value = TrimView(p.fullValue.sliced(colon + 1));
@@ -236,7 +236,7 @@ private:
         size_t i = hash & mask;
         for (; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
-            if (slot.hash == hash && slot.text == text)
+            if (slot.hash == hash && SameChars(slot.text, text))
                 break;
         }
         return i;
@@ -321,6 +321,8 @@ private:
     TParsedTransaction *NewSplitPart();
     void SetDateFrom(const QString &value);
     const QString &Shared(QStringView text) { return m_shared.Get(text); }
+    // A part of the line being handled as a string of its own that shares the line's buffer.
+    QString Part(QStringView part) const { return m_line ? SharedSlice(*m_line, part) : part.toString(); }
 
     const QString m_fileName;
     const TLoadCallback &m_load;
@@ -335,6 +337,7 @@ private:
     TParsedTransaction *m_record = nullptr;
     TParsedTransaction *m_splitPart = nullptr;
     TParsedCategory *m_category = nullptr;
+    const QString *m_line = nullptr; // the line being handled, when it is a whole string
     int m_categoryCount = 0;
     QString m_secName, m_secTicker, m_secType;
     bool m_secOpen = false;
@@ -353,6 +356,7 @@ private:
     // The last date text looked up and its result: records come in date order mostly.
     QString m_lastDateText;
     QString m_lastRawDate; // the text of the last "D" line
+    QString m_lastCleared; // the text of the last "C" line
     DateResult m_lastDate{false, 0, false, QString()};
     SharedTexts m_shared;
 };
@@ -371,13 +375,14 @@ void QIFReadState::Run(const QStringList &list)
         if (hasPending) {
             current = std::move(pending);
             hasPending = false;
-            line = TrimView(current);
+            m_line = &current;
         } else {
             if (i >= list.size())
                 break;
-            line = TrimView(list.at(i));
+            m_line = &list.at(i);
             ++i;
         }
+        line = TrimView(*m_line);
         if (!m_load(lmProgress, m_count))
             break;
         if (line.size() > 1 && line.at(0) == u'^') {
@@ -397,6 +402,7 @@ void QIFReadState::Run(const QStringList &list)
         SplitTrimmedLine(line, tv);
         HandleLine(tv);
     }
+    m_line = nullptr;
     FinishCategory();
     FinishRecord();
 }
@@ -631,10 +637,10 @@ TParsedTransaction *QIFReadState::NewSplitPart()
 
 void QIFReadState::SetDateFrom(const QString &value)
 {
-    const bool blanks = value.contains(u' ');
+    const bool blanks = IndexOfChar(value, u' ') >= 0;
     const QString stripped = blanks ? WithoutBlanks(value) : QString();
     const QString &text = blanks ? stripped : value;
-    if (m_lastDateText.isNull() || text != m_lastDateText) {
+    if (m_lastDateText.isNull() || !SameChars(text, m_lastDateText)) {
         const auto it = m_dates.find(text);
         if (it == m_dates.end()) {
             DateResult r{false, 0, false, QString()};
@@ -722,13 +728,13 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     switch (tv.t0) {
     case u'D':
         // Records come mostly in date order: the previous record's date text is used again.
-        if (m_lastRawDate.isNull() || value != m_lastRawDate)
+        if (m_lastRawDate.isNull() || !SameChars(value, m_lastRawDate))
             m_lastRawDate = Shared(value);
         t->SetRawDate(m_lastRawDate);
         SetDateFrom(m_lastRawDate);
         break;
     case u'M': {
-        const QString memo = tv.fullValue.toString();
+        const QString memo = Part(tv.fullValue);
         t->SetRawMemo(memo);
         t->SetMemo(memo);
         break;
@@ -745,7 +751,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
             t->SetInvestmentAction(action);
             t->SetRawInvestmentAction(action);
         } else {
-            t->SetCheckNum(value.toString());
+            t->SetCheckNum(Part(value));
         }
         break;
     case u'U':
@@ -770,7 +776,10 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         t->SetRawCategory(Shared(value));
         break;
     case u'C':
-        t->SetCleared(Shared(value));
+        // Nearly every record carries the same mark.
+        if (m_lastCleared.isNull() || !SameChars(value, m_lastCleared))
+            m_lastCleared = Shared(value);
+        t->SetCleared(m_lastCleared);
         break;
     case u'F':
         t->SetReimbursed(Shared(value));
@@ -796,7 +805,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     case u'E': {
         if (!m_splitPart || m_splitPart->HasMemo())
             m_splitPart = NewSplitPart();
-        const QString memo = value.toString();
+        const QString memo = Part(value);
         m_splitPart->SetRawMemo(memo);
         m_splitPart->SetMemo(memo);
         break;

@@ -36,12 +36,16 @@ qsizetype IndexOfAsciiCI(const QString &s, const QString &sub, qsizetype from)
 // Upper-cases one code point, keeping it the same number of UTF-16 units.
 inline char32_t UpperCodePoint(char32_t cp)
 {
+    if (cp < 0x80)
+        return cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
     const char32_t up = QChar::toUpper(cp);
     return (QChar::requiresSurrogates(up) == QChar::requiresSurrogates(cp)) ? up : cp;
 }
 
 inline char32_t LowerCodePoint(char32_t cp)
 {
+    if (cp < 0x80)
+        return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
     const char32_t lo = QChar::toLower(cp);
     return (QChar::requiresSurrogates(lo) == QChar::requiresSurrogates(cp)) ? lo : cp;
 }
@@ -129,6 +133,31 @@ QString Trim(const QString &s)
     if (b == 0 && e == s.size())
         return s;
     return s.mid(b, e - b);
+}
+
+QString SharedSlice(const QString &whole, qsizetype start, qsizetype length)
+{
+    Q_ASSERT(start >= 0 && length >= 0 && start + length <= whole.size());
+    const QString::DataPointer &d = whole.data_ptr();
+    if (length == 0 || !d.isMutable())
+        return whole.mid(start, length);
+    if (start == 0 && length == whole.size())
+        return whole;
+    QString::DataPointer slice = d; // one more reference to the buffer
+    slice.ptr += start;
+    slice.size = length;
+    return QString(std::move(slice));
+}
+
+QString SharedSlice(const QString &whole, QStringView part)
+{
+    // Compared as addresses: the view may point anywhere.
+    const quintptr b = quintptr(whole.constData());
+    const quintptr p = quintptr(part.data());
+    const quintptr unit = sizeof(QChar);
+    if (part.isEmpty() || p < b || p + quintptr(part.size()) * unit > b + quintptr(whole.size()) * unit)
+        return part.toString();
+    return SharedSlice(whole, qsizetype((p - b) / unit), part.size());
 }
 
 size_t QuickTextHash(QStringView text, size_t seed)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 // Strips characters <= U+0020 (and nothing else) from both ends / one end.
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
@@ -19,6 +21,31 @@ inline QStringView TrimView(QStringView s)
         --e;
     return s.sliced(b, e - b);
 }
+
+// Index of the first c in s, -1 when absent. A plain loop: for the short texts of statement
+// lines it costs less than the library's vectorised search and its call.
+inline qsizetype IndexOfChar(QStringView s, char16_t c)
+{
+    const char16_t *p = s.utf16();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+// Equality of two texts, inline: the length first, then the characters.
+inline bool SameChars(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+// The characters [start, start + length) of whole as a string that shares whole's buffer
+// instead of copying it (a copy when whole has no buffer of its own, or when the part is
+// empty). The part keeps the whole buffer alive; changing it later detaches as any shared
+// string does. For readers that keep millions of small parts of one large text.
+QString SharedSlice(const QString &whole, qsizetype start, qsizetype length);
+// The same for a view that lies inside whole; a view outside whole is copied.
+QString SharedSlice(const QString &whole, QStringView part);
 
 // A quick hash of a short text for lookup tables that live within one operation; the seed
 // (QHashSeed::globalSeed(), say) keeps collisions unpredictable from run to run.

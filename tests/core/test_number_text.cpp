@@ -1,7 +1,12 @@
 #include "NumberText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,46 @@ TEST(NumberTextTest, StrictParserRefusesWhatLocaleParsersAccept)
     EXPECT_FALSE(TryParseNumber(QString(400, QLatin1Char('9')), QLatin1Char('.'), v));
     EXPECT_TRUE(TryParseNumber("0." + QString(400, QLatin1Char('0')) + "1", QLatin1Char('.'), v));
     EXPECT_EQ(v, 0);
+}
+
+// Short decimals take a quicker road than long ones; both must give the correctly rounded
+// double, bit for bit what the standard reader gives, on either side of 15 digits.
+TEST(NumberTextTest, ShortAndLongDecimalsReadExactlyAsTheStandardReader)
+{
+    std::mt19937_64 random(20261212);
+    for (int round = 0; round < 200000; ++round) {
+        const int intDigits = int(random() % 10), fracDigits = int(random() % 9);
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (int k = 0; k < intDigits; ++k)
+            text.push_back(char('0' + random() % 10));
+        if (fracDigits > 0 || random() % 4 == 0)
+            text.push_back('.');
+        for (int k = 0; k < fracDigits; ++k)
+            text.push_back(char('0' + random() % 10));
+        double expected = 0;
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool valid = res.ec == std::errc() && res.ptr == text.data() + text.size();
+        double got = 99;
+        ASSERT_EQ(TryParseNumber(QString::fromLatin1(text.c_str()), QLatin1Char('.'), got), valid) << text;
+        if (!valid)
+            continue;
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " " << got << " " << expected;
+        // The same number with a decimal comma.
+        std::string comma = text;
+        std::replace(comma.begin(), comma.end(), '.', ',');
+        double withComma = 99;
+        ASSERT_TRUE(TryParseNumber(QString::fromLatin1(comma.c_str()), QLatin1Char(','), withComma)) << comma;
+        ASSERT_EQ(std::memcmp(&withComma, &expected, sizeof got), 0) << comma;
+    }
+    // Around the limit of the quick road: 15 digits, 16 digits, and a minus zero.
+    for (const char *text : {"999999999999999", "9999999999999999", "0.123456789012345", "0.1234567890123456",
+                             "123456789.0123456", "-0", "-0.000", "0000000000000000001.5"}) {
+        double expected = 0;
+        std::from_chars(text, text + std::strlen(text), expected);
+        double got = 99;
+        ASSERT_TRUE(TryParseNumber(QString::fromLatin1(text), QLatin1Char('.'), got)) << text;
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
 }
 
 TEST(NumberTextTest, MaskFormatterRoundsAndChoosesSectionAfterRounding)

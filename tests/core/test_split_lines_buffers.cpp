@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "CodePage.h"
+#include "TextUtils.h"
 
 TEST(SplitLinesBuffersTest, LinesStayIndependentOfEachOtherAndOfTheText)
 {
@@ -39,4 +40,32 @@ TEST(SplitLinesBuffersTest, LinesOfATemporaryTextOutliveIt)
     // A text over borrowed characters splits into lines of their own.
     static const QChar raw[] = {u'x', u'\n', u'y'};
     EXPECT_EQ(SplitLines(QString::fromRawData(raw, 3)), QStringList({"x", "y"}));
+}
+
+TEST(SplitLinesBuffersTest, SlicesShareTheirTextAndDetachWhenChanged)
+{
+    QString text = QString::fromLatin1("MMemo one\nNcheck");
+    const QStringView view(text);
+    QString memo = SharedSlice(text, view.sliced(1, 8));
+    QString check = SharedSlice(text, 11, 5);
+    EXPECT_EQ(memo, QStringLiteral("Memo one"));
+    EXPECT_EQ(check, QStringLiteral("check"));
+    EXPECT_EQ(memo.constData(), text.constData() + 1); // no copy was made
+
+    memo.append(QStringLiteral(" and two"));
+    check[0] = u'C';
+    EXPECT_EQ(text, QStringLiteral("MMemo one\nNcheck"));
+    EXPECT_EQ(memo, QStringLiteral("Memo one and two"));
+    EXPECT_EQ(check, QStringLiteral("Check"));
+
+    // A view outside the text, an empty part and borrowed characters are copied.
+    const QString other = QStringLiteral("elsewhere");
+    EXPECT_EQ(SharedSlice(text, QStringView(other).sliced(4)), QStringLiteral("where"));
+    EXPECT_FALSE(SharedSlice(text, view.sliced(3, 0)).isNull());
+    EXPECT_TRUE(SharedSlice(text, view.sliced(3, 0)).isEmpty());
+    static const QChar raw[] = {u'a', u'b', u'c'};
+    const QString borrowed = QString::fromRawData(raw, 3);
+    const QString part = SharedSlice(borrowed, 1, 2);
+    EXPECT_EQ(part, QStringLiteral("bc"));
+    EXPECT_NE(part.constData(), raw + 1);
 }
