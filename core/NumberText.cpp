@@ -440,6 +440,56 @@ TFloatMask::TFloatMask(const QString &mask)
         FMaxLength = std::max(FMaxLength, MaxSectionLength(FNegative));
     if (FHasZero)
         FMaxLength = std::max(FMaxLength, MaxSectionLength(FZero));
+
+    // "0.00;-0.00" and its like: fixed decimals, no grouping, no other text.
+    auto plain = [](const Section &x, const char16_t *prefix) {
+        return x.hasDigits && x.prefix == prefix && x.suffix.isEmpty() && !x.grouping && x.intMin == 1 &&
+               x.fracMin == x.fracMax && x.fracMax <= 4;
+    };
+    if (plain(FPositive, u"") && !FHasZero && (!FHasNegative || (plain(FNegative, u"-") &&
+                                                                  FNegative.fracMax == FPositive.fracMax)))
+        FFixedDecimals = FPositive.fracMax;
+}
+
+// The fixed-decimals form written straight from the value scaled to an integer, when that
+// integer is certain: far enough from a half that the 15-digit decimal text of the value
+// rounds to it too (that text and the scaled double are both within 0.01 of the exact value
+// below 1e13). Otherwise false, and the general way decides.
+bool TFloatMask::WriteFixed(QChar *&out, double value, QChar decimalSeparator) const
+{
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
+    static constexpr quint64 kIntPow10[] = {1, 10, 100, 1000, 10000};
+    const int k = FFixedDecimals;
+    const double scaled = std::fabs(value) * kPow10[k];
+    if (!(scaled < 1e13))
+        return false;
+    const double rounded = std::nearbyint(scaled);
+    if (std::fabs(scaled - rounded) > 0.49)
+        return false;
+    const quint64 units = quint64(rounded);
+    QChar *w = out;
+    if (units != 0 && value < 0)
+        *w++ = QLatin1Char('-');
+    char digits[24];
+    int n = 0;
+    quint64 whole = units / kIntPow10[k];
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0)
+        *w++ = QLatin1Char(digits[--n]);
+    if (k > 0) {
+        *w++ = decimalSeparator;
+        quint64 frac = units % kIntPow10[k];
+        for (int i = k - 1; i >= 0; --i) {
+            w[i] = QLatin1Char(char('0' + frac % 10));
+            frac /= 10;
+        }
+        w += k;
+    }
+    out = w;
+    return true;
 }
 
 template <class Use>
@@ -470,6 +520,14 @@ QString TFloatMask::Format(double value, QChar decimalSeparator, QChar groupSepa
 
 void TFloatMask::AppendTo(QString &out, double value, QChar decimalSeparator, QChar groupSeparator) const
 {
+    if (FFixedDecimals >= 0) {
+        QChar buffer[32];
+        QChar *end = buffer;
+        if (WriteFixed(end, value, decimalSeparator)) {
+            out.append(buffer, end - buffer);
+            return;
+        }
+    }
     if (std::isnan(value)) {
         out.append(QLatin1String("NAN"));
         return;
@@ -486,6 +544,8 @@ void TFloatMask::AppendTo(QString &out, double value, QChar decimalSeparator, QC
 
 QChar *TFloatMask::WriteTo(QChar *out, double value, QChar decimalSeparator, QChar groupSeparator) const
 {
+    if (FFixedDecimals >= 0 && WriteFixed(out, value, decimalSeparator))
+        return out;
     if (std::isnan(value))
         return std::copy_n(u"NAN", 3, out);
     if (std::isinf(value))

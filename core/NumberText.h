@@ -56,10 +56,13 @@ private:
     template <class Use>
     auto Write(double value, Use &&use) const;
 
+    bool WriteFixed(QChar *&out, double value, QChar decimalSeparator) const;
+
     Section FPositive, FNegative, FZero;
     bool FHasNegative = false;
     bool FHasZero = false;
     qsizetype FMaxLength = 0;
+    int FFixedDecimals = -1; // the decimals of a "0.00;-0.00" kind of mask, else -1
 };
 
 // Plain fixed-point text with the given decimals (same rounding rules), "-" in front of

@@ -481,12 +481,23 @@ QString CategoryTagText(const QString &rawTag)
 {
     if (rawTag.isEmpty())
         return QString();
-    QString g = Trim(rawTag);
+    // " /" in front, and every comma (with one blank after it) becomes " /".
+    const QStringView g = TrimView(rawTag);
+    QString r;
+    r.reserve(2 * g.size() + 2);
+    r += u' ';
     if (!g.startsWith(u'/'))
-        g.prepend(u'/');
-    g.replace(QStringLiteral(", "), QStringLiteral(" /"));
-    g.replace(QStringLiteral(","), QStringLiteral(" /"));
-    return u' ' + g;
+        r += u'/';
+    for (qsizetype i = 0; i < g.size(); ++i) {
+        if (g[i] != u',') {
+            r += g[i];
+            continue;
+        }
+        r += QStringView(u" /");
+        if (i + 1 < g.size() && g[i + 1] == u' ')
+            ++i;
+    }
+    return r;
 }
 
 // The text after the first occurrence of marker (upper case) in text, or a null string.
@@ -581,7 +592,7 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             out.Repeated(f.categories, other);
     } else {
         const QString &rawTag = t->RawTag();
-        if (rawTag.isEmpty() && !category.contains(u',') && !category.contains(u'.')) {
+        if (rawTag.isEmpty() && IndexOfChar(category, u',') < 0 && IndexOfChar(category, u'.') < 0) {
             out.Repeated(f.categories, category);
         } else {
             QString cat = category.toString();

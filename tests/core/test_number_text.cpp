@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,40 @@ TEST(NumberTextTest, ShortAndLongDecimalsReadExactlyAsTheStandardReader)
         double got = 99;
         ASSERT_TRUE(TryParseNumber(QString::fromLatin1(text), QLatin1Char('.'), got)) << text;
         EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
+}
+
+// Plain fixed-decimal masks take a quicker road; a mask with a zero section that prints
+// what the positive one prints takes the general one. Both must agree on every value,
+// halves and 15-digit rounding included.
+TEST(NumberTextTest, FixedDecimalMasksAgreeWithTheGeneralWay)
+{
+    std::mt19937_64 random(42);
+    std::vector<double> values = {0.0, -0.0, 2.675, -2.675, 1.005, 0.5, -0.5, 0.005, -0.004999, 1e12, 9999999999.995,
+                                  123456789012.345, 1e13, 1e15, 1e300, 5e-324, 0.045, 1.115, -1.125};
+    for (int i = 0; i < 100000; ++i) {
+        const double magnitude = std::pow(10.0, double(random() % 16) - 4);
+        double v = double(random() % 1000000007) / 1000000007.0 * magnitude;
+        if (i % 3 == 0)
+            v = std::round(v * 100) / 100; // whole cents, as statements have
+        if (i % 5 == 0)
+            v = std::round(v * 1000) / 1000 + 0.0005; // near a half
+        values.push_back(random() % 2 ? -v : v);
+    }
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        const QString zeros(decimals, QLatin1Char('0'));
+        const QString section = QStringLiteral("0.") + zeros;
+        const TFloatMask fixed(section + QStringLiteral(";-") + section);
+        const TFloatMask oneSection(section);
+        const TFloatMask general(section + QStringLiteral(";-") + section + u';' + section);
+        for (double v : values) {
+            const QString expected = general.Format(v, QLatin1Char(','), QLatin1Char('.'));
+            ASSERT_EQ(fixed.Format(v, QLatin1Char(','), QLatin1Char('.')), expected) << v << " " << decimals;
+            ASSERT_EQ(oneSection.Format(v, QLatin1Char(','), QLatin1Char('.')), expected) << v << " " << decimals;
+            QChar buffer[400];
+            const QChar *end = fixed.WriteTo(buffer, v, QLatin1Char(','), QLatin1Char('.'));
+            ASSERT_EQ(QString(buffer, end - buffer), expected) << v;
+        }
     }
 }
 

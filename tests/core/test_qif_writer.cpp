@@ -266,6 +266,8 @@ TEST_F(QifWriterTest, CategoryLines)
     const Case cases[] = {
         {"Food/a, b", nullptr, "", "", false, {"LFood /a /b"}},
         {"Food", "a, b", "", "", false, {"LFood /a /b"}},
+        {"Food/ x,y ,z", nullptr, "", "", false, {"LFood / x /y  /z"}},
+        {"Food/a,, b", nullptr, "", "", false, {"LFood /a / /b"}},
         {"Food, drinks", nullptr, "", "", false, {"LFood drinks"}},
         {"Auto.Fuel:Gas", nullptr, "", "", false, {"LAutoFuel:Gas"}},
         {"[Savings]", nullptr, "", "", false, {"L[Savings]"}},
