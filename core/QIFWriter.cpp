@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <unordered_map>
 
 #include "AmountHelper.h"
@@ -201,7 +202,12 @@ void TQIFParser::TransactionItemToQIF(QStringList &qifLines, const QString &qifT
 namespace {
 
 // The characters Cleanup replaces.
-inline bool NeedsCleanup(char16_t u) { return u == u'*' || u == u'\u2026' || u == u'!' || u == u'\''; }
+inline bool NeedsCleanup(char16_t u)
+{
+    // '!', '\'' and '*' as bits of one word: one test per character for the usual text.
+    constexpr quint64 kAsciiMarks = (1ull << u'!') | (1ull << u'\'') | (1ull << u'*');
+    return u < 64 ? ((kAsciiMarks >> u) & 1) != 0 : u == u'\u2026';
+}
 
 } // namespace
 
@@ -411,7 +417,37 @@ private:
         m_end = m_begin + m_text.size();
         m_ready = m_pos;
     }
-    static QChar *Put(QChar *w, QStringView text) { return std::copy(text.begin(), text.end(), w); }
+    // Output lines are short: four characters a step, then the rest one by one, costs less
+    // than a library copy per piece.
+    static QChar *Put(QChar *w, QStringView text)
+    {
+        const char16_t *s = text.utf16();
+        const qsizetype n = text.size();
+        if (n > 32) {
+            std::memcpy(static_cast<void *>(w), s, size_t(n) * sizeof(QChar));
+            return w + n;
+        }
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            quint64 chunk;
+            std::memcpy(&chunk, s + i, sizeof chunk);
+            std::memcpy(static_cast<void *>(w + i), &chunk, sizeof chunk);
+        }
+        switch (n - i) {
+        case 3:
+            w[i + 2] = QChar(s[i + 2]);
+            [[fallthrough]];
+        case 2:
+            w[i + 1] = QChar(s[i + 1]);
+            [[fallthrough]];
+        case 1:
+            w[i] = QChar(s[i]);
+            break;
+        default:
+            break;
+        }
+        return w + n;
+    }
     void EndLine(QChar *w)
     {
         w[0] = u'\r';
@@ -500,13 +536,32 @@ QString CategoryTagText(const QString &rawTag)
     return r;
 }
 
-// The text after the first occurrence of marker (upper case) in text, or a null string.
-QString AfterMarker(const QString &text, const QString &upperText, const QString &marker)
+bool IsAscii(QStringView text)
 {
-    const qsizetype p = upperText.indexOf(marker);
-    if (p < 0)
-        return QString();
-    return text.sliced(p + marker.size());
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// Where upperMarker (upper-case ASCII) first occurs in ASCII text read in upper case, or -1.
+qsizetype IndexOfUpperAscii(QStringView text, QStringView upperMarker)
+{
+    const qsizetype n = text.size(), m = upperMarker.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype j = 0;
+        while (j < m) {
+            char16_t c = text[i + j].unicode();
+            if (c >= u'a' && c <= u'z')
+                c = char16_t(c - 32);
+            if (c != upperMarker[j].unicode())
+                break;
+            ++j;
+        }
+        if (j == m)
+            return i;
+    }
+    return -1;
 }
 
 // True for "Transfer" in any letter case.
@@ -545,15 +600,16 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
 
     f.Date(out, t->Date());
 
-    QString check = t->CheckNum();
+    QStringView check = t->CheckNum();
     // Most records have no action: skip the clean-up of an empty text.
     const QString &rawAction = t->InvestmentAction();
     QString action = rawAction.isEmpty() ? QString() : UpperChars(P::GetInvestmentAction(rawAction));
-    // A local copy: writing changes nothing in the transaction.
-    QString reference = t->Reference();
-    reference.remove(u'+');
-    if (check.isEmpty() && P::PassTransactionID && !reference.isEmpty())
+    QString reference; // a local copy: writing changes nothing in the transaction
+    if (check.isEmpty() && P::PassTransactionID && !t->Reference().isEmpty()) {
+        reference = t->Reference();
+        reference.remove(u'+');
         check = reference;
+    }
     if (target == P::TargetQuicken4 && check.size() > 4)
         check = check.right(4);
 
@@ -583,12 +639,26 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
 
     // The raw category is never shorter than its category part: most records skip building it.
     if (!userMapped && rawJustCategory.size() <= 8 && IsTransfer(t->RawCategory())) {
-        const QString payeeText = payee.toString();
-        const QString upperPayee = UpperChars(payeeText);
-        QString other = AfterMarker(payeeText, upperPayee, QStringLiteral("TRANSFER FROM "));
-        if (other.isNull())
-            other = AfterMarker(payeeText, upperPayee, QStringLiteral("TRANSFER TO "));
-        if (!other.isNull())
+        static const QString kFrom = QStringLiteral("TRANSFER FROM ");
+        static const QString kTo = QStringLiteral("TRANSFER TO ");
+        QStringView other;
+        QString payeeText, upperPayee;
+        qsizetype at = -1;
+        if (IsAscii(payee)) {
+            // Upper case of ASCII text is ASCII: the markers are looked for in place.
+            if ((at = IndexOfUpperAscii(payee, kFrom)) >= 0)
+                other = payee.sliced(at + kFrom.size());
+            else if ((at = IndexOfUpperAscii(payee, kTo)) >= 0)
+                other = payee.sliced(at + kTo.size());
+        } else {
+            payeeText = payee.toString();
+            upperPayee = UpperChars(payeeText);
+            if ((at = upperPayee.indexOf(kFrom)) >= 0)
+                other = QStringView(payeeText).sliced(at + kFrom.size());
+            else if ((at = upperPayee.indexOf(kTo)) >= 0)
+                other = QStringView(payeeText).sliced(at + kTo.size());
+        }
+        if (at >= 0)
             out.Repeated(f.categories, other);
     } else {
         const QString &rawTag = t->RawTag();
