@@ -8,7 +8,6 @@
 
 #include "AmountHelper.h"
 #include "DateMask.h"
-#include "MemoryPages.h"
 #include "NumberText.h"
 #include "QIFParser.h"
 #include "TextUtils.h"
@@ -392,19 +391,7 @@ private:
     {
         if (m_end - m_pos < n)
             Grow(n);
-        if (m_pos + n > m_ready)
-            PrepareAhead(n);
         return m_pos;
-    }
-    // The buffer's next pages are backed in one request a window at a time: for a text of
-    // many megabytes that costs far less than a page fault per page.
-    void PrepareAhead(qsizetype n)
-    {
-        constexpr qsizetype kWindow = qsizetype(1) << 20; // characters
-        QChar *from = std::max(m_ready, m_pos);
-        QChar *to = std::min(std::max(from + kWindow, m_pos + n), m_end);
-        PrefaultForWrite(from, size_t(to - from) * sizeof(QChar));
-        m_ready = to;
     }
     void Grow(qsizetype n)
     {
@@ -415,7 +402,6 @@ private:
         m_begin = m_text.data();
         m_pos = m_begin + written;
         m_end = m_begin + m_text.size();
-        m_ready = m_pos;
     }
     // Output lines are short: four characters a step, then the rest one by one, costs less
     // than a library copy per piece.
@@ -460,7 +446,6 @@ private:
     QChar *m_begin = nullptr;
     QChar *m_pos = nullptr;
     QChar *m_end = nullptr;
-    QChar *m_ready = nullptr; // the buffer's pages below this are backed already
 };
 
 // Everything a record needs that depends on the call's options only, and the lines it

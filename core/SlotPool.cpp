@@ -25,9 +25,6 @@
 namespace {
 
 constexpr std::size_t kPage = 4096;
-// Pages are made ready this much at a time: big enough that the request costs little per
-// page, small enough that a short statement does not commit a whole block.
-constexpr std::size_t kWindow = std::size_t(256) << 10;
 
 } // namespace
 
@@ -52,15 +49,7 @@ void TSlotPool::NewBlock()
     POOL_POISON(block, m_blockBytes);
     m_blocks.push_back(block);
     m_next = block;
-    m_ready = block;
     m_end = block + m_blockBytes;
-}
-
-void TSlotPool::PrepareNextWindow()
-{
-    const std::size_t n = std::min<std::size_t>(kWindow, std::size_t(m_end - m_ready));
-    PrefaultForWrite(m_ready, n);
-    m_ready += n;
 }
 
 void *TSlotPool::Allocate()
@@ -73,8 +62,6 @@ void *TSlotPool::Allocate()
     } else {
         if (std::size_t(m_end - m_next) < m_slot)
             NewBlock();
-        while (m_next + m_slot > m_ready)
-            PrepareNextWindow();
         p = m_next;
         m_next += m_slot;
         POOL_UNPOISON(p, m_slot);
@@ -108,6 +95,5 @@ void TSlotPool::KeepFirstBlockOnly() noexcept
     char *first = m_blocks.front();
     POOL_POISON(first, m_blockBytes);
     m_next = first;
-    m_ready = first;
     m_end = first + m_blockBytes;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Equal-sized slots carved from large blocks of system memory, for objects made by the
 // million (the transactions of a statement). Compared with one allocation each, a slot has
-// no header, costs a few instructions, and the block's pages are made ready a window at a
-// time in one request instead of one page fault per page.
+// no header and costs a few instructions.
 //
 // A freed slot is reused by the next allocation. When the last live slot is freed, every
 // block but the first goes back to the system. Not thread-safe: one pool serves one thread.
@@ -35,7 +34,6 @@ private:
         FreeSlot *next;
     };
     void NewBlock();
-    void PrepareNextWindow();
     void KeepFirstBlockOnly() noexcept;
 
     std::size_t m_slot;
@@ -44,6 +42,5 @@ private:
     FreeSlot *m_free = nullptr;
     char *m_next = nullptr;  // the next slot never handed out in the current block
     char *m_end = nullptr;   // the current block's end
-    char *m_ready = nullptr; // pages below this in the current block are backed already
     std::size_t m_live = 0;
 };

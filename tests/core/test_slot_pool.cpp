@@ -79,16 +79,11 @@ TEST(SlotPoolTest, SlotsLargerThanABlockStillFit)
     pool.Free(b);
 }
 
-TEST(SlotPoolTest, PrefaultingKeepsContentsAndToleratesOddRanges)
+TEST(SlotPoolTest, MappedPagesAreWritableToTheirEnd)
 {
-    std::vector<char> buffer(3 * 4096 + 123, 'x');
-    PrefaultForWrite(buffer.data() + 5, buffer.size() - 10);
-    PrefaultForWrite(buffer.data(), 0);
-    PrefaultForWrite(buffer.data() + 1, 10); // no whole page inside
-    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'x'; }));
     void *pages = MapPages(2 * 4096);
+    static_cast<char *>(pages)[0] = 'x';
     static_cast<char *>(pages)[8191] = 'y';
-    PrefaultForWrite(pages, 2 * 4096);
     EXPECT_EQ(static_cast<char *>(pages)[8191], 'y');
     UnmapPages(pages, 2 * 4096);
 }
