@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs the ones named (all when none is named).
+# Builds the benchmarks in Release and runs the ones named (all when none is named), each
+# RUNS times (default 1) as a fresh process: on a shared machine single runs vary a lot, so
+# compare medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure_packages.sh
@@ -10,6 +12,8 @@ if [ ${#names[@]} -eq 0 ]; then
   for f in bench/*.cpp; do names+=("$(basename "$f" .cpp)"); done
 fi
 for n in "${names[@]}"; do
-  echo "== $n"
-  build/bench/bench/"$n"
+  for ((run = 1; run <= ${RUNS:-1}; run++)); do
+    echo "== $n${RUNS:+ (run $run)}"
+    build/bench/bench/"$n"
+  done
 done
