@@ -227,8 +227,15 @@ void TParsedTransaction::SetRawName(const QString &value) { FRawName = Clean(val
 void TParsedTransaction::SetMappedPayee(const QString &value) { FMappedPayee = Clean(value); Touch(); }
 void TParsedTransaction::SetMappedCategory(const QString &value)
 {
-    if (FSide || !value.isNull())
-        SideForWrite().MappedCategory = value;
+    if (value.isNull() == FRawJustCategory.isNull() && value == FRawJustCategory) {
+        FMappedIsRaw = true;
+        if (FSide)
+            FSide->MappedCategory = QString();
+    } else {
+        FMappedIsRaw = false;
+        if (FSide || !value.isNull())
+            SideForWrite().MappedCategory = value;
+    }
     Touch();
 }
 void TParsedTransaction::SetNameType(const QString &value) { SetRare(&TRareFields::NameType, Clean(value)); }
@@ -325,6 +332,11 @@ QString TParsedTransaction::RawCategory() const
 
 void TParsedTransaction::SetRawCategory(const QString &value)
 {
+    if (FMappedIsRaw) {
+        // The mapped category keeps the category it was given.
+        SideForWrite().MappedCategory = FRawJustCategory;
+        FMappedIsRaw = false;
+    }
     QString s = Clean(value);
     const qsizetype slash = IndexOfChar(s, u'/');
     if (slash >= 0) {

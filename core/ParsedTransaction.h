@@ -128,7 +128,7 @@ public:
     void SetRawName(const QString &value);         // clean
     const QString &MappedPayee() const { return FMappedPayee; }
     void SetMappedPayee(const QString &value);     // clean
-    const QString &MappedCategory() const { return Side().MappedCategory; }
+    const QString &MappedCategory() const { return FMappedIsRaw ? FRawJustCategory : Side().MappedCategory; }
     void SetMappedCategory(const QString &value);
     const QString &NameType() const { return Rare().NameType; }
     void SetNameType(const QString &value);        // clean
@@ -373,6 +373,9 @@ private:
     bool FHasCategory : 1 = false;
     bool FHasMemo : 1 = false;
     bool FHasAmount : 1 = false;
+    // The mapped category is the raw category itself (as the review grid leaves most): kept
+    // as this bit instead of a block of side fields for every transaction.
+    bool FMappedIsRaw : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QString>
 
 #include <algorithm>
@@ -155,6 +157,56 @@ TEST_F(ParsedTransactionRecord, CleanPropertiesNormalisePunctuationPlainOnesDoNo
     t.SetMappedPayee("Mapped");
     EXPECT_EQ(t.Payee(), clean);
     EXPECT_EQ(t.MappedPayee(), "Mapped");
+}
+
+// The mapped category, the tags and the split fields are kept apart from the rest; what is
+// read back must not depend on that.
+TEST_F(ParsedTransactionRecord, MappedCategoryTagsAndSplitFieldsReadBackAsWritten)
+{
+    TParsedTransaction t;
+    EXPECT_TRUE(t.MappedCategory().isNull());
+    t.SetRawCategory("Food:Dining/trip");
+    EXPECT_EQ(t.RawJustCategory(), "Food:Dining");
+    EXPECT_EQ(t.RawTag(), "/trip");
+
+    // Mapped to the raw category itself, then the raw category changes: the mapping stays.
+    t.SetMappedCategory(t.RawJustCategory());
+    EXPECT_EQ(t.MappedCategory(), "Food:Dining");
+    t.SetRawCategory("Travel");
+    EXPECT_EQ(t.RawTag(), "");
+    EXPECT_EQ(t.MappedCategory(), "Food:Dining");
+    t.SetMappedCategory("Travel");
+    EXPECT_EQ(t.MappedCategory(), "Travel");
+    t.SetMappedCategory("Holidays");
+    EXPECT_EQ(t.MappedCategory(), "Holidays");
+    t.SetRawCategory("Other");
+    EXPECT_EQ(t.MappedCategory(), "Holidays");
+    t.SetMappedCategory(QString());
+    EXPECT_TRUE(t.MappedCategory().isNull());
+
+    // An empty mapping of a record without category stays empty, not null.
+    TParsedTransaction u;
+    u.SetMappedCategory(QStringLiteral(""));
+    EXPECT_FALSE(u.MappedCategory().isNull());
+    EXPECT_TRUE(u.MappedCategory().isEmpty());
+
+    // Split parts: amounts (minus zero kept), owner and order.
+    auto *p1 = new TParsedTransaction();
+    auto *p2 = new TParsedTransaction();
+    p1->SetSplitAmount(-0.0);
+    p2->SetSplitAmount(12.5);
+    EXPECT_EQ(t.AddSplitTransaction(p1), 0);
+    EXPECT_EQ(t.AddSplitTransaction(p2), 1);
+    EXPECT_TRUE(std::signbit(p1->SplitAmount()));
+    EXPECT_EQ(t.GetSplitAmounts(1), 12.5);
+    EXPECT_EQ(t.GetSplitAmounts(2), 0);
+    // Moving a part to another parent takes it out of the first one's list.
+    TParsedTransaction other;
+    other.AddSplitTransaction(p1);
+    EXPECT_EQ(t.Split(), QList<TParsedTransaction *>({p2}));
+    EXPECT_EQ(other.Split(), QList<TParsedTransaction *>({p1}));
+    delete p2; // leaves t's list
+    EXPECT_TRUE(t.Split().isEmpty());
 }
 
 TEST_F(ParsedTransactionRecord, DateFillsInitiatedDateOnlyOnce)
