@@ -85,7 +85,7 @@ std::unique_ptr<TSecurityList> &RegistryHolder()
 
 #if defined(TRANSACTIONS_FROM_SYSTEM)
 void *TParsedTransaction::operator new(std::size_t size) { return ::operator new(size); }
-void TParsedTransaction::operator delete(void *p, std::size_t size) noexcept { ::operator delete(p, size); }
+void TParsedTransaction::operator delete(void *p, std::size_t) noexcept { ::operator delete(p); }
 #else
 namespace {
 // Never destroyed: transactions still alive at exit keep valid memory to the end.
@@ -106,7 +106,7 @@ void TParsedTransaction::operator delete(void *p, std::size_t size) noexcept
     if (size == sizeof(TParsedTransaction))
         TransactionPool().Free(p);
     else
-        ::operator delete(p, size);
+        ::operator delete(p);
 }
 #endif
 
