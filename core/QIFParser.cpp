@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -208,6 +209,20 @@ public:
     {
         if (text.isEmpty() || text.size() > kMaxLength)
             return Unshared(text);
+        // The texts met lately, found by a cheap look at both ends: most lines repeat one of
+        // a few payees or categories. The comparison decides, so a poor spread only costs
+        // misses.
+        QString &recent = m_recent[RecentIndex(text)];
+        if (SameChars(recent, text))
+            return recent;
+        const QString &shared = Lookup(text);
+        recent = shared;
+        return shared;
+    }
+
+private:
+    const QString &Lookup(QStringView text)
+    {
         const size_t hash = QuickTextHash(text, m_seed);
         size_t i = Find(text, hash);
         if (!m_slots[i].text.isNull())
@@ -223,7 +238,21 @@ public:
         return m_slots[i].text;
     }
 
-private:
+    static size_t RecentIndex(QStringView text)
+    {
+        const qsizetype n = text.size();
+        quint64 head = 0, tail = 0;
+        if (n >= 4) {
+            std::memcpy(&head, text.data(), sizeof head);
+            std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                head = (head << 16) | text[i].unicode();
+        }
+        const quint64 h = (head * 0x9e3779b97f4a7c15ull) ^ (tail * 0xc2b2ae3d27d4eb4full) ^ quint64(n);
+        return size_t(h >> (64 - kRecentBits));
+    }
+
     struct Slot {
         size_t hash = 0;
         QString text; // null: the slot is free
@@ -272,6 +301,8 @@ private:
     std::vector<Slot> m_slots;
     qsizetype m_count = 0;
     QString m_unshared; // a text that is not kept in the table
+    static constexpr int kRecentBits = 8;
+    QString m_recent[size_t(1) << kRecentBits];
 };
 
 class QIFReadState {
