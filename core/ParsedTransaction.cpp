@@ -178,6 +178,14 @@ TParsedTransaction::TSideFields &TParsedTransaction::SideForWrite()
     return *FSide;
 }
 
+void TParsedTransaction::SetSide(QString TSideFields::*field, const QString &value)
+{
+    // Writing a null text into a block that does not exist yet changes no value.
+    if (FSide || !value.isNull())
+        SideForWrite().*field = value;
+    Touch();
+}
+
 TParsedTransaction::TRareFields &TParsedTransaction::RareForWrite()
 {
     if (!FRare)
@@ -244,11 +252,11 @@ void TParsedTransaction::SetQuantity(double value) { SetRare(&TRareFields::Quant
 void TParsedTransaction::SetCommission(double value) { SetRare(&TRareFields::Commission, value); }
 void TParsedTransaction::SetFees(double value) { SetRare(&TRareFields::Fees, value); }
 void TParsedTransaction::SetMarkup(double value) { SetRare(&TRareFields::Markup, value); }
-void TParsedTransaction::SetReference(const QString &value) { FReference = Clean(value); Touch(); }
+void TParsedTransaction::SetReference(const QString &value) { SetSide(&TSideFields::Reference, Clean(value)); }
 void TParsedTransaction::SetReference2(const QString &value) { SetRare(&TRareFields::Reference2, Clean(value)); }
 void TParsedTransaction::SetAlreadyAdded(int value) { SetRare(&TRareFields::AlreadyAdded, value); }
 void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = Clean(value); Touch(); }
-void TParsedTransaction::SetTransType(const QString &value) { FTransType = value; Touch(); }
+void TParsedTransaction::SetTransType(const QString &value) { SetSide(&TSideFields::TransType, value); }
 void TParsedTransaction::SetOptionSellType(const QString &value) { SetRare(&TRareFields::OptionSellType, value); }
 void TParsedTransaction::SetOptionBuyType(const QString &value) { SetRare(&TRareFields::OptionBuyType, value); }
 void TParsedTransaction::SetEntry(const QString &value) { SetRare(&TRareFields::Entry, value); }

@@ -142,7 +142,7 @@ public:
     void SetFees(double value);
     double Markup() const { return Rare().Markup; }
     void SetMarkup(double value);
-    const QString &Reference() const { return FReference; }
+    const QString &Reference() const { return Side().Reference; }
     void SetReference(const QString &value);       // clean
     const QString &Reference2() const { return Rare().Reference2; }
     void SetReference2(const QString &value);      // clean
@@ -150,7 +150,7 @@ public:
     void SetAlreadyAdded(int value);
     const QString &CheckNum() const { return FCheckNum; }
     void SetCheckNum(const QString &value);        // clean
-    const QString &TransType() const { return FTransType; }
+    const QString &TransType() const { return Side().TransType; }
     void SetTransType(const QString &value);
     const QString &OptionSellType() const { return Rare().OptionSellType; }
     void SetOptionSellType(const QString &value);
@@ -328,17 +328,21 @@ private:
     void SetRare(int TRareFields::*field, int value);
     static const TRareFields NoRareFields;
 
-    // The fields of split records, of tagged categories and of categories mapped by the user:
-    // a small block of their own, made on the first write that needs it.
+    // The fields of split records, of tagged categories, of categories mapped by the user and
+    // the two that only OFX statements fill for every transaction: a small block of their
+    // own, made on the first write that needs it.
     struct TSideFields {
         QList<TParsedTransaction *> Split;
         TParsedTransaction *SplitOwner = nullptr; // the transaction whose split list holds this one
         double SplitAmount = 0;
         QString RawTag;
         QString MappedCategory;
+        QString Reference;
+        QString TransType;
     };
     const TSideFields &Side() const { return FSide ? *FSide : NoSideFields; }
     TSideFields &SideForWrite();
+    void SetSide(QString TSideFields::*field, const QString &value);
     static const TSideFields NoSideFields;
 
     QString FRawDate;
@@ -348,9 +352,7 @@ private:
     QString FPayee;
     QString FRawName;
     QString FMappedPayee;
-    QString FReference;
     QString FCheckNum;
-    QString FTransType;
     QString FCleared;
     std::unique_ptr<TRareFields> FRare;
     std::unique_ptr<TSideFields> FSide;
