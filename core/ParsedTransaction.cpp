@@ -171,33 +171,41 @@ const TParsedTransaction::TRareFields TParsedTransaction::NoRareFields;
 
 const TParsedTransaction::TSideFields TParsedTransaction::NoSideFields;
 
-TParsedTransaction::TSideFields &TParsedTransaction::SideForWrite()
+namespace {
+
+// The block behind holder, made when missing.
+template <class Block>
+Block &MadeBlock(std::unique_ptr<Block> &holder)
 {
-    if (!FSide)
-        FSide = std::make_unique<TSideFields>();
-    return *FSide;
+    if (!holder)
+        holder = std::make_unique<Block>();
+    return *holder;
 }
+
+// Writes one text of a block. Writing a null text into a block that does not exist yet
+// changes no value, so no block is made for it.
+template <class Block>
+void WriteBlockText(std::unique_ptr<Block> &holder, QString Block::*field, const QString &value)
+{
+    if (holder || !value.isNull())
+        MadeBlock(holder).*field = value;
+}
+
+} // namespace
+
+TParsedTransaction::TSideFields &TParsedTransaction::SideForWrite() { return MadeBlock(FSide); }
 
 void TParsedTransaction::SetSide(QString TSideFields::*field, const QString &value)
 {
-    // Writing a null text into a block that does not exist yet changes no value.
-    if (FSide || !value.isNull())
-        SideForWrite().*field = value;
+    WriteBlockText(FSide, field, value);
     Touch();
 }
 
-TParsedTransaction::TRareFields &TParsedTransaction::RareForWrite()
-{
-    if (!FRare)
-        FRare = std::make_unique<TRareFields>();
-    return *FRare;
-}
+TParsedTransaction::TRareFields &TParsedTransaction::RareForWrite() { return MadeBlock(FRare); }
 
 void TParsedTransaction::SetRare(QString TRareFields::*field, const QString &value)
 {
-    // Writing a null text into a block that does not exist yet changes no value.
-    if (FRare || !value.isNull())
-        RareForWrite().*field = value;
+    WriteBlockText(FRare, field, value);
     Touch();
 }
 
@@ -241,8 +249,7 @@ void TParsedTransaction::SetMappedCategory(const QString &value)
             FSide->MappedCategory = QString();
     } else {
         FMappedIsRaw = false;
-        if (FSide || !value.isNull())
-            SideForWrite().MappedCategory = value;
+        WriteBlockText(FSide, &TSideFields::MappedCategory, value);
     }
     Touch();
 }
@@ -366,8 +373,7 @@ void TParsedTransaction::SetRawTag(const QString &value)
     s.replace(QStringLiteral(", "), QStringLiteral(","));
     s.replace(QStringLiteral(" ,"), QStringLiteral(","));
     s.replace(QStringLiteral(","), QStringLiteral(" /"));
-    if (FSide || !s.isNull())
-        SideForWrite().RawTag = s;
+    WriteBlockText(FSide, &TSideFields::RawTag, s);
     Touch();
 }
 
