@@ -18,19 +18,6 @@ inline void RemoveAll(QString &s, QStringView what)
         s.remove(what.toString());
 }
 
-inline void ReplaceAllIn(QString &s, QStringView from, QStringView to)
-{
-    if (s.indexOf(from) >= 0)
-        s.replace(from.toString(), to.toString());
-}
-
-inline void ReplaceFirst(QString &s, QStringView from, QStringView to)
-{
-    const qsizetype i = s.indexOf(from);
-    if (i >= 0)
-        s.replace(i, from.size(), to.toString());
-}
-
 // 1-based position of the first c in s, 0 when absent.
 inline qsizetype PosOf(const QString &s, QChar c) { return s.indexOf(c) + 1; }
 
@@ -84,9 +71,9 @@ QString NormalizeAmountText(const QString &text)
         s.prepend(QLatin1Char('-'));
     }
 
-    ReplaceAllIn(s, u"\u00AF$", u"-");
-    ReplaceAllIn(s, u"_$", u"-");
-    ReplaceAllIn(s, u"\u0096", u"-");
+    s = ReplaceAll(s, QStringLiteral("\u00AF$"), QStringLiteral("-"));
+    s = ReplaceAll(s, QStringLiteral("_$"), QStringLiteral("-"));
+    s = ReplaceAll(s, QStringLiteral("\u0096"), QStringLiteral("-"));
 
     static const char16_t *const removed[] = {
         u"--", u"+", u"#", u"(", u")", u"US$", u"USD", u"GBP", u"EUR", u"AED",
@@ -98,23 +85,23 @@ QString NormalizeAmountText(const QString &text)
 
     // Debit and credit markers at the end.
     if (s.endsWith(QStringLiteral(" DR")))
-        ReplaceAllIn(s, u" DR", u"-");
+        s = ReplaceAll(s, QStringLiteral(" DR"), QStringLiteral("-"));
     if (s.endsWith(QStringLiteral("OD")))
-        ReplaceAllIn(s, u"OD", u"-");
+        s = ReplaceAll(s, QStringLiteral("OD"), QStringLiteral("-"));
     if (s.endsWith(QStringLiteral(" D")))
-        ReplaceAllIn(s, u" D", u"-");
+        s = ReplaceAll(s, QStringLiteral(" D"), QStringLiteral("-"));
     if (!s.isEmpty() && s.back() == QLatin1Char('D')) {
         s.chop(1);
         s.prepend(QLatin1Char('-'));
     }
     if (!s.isEmpty() && s.back() == QLatin1Char('C'))
         s.chop(1);
-    ReplaceFirst(s, u" CR", u"-");
-    ReplaceFirst(s, u"CR ", u"-");
+    s = ReplaceFirst(s, QStringLiteral(" CR"), QStringLiteral("-"));
+    s = ReplaceFirst(s, QStringLiteral("CR "), QStringLiteral("-"));
     if (s.endsWith(QStringLiteral("CR")))
-        ReplaceFirst(s, u"CR", u"-");
+        s = ReplaceFirst(s, QStringLiteral("CR"), QStringLiteral("-"));
     if (s.endsWith(QStringLiteral("DB")))
-        ReplaceFirst(s, u"DB", u"-");
+        s = ReplaceFirst(s, QStringLiteral("DB"), QStringLiteral("-"));
 
     RemoveAll(s, u"R");
     RemoveAll(s, u"KT");

@@ -30,6 +30,12 @@ bool IsShiftJisFamily(const char *codePage)
     return false;
 }
 
+// A byte that starts a two-byte character in the Japanese code page.
+inline bool IsShiftJisLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
 QString Decode1252(QByteArrayView bytes)
 {
     QString r(bytes.size(), Qt::Uninitialized);
@@ -81,8 +87,7 @@ QByteArray EncodeSegment(QStringView text, const char *codePage)
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar b = uchar(bytes[i]);
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        if (lead && i + 1 < bytes.size()) {
+        if (IsShiftJisLead(b) && i + 1 < bytes.size()) {
             if (b == 0xFC && uchar(bytes[i + 1]) == 0xFC)
                 out.append('?');
             else
@@ -130,7 +135,7 @@ QString DecodeCodePage(const QByteArray &bytes, const char *codePage)
         bool danglingLead = false;
         while (i < n) {
             const uchar b = uchar(bytes[i]);
-            const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+            const bool lead = IsShiftJisLead(b);
             if (lead && i + 1 == n)
                 danglingLead = true;
             i += lead ? 2 : 1;
@@ -208,5 +213,17 @@ QStringList SplitLines(const QString &text)
     }
     if (start < n)
         lines.append(line(start, n - start));
+    return lines;
+}
+
+QStringList StatementFileLines(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    QStringList lines;
+    if (!utf8.hasError())
+        lines = SplitLines(text);
+    if (lines.isEmpty())
+        lines = SplitLines(DecodeStatementBytes(bytes));
     return lines;
 }

@@ -15,3 +15,7 @@ inline QByteArray EncodeAnsi(const QString &text) { return EncodeCodePage(text, 
 QString DecodeStatementBytes(const QByteArray &bytes);
 // Lines split at CR LF, CR or LF; no trailing empty line is invented.
 QStringList SplitLines(const QString &text);
+// The lines of a statement file's bytes as the readers take them: first as UTF-8 (a leading
+// mark is skipped); text that is not valid UTF-8, or gives no line, is decoded again by
+// DecodeStatementBytes.
+QStringList StatementFileLines(const QByteArray &bytes);

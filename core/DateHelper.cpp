@@ -51,20 +51,6 @@ bool IsMonthAbbreviation(const QString &s)
     return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), kMonthAbbrevCandidates, true, false, QString());
 }
 
-// Replaces the first occurrence of from (0-based search) with to; case as given.
-QString ReplaceFirst(const QString &s, const QString &from, const QString &to,
-                     Qt::CaseSensitivity cs = Qt::CaseSensitive)
-{
-    if (from.isEmpty())
-        return s;
-    const qsizetype i = s.indexOf(from, 0, cs);
-    if (i < 0)
-        return s;
-    QString r = s;
-    r.replace(i, from.size(), to);
-    return r;
-}
-
 // Removes the first occurrence of an ordinal suffix that directly follows a digit
 // ("1ST", "2ND", "3RD", "4TH"); the same letters inside a word ("AUGUST", "AGOSTO") stay.
 QString RemoveOrdinalSuffix(const QString &s, const QString &suffix)

@@ -35,6 +35,18 @@ bool Split(TDateTime value, qint64 &days, qint64 &ms)
     return true;
 }
 
+bool IsValidTime(int hour, int minute, int second, int msec)
+{
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && msec >= 0
+           && msec <= 999;
+}
+
+// A date and a time of day as one value; before 1899-12-30 the time counts away from zero.
+TDateTime WithTime(TDateTime date, TDateTime time)
+{
+    return date < 0 ? date - time : date + time;
+}
+
 } // namespace
 
 bool IsLeapYear(int year)
@@ -68,7 +80,7 @@ TDateTime EncodeDate(int year, int month, int day)
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+    if (!IsValidTime(hour, minute, second, msec))
         return 0;
     return double(qint64(hour) * 3600000 + qint64(minute) * 60000 + qint64(second) * 1000 + msec) / double(kMsPerDay);
 }
@@ -79,10 +91,9 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
     TDateTime date = 0;
     if (!TryEncodeDate(year, month, day, date))
         return false;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+    if (!IsValidTime(hour, minute, second, msec))
         return false;
-    const TDateTime time = EncodeTime(hour, minute, second, msec);
-    value = date < 0 ? date - time : date + time;
+    value = WithTime(date, EncodeTime(hour, minute, second, msec));
     return true;
 }
 
@@ -152,10 +163,8 @@ TDateTime DateTimeFromQDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
         return 0;
-    const TDateTime date = DateTimeFromQDate(dt.date());
     const QTime t = dt.time();
-    const TDateTime time = EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
-    return date < 0 ? date - time : date + time;
+    return WithTime(DateTimeFromQDate(dt.date()), EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
 }
 
 QDate QDateFromDateTime(TDateTime value)

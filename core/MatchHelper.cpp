@@ -106,7 +106,7 @@ int TMatchHelper::MatchList(const QStringList &list, const QString &matchesAsStr
     int result = -1;
     QString matched;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString t = UpperAscii(UpperChars(list.at(i)));
+        const QString t = UpperChars(list.at(i));
         if (excludeList) {
             bool excluded = false;
             for (const QString &e : std::as_const(*excludeList)) {

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cstring>
 #include <iterator>
@@ -833,25 +832,10 @@ int TOFXParser::ParseStrings(const QStringList &list, const QString &fileName,
 int TOFXParser::ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
                           const TImportItemCallback &viewCallback)
 {
-    QByteArray bytes;
     QFile file(fileName);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (opened)
-        bytes = file.readAll();
-    // First as UTF-8 (a leading mark is skipped); text that is not valid UTF-8 counts as no
-    // line and is decoded again by its byte-order mark, else as ANSI.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    QStringList lines;
-    if (!utf8.hasError())
-        lines = SplitLines(text);
-    if (lines.isEmpty()) {
-        // The second load reports a file that cannot be read; the first one's failure is not.
-        if (!opened)
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(fileName, file.errorString())
-                                         .toStdString());
-        lines = SplitLines(DecodeStatementBytes(bytes));
-    }
-    return ParseStrings(lines, fileName, loadCallback, viewCallback);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+    return ParseStrings(StatementFileLines(file.readAll()), fileName, loadCallback, viewCallback);
 }

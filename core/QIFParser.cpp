@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <cstring>
 #include <unordered_map>
@@ -315,14 +314,6 @@ public:
     {
     }
 
-    ~QIFReadState()
-    {
-        // Only reached with an open record when an error escaped: the record is not handed to
-        // anybody, so it is freed here (it is still in its account's list otherwise).
-        delete m_record;
-        delete m_category;
-    }
-
     void Run(const QStringList &list);
     // End steps that also run when an error escapes.
     void FreeEmptyAccount();
@@ -342,6 +333,7 @@ private:
     bool HandleHeader(const LineParts &tv);
     void FinishOpenItems();
     void StartAccount();
+    TParsedAccount *NewAccount(const QString &fileName) const;
     void FinishCategory();
     void HandleCategoryLine(const LineParts &tv);
     void FinishSecurity();
@@ -498,10 +490,8 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
         m_kind = ListKind::Security;
     } else {
         m_kind = ListKind::Transaction;
-        if (!m_account) {
-            m_account = new TParsedAccount(m_fileName);
-            m_account->SetCurrency(m_currency);
-        }
+        if (!m_account)
+            m_account = NewAccount(m_fileName);
         if (m_account->AccountType() == atcUnknown) {
             m_account->SetAccountRawType(value);
             m_account->SetAccountType(TypeCodeOfWord(val));
@@ -528,11 +518,17 @@ void QIFReadState::StartAccount()
             m_account->ApplyBalance(true, false);
         else
             delete m_account;
-        m_account = nullptr;
+        m_account = nullptr; // nothing dangles should making the next one fail
     }
-    m_account = new TParsedAccount(m_fileName);
-    m_account->SetCurrency(m_currency);
+    m_account = NewAccount(m_fileName);
     m_kind = ListKind::Account;
+}
+
+TParsedAccount *QIFReadState::NewAccount(const QString &fileName) const
+{
+    auto *account = new TParsedAccount(fileName);
+    account->SetCurrency(m_currency);
+    return account;
 }
 
 void QIFReadState::FreeEmptyAccount()
@@ -714,11 +710,8 @@ void QIFReadState::SetDateFrom(const QString &value)
 
 void QIFReadState::HandleTransactionLine(const LineParts &tv)
 {
-    if (!m_account) {
-        m_account = new TParsedAccount(m_kind == ListKind::Memorized ? QStringLiteral("Memorized(Internal)")
-                                                                      : m_fileName);
-        m_account->SetCurrency(m_currency);
-    }
+    if (!m_account)
+        m_account = NewAccount(m_kind == ListKind::Memorized ? QStringLiteral("Memorized(Internal)") : m_fileName);
     if (tv.t0 == u'^' && tv.t1 == 0) {
         FinishRecord();
         return;
@@ -942,16 +935,7 @@ int TQIFParser::ParseFile(const QString &fileName, const TLoadCallback &loadCall
         if (!f.open(QIODevice::ReadOnly))
             return 0;
         const QByteArray bytes = f.readAll();
-        // Text that is not valid UTF-8 counts as no line and is decoded again by its byte-order
-        // mark, else as ANSI.
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(bytes);
-        QStringList lines;
-        if (!utf8.hasError())
-            lines = SplitLines(text);
-        if (lines.isEmpty())
-            lines = SplitLines(DecodeStatementBytes(bytes));
-        return ParseStrings(lines, fileName, loadCallback, viewCallback, viewCategoryCallback, viewMemorizedCallback,
+        return ParseStrings(StatementFileLines(bytes), fileName, loadCallback, viewCallback, viewCategoryCallback, viewMemorizedCallback,
                             resetCallback, aDateFormat, aCurrency);
     } catch (...) {
         return 0;

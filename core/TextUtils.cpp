@@ -53,9 +53,12 @@ inline char32_t LowerCodePoint(char32_t cp)
 template <typename Map>
 QString MapChars(const QString &s, Map map)
 {
-    // Walk until the first character that changes; untouched strings are returned shared.
-    const qsizetype n = s.size();
-    const QChar *d = s.constData();
+    // r shares s's buffer until the first character that changes; untouched strings are
+    // returned shared.
+    QString r = s;
+    const qsizetype n = r.size();
+    const QChar *d = r.constData();
+    QChar *w = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = d[i].unicode();
         qsizetype len = 1;
@@ -64,33 +67,19 @@ QString MapChars(const QString &s, Map map)
             len = 2;
         }
         const char32_t mapped = map(cp);
-        if (mapped == cp) {
-            i += len - 1;
-            continue;
-        }
-        QString r = s;
-        QChar *w = r.data();
-        for (qsizetype k = i; k < n; ++k) {
-            char32_t c = w[k].unicode();
-            qsizetype l = 1;
-            if (QChar::isHighSurrogate(c) && k + 1 < n && w[k + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(w[k], w[k + 1]);
-                l = 2;
+        if (mapped != cp) {
+            if (!w)
+                d = w = r.data(); // detaches once
+            if (len == 2) {
+                w[i] = QChar(QChar::highSurrogate(mapped));
+                w[i + 1] = QChar(QChar::lowSurrogate(mapped));
+            } else {
+                w[i] = QChar(char16_t(mapped));
             }
-            const char32_t m = map(c);
-            if (m != c) {
-                if (l == 2) {
-                    w[k] = QChar(QChar::highSurrogate(m));
-                    w[k + 1] = QChar(QChar::lowSurrogate(m));
-                } else {
-                    w[k] = QChar(char16_t(m));
-                }
-            }
-            k += l - 1;
         }
-        return r;
+        i += len - 1;
     }
-    return s;
+    return r;
 }
 
 template <char16_t (*F)(char16_t)>
@@ -439,6 +428,18 @@ QString ReplaceAllText(const QString &s, const QString &from, const QString &to)
         i = IndexOfAsciiCI(s, from, last);
     }
     r.append(QStringView(s).mid(last));
+    return r;
+}
+
+QString ReplaceFirst(const QString &s, const QString &from, const QString &to, Qt::CaseSensitivity cs)
+{
+    if (from.isEmpty())
+        return s;
+    const qsizetype i = s.indexOf(from, 0, cs);
+    if (i < 0)
+        return s;
+    QString r = s;
+    r.replace(i, from.size(), to);
     return r;
 }
 

@@ -98,5 +98,8 @@ bool ContainsStr(const QString &s, const QString &sub);
 // Replaces every occurrence of from (unchanged when from is empty).
 QString ReplaceAll(const QString &s, const QString &from, const QString &to);
 QString ReplaceAllText(const QString &s, const QString &from, const QString &to); // ASCII case-insensitive
+// Replaces the first occurrence of from (unchanged when from is empty or absent).
+QString ReplaceFirst(const QString &s, const QString &from, const QString &to,
+                     Qt::CaseSensitivity cs = Qt::CaseSensitive);
 bool StartsWithStr(const QString &s, const QString &prefix); // false for empty prefix
 bool EndsWithStr(const QString &s, const QString &suffix);   // false for empty suffix

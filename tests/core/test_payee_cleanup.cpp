@@ -11,14 +11,16 @@ class PayeeCleanupTest : public DateFixture
 {
 };
 
+// A text and what the function under test makes of it.
+struct TextCase {
+    const char *text;
+    const char *expected;
+};
+
 TEST_F(PayeeCleanupTest, MapValueWildcardForms)
 {
     const QStringList rules{"ACME*=Acme", "*CORNER CAFE*=Corner Cafe", "FUEL=Fuel Stop", "*MKT=Market"};
-    struct Case {
-        const char *text;
-        const char *expected;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"ACME STORE 12", "Acme"},
         {"THE CORNER CAFE #553", "Corner Cafe"},
         {"FUEL STOP 57444", "Fuel Stop STOP 57444"},
@@ -29,7 +31,7 @@ TEST_F(PayeeCleanupTest, MapValueWildcardForms)
         {"BIG ACME", "BIG Acme"},          // trailing star: what precedes the match, then the value
         {"MKT SQUARE", "Market SQUARE"},   // leading star: the value, then what follows the match
     };
-    for (const Case &c : cases) {
+    for (const TextCase &c : cases) {
         const QString text = QString::fromLatin1(c.text);
         EXPECT_EQ(MapValue(text, rules, text), QString::fromLatin1(c.expected)) << c.text;
     }
@@ -65,11 +67,7 @@ TEST_F(PayeeCleanupTest, MapValueSplicesFromTheMatchedTextNotFromTheDefault)
 
 TEST_F(PayeeCleanupTest, ExtractPayeeFromBankDescriptions)
 {
-    struct Case {
-        const char *text;
-        const char *expected;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"POS PURCHASE 1234 CORNER CAFE #0553 SPRINGFIELD", "CORNER CAFE SPRINGFIELD"},
         {"REF NO 12345 JOHN SMITH", "JOHN SMITH"},
         {"ACH DEBIT CITY WATER 866-579-7172", "CITY WATER"},
@@ -89,7 +87,7 @@ TEST_F(PayeeCleanupTest, ExtractPayeeFromBankDescriptions)
         {"", ""},
         {"   ", "   "},
     };
-    for (const Case &c : cases)
+    for (const TextCase &c : cases)
         EXPECT_EQ(ExtractPayee(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
@@ -121,11 +119,7 @@ TEST_F(PayeeCleanupTest, RemoveBankPhrasesEdges)
 
 TEST_F(PayeeCleanupTest, CheckNumbers)
 {
-    struct Case {
-        const char *text;
-        const char *expected;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {"CHECK # 1234", "1234"},
         {"Cheque No. 000567 paid", "000567"},
         {"CHQ-889", "889"},
@@ -139,7 +133,7 @@ TEST_F(PayeeCleanupTest, CheckNumbers)
         {"CHECK", ""},
         {"", ""},
     };
-    for (const Case &c : cases)
+    for (const TextCase &c : cases)
         EXPECT_EQ(ExtractCheckNumber(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
 
     EXPECT_EQ(StripPayeeMarks(QStringLiteral("  *1234^ ")), QStringLiteral("1234"));

@@ -179,6 +179,9 @@ TEST(TextUtilsTest, ReplaceAllHandlesEmptyAndCase)
               QString("payment_services payment_s"));
     EXPECT_EQ(ReplaceAllText("abc", "", "x"), QString("abc"));
     EXPECT_EQ(ReplaceAllText(QString::fromUtf8("É é"), QString::fromUtf8("é"), "e"), QString::fromUtf8("É e"));
+    EXPECT_EQ(ReplaceFirst("a-b-c", "-", "+"), QString("a+b-c"));
+    EXPECT_EQ(ReplaceFirst("abc", "", "x"), QString("abc"));
+    EXPECT_EQ(ReplaceFirst("xAbab", "ab", "_", Qt::CaseInsensitive), QString("x_ab"));
 }
 
 } // namespace
