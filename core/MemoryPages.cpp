@@ -6,14 +6,6 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
-
-#if !defined(__linux__)
-constexpr std::size_t kPage = 4096;
-#endif
-
-} // namespace
-
 void *MapPages(std::size_t bytes)
 {
 #if defined(__linux__)
@@ -22,7 +14,7 @@ void *MapPages(std::size_t bytes)
         throw std::bad_alloc();
     return p;
 #else
-    return ::operator new(bytes, std::align_val_t(kPage));
+    return ::operator new(bytes, std::align_val_t(kPageBytes));
 #endif
 }
 
@@ -32,6 +24,6 @@ void UnmapPages(void *p, std::size_t bytes)
     munmap(p, bytes);
 #else
     (void)bytes;
-    ::operator delete(p, std::align_val_t(kPage));
+    ::operator delete(p, std::align_val_t(kPageBytes));
 #endif
 }

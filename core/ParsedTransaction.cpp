@@ -74,16 +74,7 @@ std::unique_ptr<TSecurityList> &RegistryHolder()
 // TParsedTransaction
 // =======================================================================================
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRANSACTIONS_FROM_SYSTEM 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TRANSACTIONS_FROM_SYSTEM 1
-#endif
-
-#if defined(TRANSACTIONS_FROM_SYSTEM)
+#if defined(CORVATEL_ASAN)
 void *TParsedTransaction::operator new(std::size_t size) { return ::operator new(size); }
 void TParsedTransaction::operator delete(void *p, std::size_t) noexcept { ::operator delete(p); }
 #else
@@ -507,14 +498,7 @@ QString TParsedTransaction::ParentAccountType() const
 
 TParsedAccount *TParsedTransaction::AssignAccount(const QString &anAccountLabel, const QString &AFileName)
 {
-    TParsedAccount *chosen = FindOrCreateAccount(anAccountLabel, AFileName);
-    if (chosen != FAccount) {
-        if (FListedIn)
-            FListedIn->RemoveTransaction(this);
-        chosen->AddTransaction(this);
-    }
-    Touch();
-    return chosen;
+    return SwitchAccount(FindOrCreateAccount(anAccountLabel, AFileName));
 }
 
 TParsedAccount *TParsedTransaction::SwitchAccount(TParsedAccount *A)
@@ -577,9 +561,7 @@ void TParsedTransaction::RegisterSecurityByName()
     TSecurityList &registry = SecurityList();
     TSecurity *entry = registry.Find(key);
     if (!entry) {
-        entry = registry.Add(key);
-        entry->ID = IntToStr(registry.Count());
-        entry->TypeID = QStringLiteral("INTERNAL");
+        entry = registry.Add(key, QStringLiteral("INTERNAL"));
         entry->Name = securityName;
         if (!ticker.isEmpty())
             entry->Ticker = ticker;
@@ -965,11 +947,13 @@ TSecurity *TSecurityList::Find(const QString &key) const
     return Item(IndexOf(key));
 }
 
-TSecurity *TSecurityList::Add(const QString &key)
+TSecurity *TSecurityList::Add(const QString &key, const QString &typeID)
 {
     auto *security = new TSecurity;
     FIndex.insert(Fold(key), int(FItems.size()));
     FItems.append({key, security});
+    security->ID = IntToStr(Count());
+    security->TypeID = typeID;
     return security;
 }
 
@@ -996,11 +980,8 @@ void AddSecurityByName(const QString &Name, const QString &Ticker, const QString
     TSecurityList &registry = SecurityList();
     const QString key = Trim(UpperAscii(Name));
     TSecurity *entry = registry.Find(key);
-    if (!entry) {
-        entry = registry.Add(key);
-        entry->ID = IntToStr(registry.Count());
-        entry->TypeID = QStringLiteral("INTERNAL");
-    }
+    if (!entry)
+        entry = registry.Add(key, TypeID);
     entry->Name = Name;
     if (!Ticker.isEmpty())
         entry->Ticker = Ticker;
@@ -1014,11 +995,8 @@ void AddSecurityByUniqueID(const QString &UniqueID, const QString &IDType, const
     TSecurityList &registry = SecurityList();
     const QString key = UpperAscii(type) + QStringLiteral(":") + UniqueID;
     TSecurity *entry = registry.Find(key);
-    if (!entry) {
-        entry = registry.Add(key);
-        entry->ID = IntToStr(registry.Count());
-        entry->TypeID = type;
-    }
+    if (!entry)
+        entry = registry.Add(key, type);
     entry->Name = Name;
     entry->Ticker = Ticker;
 }

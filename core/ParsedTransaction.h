@@ -566,8 +566,9 @@ public:
     TSecurity *Item(int index) const;      // nullptr when out of range
     int IndexOf(const QString &key) const; // -1 when absent
     TSecurity *Find(const QString &key) const;
-    // Appends a new empty entry under key (which must not be present yet) and returns it.
-    TSecurity *Add(const QString &key);
+    // Appends a new entry under key (which must not be present yet) and returns it: its ID is
+    // its 1-based position in the list, its TypeID the one given, name and ticker empty.
+    TSecurity *Add(const QString &key, const QString &typeID);
 
 private:
     struct TEntry {

@@ -8,7 +8,6 @@
 // position of the field's column.
 
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>

@@ -186,19 +186,15 @@ QStringList &TQIFParser::QIFAccountListInfo(const QList<TParsedAccount *> &accLi
 // Transaction lines
 // ---------------------------------------------------------------------------------------
 
-void TQIFParser::TransactionItemToQIF(QStringList &qifLines, const QString &qifType, const QString &qifValue)
-{
-    if (qifValue.isEmpty())
-        return;
-    // One exact allocation per line: the file holds millions of them.
-    QString line(qifType.size() + qifValue.size(), Qt::Uninitialized);
-    QChar *d = line.data();
-    std::copy(qifType.constBegin(), qifType.constEnd(), d);
-    std::copy(qifValue.constBegin(), qifValue.constEnd(), d + qifType.size());
-    qifLines.append(std::move(line));
-}
-
 namespace {
+
+// tag + value in one exact allocation: the file holds millions of lines.
+QString JoinedLine(QStringView tag, QStringView value)
+{
+    QString line(tag.size() + value.size(), Qt::Uninitialized);
+    std::copy(value.begin(), value.end(), std::copy(tag.begin(), tag.end(), line.data()));
+    return line;
+}
 
 // The characters Cleanup replaces.
 inline bool NeedsCleanup(char16_t u)
@@ -209,6 +205,12 @@ inline bool NeedsCleanup(char16_t u)
 }
 
 } // namespace
+
+void TQIFParser::TransactionItemToQIF(QStringList &qifLines, const QString &qifType, const QString &qifValue)
+{
+    if (!qifValue.isEmpty())
+        qifLines.append(JoinedLine(qifType, qifValue));
+}
 
 QString TQIFParser::Cleanup(const QString &s)
 {
@@ -291,7 +293,7 @@ public:
         if (value.isEmpty())
             return;
         if (value.size() > kMaxLength) {
-            lines.append(Joined(m_tag, value));
+            lines.append(JoinedLine(m_tag, value));
             return;
         }
         const auto it = m_lines.find(value);
@@ -299,17 +301,9 @@ public:
             lines.append(it->second);
             return;
         }
-        lines.append(Joined(m_tag, value));
+        lines.append(JoinedLine(m_tag, value));
         if (m_lines.size() < kMaxCount)
             m_lines.emplace(value.toString(), lines.constLast());
-    }
-
-    // tag + value in one exact allocation.
-    static QString Joined(QStringView tag, QStringView value)
-    {
-        QString line(tag.size() + value.size(), Qt::Uninitialized);
-        std::copy(value.begin(), value.end(), std::copy(tag.begin(), tag.end(), line.data()));
-        return line;
     }
 
 private:
@@ -336,7 +330,7 @@ public:
     void Item(QStringView tag, QStringView value)
     {
         if (!value.isEmpty())
-            m_lines.append(RepeatedLines::Joined(tag, value));
+            m_lines.append(JoinedLine(tag, value));
     }
     void Repeated(RepeatedLines &cache, QStringView value) { cache.Append(m_lines, value); }
     // tag + the value in mask, none when the value prints as nothing.

@@ -5,14 +5,6 @@
 
 #include "MemoryPages.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVATEL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVATEL_ASAN 1
-#endif
 #if defined(CORVATEL_ASAN)
 #include <sanitizer/asan_interface.h>
 #define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -22,15 +14,9 @@
 #define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace {
-
-constexpr std::size_t kPage = 4096;
-
-} // namespace
-
 TSlotPool::TSlotPool(std::size_t slotSize, std::size_t blockBytes)
     : m_slot(std::max<std::size_t>((slotSize + 15) & ~std::size_t(15), 16)),
-      m_blockBytes((std::max(blockBytes, m_slot) + kPage - 1) & ~(kPage - 1))
+      m_blockBytes((std::max(blockBytes, m_slot) + kPageBytes - 1) & ~(kPageBytes - 1))
 {
 }
 

@@ -9,6 +9,17 @@
 #include <cstddef>
 #include <vector>
 
+// Defined when the address sanitizer is on: its leak and use-after-free checks only see
+// objects from the system allocator, so users of a pool take that instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVATEL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVATEL_ASAN 1
+#endif
+
 class TSlotPool {
 public:
     // slotSize is rounded up to 16 bytes; blockBytes to a whole number of pages, and is

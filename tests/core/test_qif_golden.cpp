@@ -99,11 +99,8 @@ protected:
     // Reads the fixture and returns its transactions in the order the save flow writes them.
     static QList<TParsedTransaction *> ReadFixture(const QStringList &lines)
     {
-        QifReadResult r = ReadQif(lines);
-        QList<TParsedTransaction *> list = r.items;
-        const TParsedTransactionComparer cmp = ParsedTransactionByAccount();
-        std::stable_sort(list.begin(), list.end(),
-                         [&](const TParsedTransaction *l, const TParsedTransaction *r) { return cmp(l, r) < 0; });
+        QList<TParsedTransaction *> list = ReadQif(lines).items;
+        SortTransactionsByAccount(list);
         return list;
     }
 
