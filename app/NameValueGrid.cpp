@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QSignalBlocker>
 
+#include <utility>
+
 NameValueGrid::NameValueGrid(QWidget *parent)
     : QTableWidget(parent)
 {
@@ -121,14 +123,7 @@ bool NameValueGrid::AppendRow(const QString &key, const QString &value)
     if (key.isEmpty() || key.contains(QLatin1Char('=')) || FindRow(key) >= 0)
         return false;
     const QSignalBlocker block(this);
-    int r = rowCount();
-    // The placeholder row of an empty grid takes the first rule.
-    if (r == 1 && Key(0).isEmpty() && Value(0).isEmpty())
-        r = 0;
-    else
-        insertRow(r);
-    setItem(r, 0, new QTableWidgetItem(key));
-    setItem(r, 1, new QTableWidgetItem(value));
+    putNewRow(key, value);
     return true;
 }
 
@@ -146,13 +141,7 @@ int NameValueGrid::AppendMissingKeys(const QStringList &keys)
         if (present.contains(folded))
             continue;
         present.insert(folded);
-        int r = rowCount();
-        if (r == 1 && Key(0).isEmpty() && Value(0).isEmpty())
-            r = 0;
-        else
-            insertRow(r);
-        setItem(r, 0, new QTableWidgetItem(key));
-        setItem(r, 1, new QTableWidgetItem());
+        putNewRow(key, QString());
         ++added;
     }
     return added;
@@ -168,6 +157,47 @@ void NameValueGrid::DeleteDataRow(int row)
     } else {
         setItem(row, 0, new QTableWidgetItem());
         setItem(row, 1, new QTableWidgetItem());
+    }
+}
+
+void NameValueGrid::putNewRow(const QString &key, const QString &value)
+{
+    int r = rowCount();
+    // The placeholder row of an empty grid takes the first rule.
+    if (r == 1 && Key(0).isEmpty() && Value(0).isEmpty())
+        r = 0;
+    else
+        insertRow(r);
+    setItem(r, 0, new QTableWidgetItem(key));
+    setItem(r, 1, new QTableWidgetItem(value));
+}
+
+void NameValueGrid::RemoveIncompleteRows()
+{
+    auto complete = [this](int r) { return !Key(r).isEmpty() && !Value(r).isEmpty(); };
+    const int count = rowCount();
+    int first = 0;
+    while (first < count && complete(first))
+        ++first;
+    if (first == count)
+        return;
+    // One pass: removing the rows one at a time would shift every row below each of them, and
+    // a grid topped up from a large statement holds a row per payee.
+    const QSignalBlocker block(this);
+    QList<std::pair<QTableWidgetItem *, QTableWidgetItem *>> kept;
+    for (int r = 0; r < count; ++r) {
+        if (complete(r))
+            kept.append(std::pair(takeItem(r, 0), takeItem(r, 1)));
+    }
+    setRowCount(0);
+    if (kept.isEmpty()) {
+        appendEmptyRow(); // the user keeps a place to type
+        return;
+    }
+    setRowCount(int(kept.size()));
+    for (int r = 0; r < int(kept.size()); ++r) {
+        setItem(r, 0, kept.at(r).first);
+        setItem(r, 1, kept.at(r).second);
     }
 }
 

@@ -40,6 +40,9 @@ public:
     int AppendMissingKeys(const QStringList &keys);
     // Removes a row; the last remaining row is emptied instead.
     void DeleteDataRow(int row);
+    // Removes every row without both a key and a value, in one pass; when none is left, one
+    // empty row stays.
+    void RemoveIncompleteRows();
 
 signals:
     // The user left the grid (focus went elsewhere).
@@ -51,6 +54,8 @@ protected:
 
 private:
     void appendEmptyRow();
+    // A row for a new rule at the end; the placeholder row of an empty grid takes it.
+    void putNewRow(const QString &key, const QString &value);
     void onItemChanged(QTableWidgetItem *item);
     static QString cellText(const QTableWidgetItem *item);
 

@@ -387,16 +387,18 @@ void ReviewGridModel::SetChecked(int row, bool checked)
 
 void ReviewGridModel::CheckAll()
 {
-    for (Row &row : m_rows)
-        row.checked = true;
-    if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::CheckStateRole});
+    setAllChecked(true);
 }
 
 void ReviewGridModel::UncheckAll()
 {
+    setAllChecked(false);
+}
+
+void ReviewGridModel::setAllChecked(bool checked)
+{
     for (Row &row : m_rows)
-        row.checked = false;
+        row.checked = checked;
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::CheckStateRole});
 }

@@ -138,6 +138,7 @@ private:
     };
 
     void freeAll();
+    void setAllChecked(bool checked);
     void refreshAlignment();
     void emitAllChanged();
 

@@ -82,8 +82,7 @@ void SetSetupStepFailed(bool failed)
 QString LowerFileExt(const QString &path)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    if (dot < 0 || dot < slash)
+    if (dot < 0 || dot < FileNameStart(path))
         return QString();
     return LowerAscii(path.mid(dot));
 }

@@ -197,7 +197,6 @@ private:
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);
-    static void setMappingValue(QStringList &lines, const QString &name, const QString &value);
     void clearAccountRows();
 
     std::unique_ptr<Ui::fmMain> ui;

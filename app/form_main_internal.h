@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -19,6 +20,18 @@ inline void RunGuarded(const std::function<void()> &work)
     } catch (...) {
         AppMessageBox(QStringLiteral("Unexpected error."), MsgBox::Ok | MsgBox::IconError);
     }
+}
+
+// Position just after the last folder delimiter ("/" or "\") of path, 0 when there is none.
+inline qsizetype FileNameStart(const QString &path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+}
+
+// The folder part of a path, delimiter included ("" for a bare name).
+inline QString FolderPart(const QString &path)
+{
+    return path.left(FileNameStart(path));
 }
 
 // The later commands, kept apart until their windows and modules exist (form_main_later.cpp).

@@ -4,6 +4,7 @@
 // of "Input Dates:".
 
 #include "form_main.h"
+#include "form_main_internal.h"
 #include "ui_form_main.h"
 
 #include "CodePage.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -47,30 +47,10 @@ bool HasUtf8Mark(const QByteArray &bytes)
     return bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF;
 }
 
-// The bytes after a byte-order mark cannot be decoded as the mark announces.
-bool MarkedTextUndecodable(const QByteArray &bytes)
+// The decoder keeps an incomplete sequence at the end of body for more input: true when there
+// is one, which counts as an error.
+bool EndsInsideUtf8Sequence(QByteArrayView body)
 {
-    QByteArrayView body;
-    QStringConverter::Encoding encoding;
-    if (HasUtf8Mark(bytes)) {
-        body = QByteArrayView(bytes).sliced(3);
-        encoding = QStringConverter::Utf8;
-    } else if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
-        body = QByteArrayView(bytes).sliced(2);
-        encoding = QStringConverter::Utf16LE;
-    } else if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF) {
-        body = QByteArrayView(bytes).sliced(2);
-        encoding = QStringConverter::Utf16BE;
-    } else {
-        return false; // ANSI text always decodes
-    }
-    if (encoding != QStringConverter::Utf8)
-        return body.size() % 2 != 0;
-    QStringDecoder decoder(encoding);
-    const QString decoded = decoder.decode(body); // converts only when assigned
-    if (decoder.hasError())
-        return true;
-    // The decoder keeps an incomplete sequence at the end for more input: that is an error too.
     qsizetype lead = body.size() - 1;
     while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
         --lead;
@@ -81,16 +61,25 @@ bool MarkedTextUndecodable(const QByteArray &bytes)
     return need == 0 || body.size() - lead < need;
 }
 
-// The lines of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
-// cannot decode is taken as ANSI instead, without the UTF-8 mark.
-QStringList StatementLines(const QByteArray &bytes, QString &text)
+// The text of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
+// cannot decode is taken as ANSI instead, without the UTF-8 mark. The UTF-8 text checked is
+// the text kept: the statement is decoded once.
+QString StatementText(const QByteArray &bytes)
 {
-    if (MarkedTextUndecodable(bytes)) {
-        text = DecodeAnsi(HasUtf8Mark(bytes) ? bytes.mid(3) : bytes);
-    } else {
-        text = DecodeStatementBytes(bytes);
+    if (HasUtf8Mark(bytes)) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(3);
+        QStringDecoder decoder(QStringConverter::Utf8);
+        QString text = decoder.decode(body);
+        if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
+            return text;
+        return DecodeAnsi(bytes.mid(3));
     }
-    return SplitLines(text);
+    const bool utf16Mark = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+                                                 (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    // UTF-16 after its mark needs an even number of bytes; ANSI text always decodes.
+    if (utf16Mark && bytes.size() % 2 != 0)
+        return DecodeAnsi(bytes);
+    return DecodeStatementBytes(bytes);
 }
 
 } // namespace
@@ -153,8 +142,7 @@ void TfmMain::btReadFileClick()
     if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
         if (FOpenDialog.initialFolder.isEmpty()) {
             // The folder written in the box: a bare name names none.
-            const qsizetype slash = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
-            const QString folder = text.left(slash + 1);
+            const QString folder = FolderPart(text);
             FOpenDialog.initialFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
         }
         FOpenDialog.fileName = QFileInfo(ui->edFileName->text()).fileName();
@@ -207,9 +195,9 @@ void TfmMain::LoadFile(const QString &aFileName)
     }
     file.close();
 
-    QString text;
-    QStringList lines = StatementLines(bytes, text);
+    QString text = StatementText(bytes);
     bytes = QByteArray();
+    QStringList lines = SplitLines(text);
     // A quiet conversion never shows the raw view: its memory goes back to the reading.
     if (!isCommandLineQuiet())
         setRawText(text);

@@ -8,6 +8,7 @@
 #include "ParsedTransaction.h"
 #include "ReviewGridModel.h"
 #include "TextUtils.h"
+#include "install_notice.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -48,19 +49,8 @@ const QStringList &accountTypeWords()
 
 void TfmMain::MappingCleanup(NameValueGrid *valuelist)
 {
-    if (!valuelist)
-        return;
-    int r = 0;
-    while (r < valuelist->DataRowCount()) {
-        if (!valuelist->Key(r).isEmpty() && !valuelist->Value(r).isEmpty()) {
-            ++r;
-        } else if (valuelist->DataRowCount() > 1) {
-            valuelist->DeleteDataRow(r); // the walk goes on at the same position
-        } else {
-            valuelist->DeleteDataRow(r); // the only row is emptied, not removed
-            ++r;
-        }
-    }
+    if (valuelist)
+        valuelist->RemoveIncompleteRows();
 }
 
 void TfmMain::FillPayeeCategoryMapping()
@@ -107,6 +97,7 @@ void TfmMain::PayeeMappingExit()
 // Account rows
 // ---------------------------------------------------------------------------------------
 
+// The value of name in a "name=value" list; the list is written with SetFormField.
 QString TfmMain::mappingValue(const QStringList &lines, const QString &name)
 {
     for (const QString &line : lines) {
@@ -114,21 +105,6 @@ QString TfmMain::mappingValue(const QStringList &lines, const QString &name)
             return line.mid(lineName(line).size() + 1);
     }
     return QString();
-}
-
-void TfmMain::setMappingValue(QStringList &lines, const QString &name, const QString &value)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lineName(lines.at(i)).compare(name, Qt::CaseInsensitive) == 0) {
-            if (value.isEmpty())
-                lines.removeAt(i);
-            else
-                lines[i] = name + QLatin1Char('=') + value;
-            return;
-        }
-    }
-    if (!value.isEmpty())
-        lines.append(name + QLatin1Char('=') + value);
 }
 
 void TfmMain::clearAccountRows()
@@ -270,7 +246,7 @@ void TfmMain::MappingAccountChange(QComboBox *box)
     TParsedAccount *A = FMappedAccounts.at(k);
     const QString name = Trim(box->currentText());
     A->SetTargetAccountName(name);
-    setMappingValue(FMemorizedAccountMapping,
+    SetFormField(FMemorizedAccountMapping,
                     QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k), name);
 }
 
@@ -282,7 +258,7 @@ void TfmMain::MappingAccountTypeChange(QComboBox *box)
     if (k < 0 || k >= FMappedAccounts.size() || box->currentIndex() < 0)
         return;
     FMappedAccounts.at(k)->SetTargetAccountRawType(Trim(box->currentText()));
-    setMappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k), box->currentText());
+    SetFormField(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k), box->currentText());
 }
 
 void TfmMain::MemorizeAccountMapping()

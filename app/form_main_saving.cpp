@@ -3,6 +3,7 @@
 // target's date rule.
 
 #include "form_main.h"
+#include "form_main_internal.h"
 #include "ui_form_main.h"
 
 #include "CodePage.h"
@@ -21,30 +22,17 @@
 
 namespace {
 
-// Position just after the last folder delimiter ("/" or "\"), 0 when there is none.
-qsizetype NameStart(const QString &path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return slash + 1;
-}
-
-// The folder part of a path, delimiter included ("" for a bare name).
-QString FolderPart(const QString &path)
-{
-    return path.left(NameStart(path));
-}
-
 // The name part of a path (after the last delimiter).
 QString NamePart(const QString &path)
 {
-    return path.mid(NameStart(path));
+    return path.mid(FileNameStart(path));
 }
 
 // path with its extension (from the last dot of the name part on) replaced by ext; ext may be
 // empty.
 QString ChangeFileExt(const QString &path, const QString &ext)
 {
-    const qsizetype start = NameStart(path);
+    const qsizetype start = FileNameStart(path);
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot >= start)
         return path.left(dot) + ext;

@@ -88,22 +88,13 @@ QList<RecordingServices::Call> RecordingServices::callsOf(CallKind kind) const
     return result;
 }
 
-QStringList RecordingServices::messageTexts() const
+QStringList RecordingServices::textsOf(CallKind kind) const
 {
     QStringList texts;
     for (const Call &call : m_calls)
-        if (call.kind == CallKind::MessageBox)
+        if (call.kind == kind)
             texts.append(call.text);
     return texts;
-}
-
-QStringList RecordingServices::openedTargets() const
-{
-    QStringList targets;
-    for (const Call &call : m_calls)
-        if (call.kind == CallKind::ShellOpen)
-            targets.append(call.text);
-    return targets;
 }
 
 void RecordingServices::clear()

@@ -39,12 +39,13 @@ public:
 
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> callsOf(CallKind kind) const;
-    QStringList messageTexts() const; // texts of every message box shown, in order
-    QStringList openedTargets() const; // targets of every shell open, in order
+    QStringList messageTexts() const { return textsOf(CallKind::MessageBox); } // every message box shown, in order
+    QStringList openedTargets() const { return textsOf(CallKind::ShellOpen); } // every shell open, in order
     void clear();
 
 private:
     FileDialogResult nextDialogAnswer();
+    QStringList textsOf(CallKind kind) const;
 
     QList<Call> m_calls;
     QList<int> m_messageAnswers;

@@ -28,6 +28,7 @@
 #include "IniFile.h"
 #include "MainMessages.h"
 #include "NameValueGrid.h"
+#include "home_redirect.h"
 #include "ReviewGridModel.h"
 #include "ParsedTransaction.h"
 #include "ParsedTransactionColumnNames.h"
@@ -129,11 +130,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        oldHome = qgetenv("HOME");
-        oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
         config = home.path() + QStringLiteral("/config/");
-        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        redirect.Point(home.path(), config);
         QDir().mkpath(config);
         settingsFolder = config + QStringLiteral("Vantorelle/");
         productIni = settingsFolder + QStringLiteral("Corvatel.ini");
@@ -161,11 +159,7 @@ protected:
         ResetAll();
         Clock::Reset();
         TDateHelper::Reset();
-        qputenv("HOME", oldHome);
-        if (oldXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldXdg);
+        redirect.Restore();
     }
     void ResetAll()
     {
@@ -226,7 +220,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QByteArray oldHome, oldXdg;
+    HomeRedirect redirect;
     QString config, settingsFolder, productIni;
     NoticeServer server;
     std::unique_ptr<RecordingServices> services;

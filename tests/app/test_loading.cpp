@@ -162,6 +162,8 @@ TEST_F(Loading, BytesAreDecodedByTheirMarkElseAsAnsi)
         {"ansi", OneQif("01/02/2024", "Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
         // A mark followed by bytes that are no UTF-8: read as ANSI, without the mark in line 1.
         {"broken-utf8-mark", bom + OneQif("01/02/2024", "Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
+        // Valid UTF-8 up to a sequence cut short at the end of the file: ANSI as well.
+        {"cut-utf8-mark", bom + OneQif("01/02/2024", "Caf\xC3\xA9") + "\xE2\x82", QString::fromUtf8("Caf\xC3\x83\xC2\xA9")},
     };
     TfmMain &w = OpenInstalled();
     for (const auto &c : cases) {

@@ -60,6 +60,8 @@ TEST_F(MainWindowMapping, CleanupKeepsOnlyCompleteRulesAndOneEmptyRow)
         int rows;
     } cases[] = {
         {{"A=1", "B=", "C=3"}, {"A=1", "C=3"}, 2},
+        {{"A=1", "C=3"}, {"A=1", "C=3"}, 2},
+        {{"A=", "B=2", "C=", "D=4", "E="}, {"B=2", "D=4"}, 2},
         {{"B="}, {}, 1},
         {{"B=", "D="}, {}, 1},
         {{"=x", "A=1"}, {"A=1"}, 1},

@@ -7,6 +7,7 @@
 
 #include "IniFile.h"
 #include "RegionalSettings.h"
+#include "home_redirect.h"
 #include "settings_helper.h"
 
 namespace {
@@ -16,22 +17,15 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        oldHome = qgetenv("HOME");
-        oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
         config = home.path() + QStringLiteral("/config/");
-        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        redirect.Point(home.path(), config);
         QDir().mkpath(config);
         ResetSettingsStores();
     }
     void TearDown() override
     {
         ResetSettingsStores();
-        qputenv("HOME", oldHome);
-        if (oldXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldXdg);
+        redirect.Restore();
     }
     void Touch(const QString &path)
     {
@@ -42,7 +36,7 @@ protected:
 
     QTemporaryDir home;
     QString config;
-    QByteArray oldHome, oldXdg;
+    HomeRedirect redirect;
 };
 
 TEST_F(SettingsTest, FreshInstallationKeepsBothStoresInTheSubFolder)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app3.h"
+#include "home_redirect.h"
 #include "applog.h"
 #include "services_recording.h"
 #include "utils.h"
@@ -23,26 +24,19 @@ class UtilsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        oldHome = qgetenv("HOME");
-        oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        redirect.Point(home.path(), home.path() + QStringLiteral("/config"));
         previous = AppServices::setCurrent(&services);
     }
     void TearDown() override
     {
         AppServices::setCurrent(previous);
-        qputenv("HOME", oldHome);
-        if (oldXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", oldXdg);
+        redirect.Restore();
     }
 
     QTemporaryDir home;
     RecordingServices services;
     AppServices *previous = nullptr;
-    QByteArray oldHome, oldXdg;
+    HomeRedirect redirect;
 };
 
 TEST_F(UtilsTest, MessageBoxesCarryTheProductNameUnlessGivenATitle)
