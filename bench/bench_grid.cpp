@@ -34,35 +34,9 @@ QList<TParsedTransaction *> makeTransactions(TParsedAccount *account)
     return list;
 }
 
-void BM_FillMillion(benchmark::State &state)
+// Times filling a fresh grid under the given options with the million rows.
+void TimeFill(benchmark::State &state, const ReviewGridOptions &options)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto *account = new TParsedAccount("bench.qif");
-        const QList<TParsedTransaction *> list = makeTransactions(account);
-        ReviewGridModel model;
-        state.ResumeTiming();
-        model.Fill(list);
-        benchmark::DoNotOptimize(model.rowCount());
-        state.PauseTiming();
-        model.Clear();
-        delete account;
-        state.ResumeTiming();
-    }
-}
-
-// The same with the mapping grids in use: rules for payees, for categories by payee and for
-// categories, none of which matches most rows (the rows scan every rule).
-void BM_FillMillionWithRules(benchmark::State &state)
-{
-    ReviewGridOptions options;
-    for (int i = 0; i < 100; ++i) {
-        options.payeeMapping << QStringLiteral("*SHOP %1*=Shop %1").arg(i);
-        options.payeeCategoryMapping << QStringLiteral("STORE %1=Groceries").arg(i);
-        options.categoryMapping << QStringLiteral("Old category %1=New category %1").arg(i);
-    }
-    options.payeeMapping << QStringLiteral("PAYEE 7=Payee seven");
-    options.categoryMapping << QStringLiteral("CATEGORY 3*=Category three");
     for (auto _ : state) {
         state.PauseTiming();
         auto *account = new TParsedAccount("bench.qif");
@@ -77,6 +51,26 @@ void BM_FillMillionWithRules(benchmark::State &state)
         delete account;
         state.ResumeTiming();
     }
+}
+
+void BM_FillMillion(benchmark::State &state)
+{
+    TimeFill(state, ReviewGridOptions());
+}
+
+// The same with the mapping grids in use: rules for payees, for categories by payee and for
+// categories, none of which matches most rows (the rows scan every rule).
+void BM_FillMillionWithRules(benchmark::State &state)
+{
+    ReviewGridOptions options;
+    for (int i = 0; i < 100; ++i) {
+        options.payeeMapping << QStringLiteral("*SHOP %1*=Shop %1").arg(i);
+        options.payeeCategoryMapping << QStringLiteral("STORE %1=Groceries").arg(i);
+        options.categoryMapping << QStringLiteral("Old category %1=New category %1").arg(i);
+    }
+    options.payeeMapping << QStringLiteral("PAYEE 7=Payee seven");
+    options.categoryMapping << QStringLiteral("CATEGORY 3*=Category three");
+    TimeFill(state, options);
 }
 
 // A grid filled with the million rows, emptied again when it goes.

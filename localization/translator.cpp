@@ -58,9 +58,17 @@ QString sectionNameOf(const QString &line)
     return line.mid(open + 1, close - open - 1);
 }
 
-void warnException(const char *where, const char *what)
+// Runs call; an exception it raises is reported as a warning and goes no further.
+template <typename Call>
+void guarded(const char *where, Call &&call)
 {
-    qWarning("translator: %s failed: %s", where, what);
+    try {
+        call();
+    } catch (const std::exception &e) {
+        qWarning("translator: %s failed: %s", where, e.what());
+    } catch (...) {
+        qWarning("translator: %s failed: unknown error", where);
+    }
 }
 
 } // namespace
@@ -102,15 +110,6 @@ bool TMirvaneTranslator::Translate(ITranslatable *O)
         return true;
     // An error raised by the window for one text must not cost it the others, nor reach
     // whoever started the pass (the window's creation, a language switch).
-    const auto guarded = [](const char *where, auto &&call) {
-        try {
-            call();
-        } catch (const std::exception &e) {
-            warnException(where, e.what());
-        } catch (...) {
-            warnException(where, "unknown error");
-        }
-    };
     QStringList lines;
     guarded("reading a window's section", [&] { lines = GetTranslateStrings(O->GetTranslateSectionName()); });
     for (const QString &line : std::as_const(lines)) {
@@ -135,7 +134,8 @@ void TMirvaneTranslator::RemoveForm(ITranslatable *O)
 
 bool TMirvaneTranslator::readCatalogLines(const QString &aLanguage, QStringList &lines) const
 {
-    try {
+    bool found = false;
+    guarded("reading a catalog", [&] {
         const QString code = aLanguage.isEmpty() ? FLanguage : aLanguage;
         const QString fileName = GetFileName(code);
         QByteArray bytes;
@@ -143,20 +143,16 @@ bool TMirvaneTranslator::readCatalogLines(const QString &aLanguage, QStringList 
             // A catalog file that cannot be read counts as no catalog at all.
             if (!readBytes(fileName, bytes)) {
                 qWarning("translator: cannot read catalog %s", qPrintable(fileName));
-                return false;
+                return;
             }
         } else if (!IsResourceLanguageFileAvailable(code)
                    || !readBytes(ResourcePrefix() + GetResourceLanguageFileName(code), bytes)) {
-            return false;
+            return;
         }
         lines = decodeCatalog(bytes);
-        return true;
-    } catch (const std::exception &e) {
-        warnException("reading a catalog", e.what());
-    } catch (...) {
-        warnException("reading a catalog", "unknown error");
-    }
-    return false;
+        found = true;
+    });
+    return found;
 }
 
 void TMirvaneTranslator::LoadLanguageFile()
@@ -296,7 +292,8 @@ qint32 TMirvaneTranslator::GetInstallerLocale() const
 
 QString TMirvaneTranslator::GetDefaultAvailableLanguage() const
 {
-    try {
+    QString language = kDefaultLanguage;
+    guarded("choosing the first language", [&] {
         const qint32 installer = GetInstallerLocale();
         const QString candidates[] = {
             GetLanguageForLocale(installer, true),
@@ -309,15 +306,13 @@ QString TMirvaneTranslator::GetDefaultAvailableLanguage() const
             // code would stand for the current language, and ".lng" is no catalog of any).
             if (code.isEmpty() || code.startsWith(QLatin1Char('-')))
                 continue;
-            if (IsTranslationAvailable(code))
-                return code;
+            if (IsTranslationAvailable(code)) {
+                language = code;
+                return;
+            }
         }
-    } catch (const std::exception &e) {
-        warnException("choosing the first language", e.what());
-    } catch (...) {
-        warnException("choosing the first language", "unknown error");
-    }
-    return kDefaultLanguage;
+    });
+    return language;
 }
 
 TMyLocaleInfo TMirvaneTranslator::GetMyLocaleInfo(quint32 LocaleID, bool CaptionCountry)

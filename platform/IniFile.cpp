@@ -1,12 +1,13 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include "CodePage.h"
 #include "TextUtils.h"
+
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,12 @@ void IniFile::Section::rebuildIndex()
             index.insert(fold(lines[i].key), i);
 }
 
+void IniFile::Section::addKey(const QString &key, const QString &value)
+{
+    lines.append(Line{key, value, false});
+    index.insert(fold(key), lines.size() - 1);
+}
+
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
@@ -60,14 +67,22 @@ void IniFile::rebuildSectionIndex()
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    auto it = m_sectionIndex.constFind(fold(Trim(name)));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
+    return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     auto it = m_sectionIndex.constFind(fold(Trim(name)));
     return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
+}
+
+IniFile::Section &IniFile::sectionFor(const QString &name)
+{
+    if (Section *s = findSection(name))
+        return *s;
+    m_sections.append(Section{name, {}, {}});
+    m_sectionIndex.insert(fold(name), m_sections.size() - 1);
+    return m_sections.last();
 }
 
 bool IniFile::reload()
@@ -126,12 +141,7 @@ void IniFile::loadFromText(const QString &source)
         if (line.startsWith(QLatin1Char('['))) {
             qsizetype close = line.indexOf(QLatin1Char(']'));
             const QString name = Trim(close < 0 ? line.mid(1) : line.mid(1, close - 1));
-            current = findSection(name);
-            if (!current) {
-                m_sections.append(Section{name, {}, {}});
-                m_sectionIndex.insert(fold(name), m_sections.size() - 1);
-                current = &m_sections.last();
-            }
+            current = &sectionFor(name);
             continue;
         }
         if (!current)
@@ -146,8 +156,7 @@ void IniFile::loadFromText(const QString &source)
         const QString key = Trim(line.left(eq));
         if (key.isEmpty() || current->index.contains(fold(key)))
             continue;
-        current->lines.append(Line{key, Trim(line.mid(eq + 1)), false});
-        current->index.insert(fold(key), current->lines.size() - 1);
+        current->addKey(key, Trim(line.mid(eq + 1)));
     }
     m_dirty = true;
 }
@@ -256,22 +265,16 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString keyName = OneLine(Trim(key));
     if (keyName.isEmpty())
         return;
-    Section *s = findSection(sectionName);
-    if (!s) {
-        m_sections.append(Section{sectionName, {}, {}});
-        m_sectionIndex.insert(fold(sectionName), m_sections.size() - 1);
-        s = &m_sections.last();
-    }
+    Section &s = sectionFor(sectionName);
     // Blanks around a value are not kept by the file format; store what will be read back.
     const QString stored = Trim(OneLine(value));
-    auto it = s->index.constFind(fold(keyName));
-    if (it != s->index.constEnd()) {
-        if (s->lines[*it].value == stored)
+    auto it = s.index.constFind(fold(keyName));
+    if (it != s.index.constEnd()) {
+        if (s.lines[*it].value == stored)
             return;
-        s->lines[*it].value = stored;
+        s.lines[*it].value = stored;
     } else {
-        s->lines.append(Line{keyName, stored, false});
-        s->index.insert(fold(keyName), s->lines.size() - 1);
+        s.addKey(keyName, stored);
     }
     changed();
 }

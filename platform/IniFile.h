@@ -81,11 +81,15 @@ private:
         QList<Line> lines;
         QHash<QString, qsizetype> index; // folded key -> position in lines
         void rebuildIndex();
+        // Appends a key the section does not hold yet.
+        void addKey(const QString &key, const QString &value);
     };
 
     static QString fold(const QString &name);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
+    // The section of that name, appended when there is none.
+    Section &sectionFor(const QString &name);
     void rebuildSectionIndex();
     void changed();
 

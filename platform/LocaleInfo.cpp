@@ -63,17 +63,9 @@ const NativeName kNativeNames[] = {
     {QLocale::Ukrainian, u"українська"}, {QLocale::Dutch, u"Nederlands"},
 };
 
-QLocale userDefaultLocale()
+// A default locale as the program sees it: the C/POSIX locale answers as English (United States).
+QLocale defaultLocale(const QLocale &l)
 {
-    const QLocale l;
-    if (l.language() == QLocale::C)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    return l;
-}
-
-QLocale systemDefaultLocale()
-{
-    const QLocale l = QLocale::system();
     if (l.language() == QLocale::C)
         return QLocale(QLocale::English, QLocale::UnitedStates);
     return l;
@@ -106,11 +98,11 @@ const QHash<quint32, QLocale> &knownLocales()
 bool LocaleForId(qint32 localeId, QLocale &locale)
 {
     if (localeId == LocaleUserDefault) {
-        locale = userDefaultLocale();
+        locale = defaultLocale(QLocale());
         return true;
     }
     if (localeId == LocaleSystemDefault) {
-        locale = systemDefaultLocale();
+        locale = defaultLocale(QLocale::system());
         return true;
     }
     const auto &t = knownLocales();

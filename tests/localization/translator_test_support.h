@@ -39,13 +39,6 @@ public:
                 t = c.second;
         return t;
     }
-    bool received(quint16 id) const
-    {
-        for (const auto &c : calls)
-            if (c.first == id)
-                return true;
-        return false;
-    }
 
     QList<QPair<quint16, QString>> calls;
     int postCount = 0;
