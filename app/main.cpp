@@ -13,12 +13,12 @@
 
 #include <cstdio>
 
-#include "ParsedTransaction.h"
-#include "form_main.h"
-#include "self_updater.h"
-#include "services.h"
-#include "settings_helper.h"
-#include "translator.h"
+#include "core/model/ParsedTransaction.h"
+#include "app/mainwindow/MainWindow.h"
+#include "selfupdate/SelfUpdater.h"
+#include "app/services/AppServices.h"
+#include "app/application/SettingsStores.h"
+#include "localization/Translator.h"
 
 namespace {
 

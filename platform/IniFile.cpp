@@ -1,11 +1,11 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "CodePage.h"
-#include "TextUtils.h"
+#include "core/text/CodePage.h"
+#include "core/text/TextUtils.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "LocaleInfo.h"
+#include "platform/LocaleInfo.h"
 
 #include <QHash>
 

@@ -27,8 +27,9 @@ fi
 
 qt_flags=$(pkg-config --cflags Qt6Core)
 qt_libs=$(pkg-config --libs Qt6Core)
-sources=("$root"/core/*.cpp "$root/tests/fuzz/ofx_fuzz.cpp")
-common=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -I"$root/core" $qt_flags)
+mapfile -t core_sources < <(find "$root/core" -name "*.cpp" | sort)
+sources=("${core_sources[@]}" "$root/tests/fuzz/OFXFuzz.cpp")
+common=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -I"$root" $qt_flags)
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"

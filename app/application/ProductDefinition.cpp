@@ -1,0 +1,61 @@
+#include "app/application/ProductDefinition.h"
+
+#include "app/application/ApplicationObject.h"
+#include "app/services/DesktopHelpers.h"
+
+namespace {
+
+QString &Base()
+{
+    static QString base;
+    return base;
+}
+
+void FillAddresses(TMyApp &app)
+{
+    using namespace BusinessModel;
+    app.InstallNoticeURL = ServiceAddress(QLatin1String(InstallNoticePath), false);
+    app.VersionURL = ServiceAddress(QLatin1String(VersionPath), false);
+    app.DownloadURL = ServiceAddress(QLatin1String(DownloadPath), false);
+    app.DownloadWebURL = ServiceAddress(QLatin1String(DownloadWebPath), true);
+    app.ManualURL = ServiceAddress(QLatin1String(ManualPath), true);
+    app.ProductURL = ServiceAddress(QLatin1String(ProductPagePath), true);
+}
+
+} // namespace
+
+namespace BusinessModel {
+
+QString ServiceAddress(const QString &path, bool https)
+{
+    QString base = Base();
+    if (base.isEmpty())
+        base = (https ? QStringLiteral("https://") : QStringLiteral("http://")) + QLatin1String(MakerHost);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return path.startsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;
+}
+
+void InitProductDefinition()
+{
+    TMyApp &app = AppObject();
+    app.Name = QLatin1String(ProductName);
+    app.Version = AppVersionText();
+    FillAddresses(app);
+    app.SetupFileName = QLatin1String(SetupFileName);
+    SetMessageTitle(QLatin1String(ProductName));
+}
+
+void SetServiceBase(const QString &base)
+{
+    Base() = base;
+    FillAddresses(AppObject());
+}
+
+} // namespace BusinessModel
+
+QString AppVersionText()
+{
+    static const QString version = GetAppVersion(QString());
+    return version;
+}

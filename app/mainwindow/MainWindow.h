@@ -1,0 +1,232 @@
+#pragma once
+// The main window: the file box, the review grid, the mapping grids, the output options and the
+// account rows, with the options that persist between runs.
+//
+// The window's creation does all the set-up in a fixed order (settings, language, options,
+// installation id, first-run notice, translation, command-line files); a quiet command-line
+// conversion is the creation alone, followed by the window's destruction. Closing the window
+// writes the options back; nothing else does, except the few keys written at once.
+//
+// The window is split by concern over several files:
+//   MainWindowLifeCycle.cpp  life cycle, options, command line, menu commands, texts by id
+//   MainWindowGrid.cpp       the review grid and the boxes that refresh it
+//   MainWindowMapping.cpp    payee and category grids, account rows
+//   MainWindowLoading.cpp    reading statement files
+//   MainWindowSaving.cpp     converting and saving
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "app/services/AppServices.h"
+#include "localization/Translator.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class NameValueGrid;
+class ReviewGridModel;
+class TParsedAccount;
+class TParsedTransaction;
+struct ReviewGridOptions;
+
+namespace Ui {
+class fmMain;
+}
+
+// The command line as the program was started (arguments after the program path).
+void SetCommandLineArguments(const QStringList &arguments);
+const QStringList &CommandLineArguments();
+
+// Set when the command line asked for the replacement step of an update and that step did not
+// complete; the command line is then ignored for everything else.
+bool SetupStepFailed();
+void SetSetupStepFailed(bool failed);
+
+// ".qif" for "C:/x/b.QIF": the part of the name from its last dot on, lower-cased; empty when the
+// name has no dot.
+QString LowerFileExt(const QString &path);
+
+class TfmMain : public QMainWindow, public ITranslatable
+{
+    Q_OBJECT
+public:
+    // Creates the window and runs its whole creation (FormCreate). With a quiet command line the
+    // creation converts the named files and stops after that; the caller then frees the window.
+    explicit TfmMain(QWidget *parent = nullptr);
+    ~TfmMain() override;
+
+    // True when the command line asks for a quiet conversion: the replacement step did not fail,
+    // there are at least two arguments and the last one ends in ".qif" (any case).
+    static bool isCommandLineQuiet();
+    static bool isCommandLineQuiet(const QStringList &arguments);
+
+    // --- ITranslatable ---
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() override { return QStringLiteral("TfmMain"); }
+    void PostTranslate() override;
+
+    // --- life cycle ---
+    // Loads the files named on the command line; in a quiet run also converts them. True only
+    // when it converted.
+    bool LoadFromCommandLine();
+    // Outcome of a quiet conversion: every named input was read and the output written.
+    bool QuietConversionDone() const { return FQuietDone; }
+    bool QuietConversionSucceeded() const { return FQuietDone && FQuietFailures == 0 && FQuietOutputWritten; }
+    // The loader reports a named input it could not read (counts against a quiet conversion).
+    void NoteInputFailure(const QString &fileName);
+
+    // The work of the first idle moment after an interactive creation (runs once).
+    void ApplicationEvents1Idle();
+    // Writes the options back (the close query; never refuses).
+    void FormCloseQuery();
+
+    bool FirstTime() const { return FFirstTime; }
+    bool FirstTimeRun() const { return FFirstTimeRun; }
+    QString ProfilesFolder() const { return FProfilesFolder; }
+
+    // --- menu commands ---
+    void mnExitClick();
+    void OpenMappingFolder1Click();
+    void mnOnlineHelpClick();
+    void mnCheckForUpdatesClick();
+    void mnAboutClick();
+    void mnLanguageClick();
+    void LanguageItemClick(const QString &code);
+    void mnAddEditTranslationClick();
+    void Submitselectedtranslation1Click();
+
+    // --- the open and save dialogs' remembered state ---
+    FileDialogRequest &OpenDialog1() { return FOpenDialog; }
+    FileDialogRequest &SaveDialog1() { return FSaveDialog; }
+
+    // --- review grid (MainWindowGrid.cpp) ---
+    ReviewGridModel *GridModel() const { return FGrid; }
+    // Every loaded transaction, arrival order (owned by the grid).
+    QList<TParsedTransaction *> Transactions() const;
+    void ClearListView();
+    void UpdateTransactionsView();
+    void RepopulateItems();
+    void PopulateColumnHeader();
+    // The options boxes and mapping grids as the grid reads them.
+    ReviewGridOptions CurrentGridOptions() const;
+    // Tag 0 check, 1 uncheck, 2 change sign, for the selected rows.
+    void SelectedCheckClick(int tag);
+    void lvImportItemDblClick(int row);
+    void ShowDatesChange();
+    void edYearChange();
+    void AdjustYear(int newyear);
+    void DuplicatePayeeMemoClick();
+    void ckNoBodyDetectionClick();
+    // Fits the grid's columns to their captions and a sample of cell texts.
+    void FitColumnWidths();
+
+    // --- mapping (MainWindowMapping.cpp) ---
+    void FillPayeeCategoryMapping();
+    static void MappingCleanup(NameValueGrid *valuelist);
+    void PayeeMappingExit();
+    void UpdateAccountMapping();
+    void AddAccountMapping(TParsedAccount *A);
+    void MappingAccountChange(QComboBox *box);
+    void MappingAccountTypeChange(QComboBox *box);
+    void MemorizeAccountMapping();
+    const QList<TParsedAccount *> &MappedAccounts() const { return FMappedAccounts; }
+    QStringList &MemorizedAccounts() { return FMemorizedAccounts; }
+    QStringList &MemorizedAccountMapping() { return FMemorizedAccountMapping; }
+    // The name and type boxes of account row k (null when there is no such row).
+    QComboBox *AccountNameBox(int k) const;
+    QComboBox *AccountTypeBox(int k) const;
+
+    // --- loading (MainWindowLoading.cpp) ---
+    void btReadFileClick();
+    void edFileNameEnter();
+    void edFileNameExit();
+    // Enter in the file box: loads the named file alone, or opens the dialog when it names none.
+    void edFileNameKeyPress();
+    void LoadAndShowFile(const QString &aFileName);
+    void LoadFile(const QString &aFileName);
+    // The readers' callbacks.
+    bool LoadingProgress(int mode, int progress);
+    void AddTransactionCallback(TParsedTransaction *T);
+    void ChangeDateFormat();
+    // Reads the file named in the box again (after a change of "Input Dates:").
+    void ReloadFile();
+    void cbInputDateFormatChange();
+    // True when the file box shows the placeholder text.
+    bool FileNameIsPlaceholder() const;
+    // True while statement files are being read (another load and closing are refused).
+    bool IsLoading() const { return FLoading; }
+    // The text of the last file read, as the "Raw View" page shows it.
+    QString RawViewText() const;
+
+    // --- saving (MainWindowSaving.cpp) ---
+    void btSaveClick();
+    QList<TParsedTransaction *> PrepareTransactionList();
+    bool SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list);
+    void cbTargetChange();
+    // The name the save dialog proposes for the file named in the box ("bank.ofx" -> "bank.qif",
+    // "bank.qif" -> "bank-new.qif", nothing loaded -> "file1.qif").
+    static QString ProposedSaveName(const QString &fileBoxText, bool isPlaceholder);
+    // The bytes of a QIF file: every line followed by CR LF, in UTF-8 with a byte-order mark when
+    // utf8 is set, else in the code page the "Encoding:" text names ("Hebrew", "Japanese",
+    // anything else Western); characters the code page lacks become "?".
+    static QByteArray EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void connectSignals();
+    void hideOtherFormats();
+    void restoreOptions();
+    void restoreGeometryClamped();
+    void updateOpenDialogFilter(const QString &allFilesText);
+    QString saveDialogPath() const;
+    int creditCardSwitch() const;
+    void setCreditCardSwitch(int index);
+    void setComboText(QComboBox *box, const QString &text);
+    void showHintStub();
+
+    // Mapping helpers.
+    static QString mappingValue(const QStringList &lines, const QString &name);
+    void clearAccountRows();
+
+    std::unique_ptr<Ui::fmMain> ui;
+    ReviewGridModel *FGrid = nullptr;
+    FileDialogRequest FOpenDialog;
+    FileDialogRequest FSaveDialog;
+
+    quint32 lasttick = 0;
+    quint32 FProgressCalls = 0; // calls of LoadingProgress, to ration looking at the clock
+    bool FLoading = false;
+    int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
+    QString FRawText;         // text of the last file read, for the raw view
+    bool FRawViewFilled = true;
+    void setRawText(const QString &text);
+    void fillRawView();
+    void showLoadingCount();
+    bool FFirstTime = false;
+    bool FFirstTimeRun = false;
+    bool FIdleScheduled = false;
+    int FTag = 0;
+    QWidget *gridundermouse = nullptr;
+    QStringList LoadList;
+    QString FProfilesFolder;
+    QList<TParsedAccount *> FMappedAccounts;
+    QList<QWidget *> FAccountMappingLayouts; // owned: the "Map Accounts:" label and the rows
+    QLabel *AccountMappingLabel = nullptr;
+    QStringList FMemorizedAccounts;
+    QStringList FMemorizedAccountMapping;
+
+    bool FQuietDone = false;
+    bool FQuietOutputWritten = false;
+    int FQuietFailures = 0;
+};

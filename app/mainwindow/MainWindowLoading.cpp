@@ -1,0 +1,322 @@
+// Reading statement files into the main window: the file box, "Browse", the decoding of a file's
+// bytes, the hand-over of its lines to the statement readers, the progress on the "Transactions"
+// tab, the re-dating after a file reveals another day/month order, and the reload after a change
+// of "Input Dates:".
+
+#include "app/mainwindow/MainWindow.h"
+#include "app/mainwindow/MainWindowInternal.h"
+#include "ui_MainWindow.h"
+
+#include "core/text/CodePage.h"
+#include "core/dates/DateHelper.h"
+#include "app/mainwindow/MainMessages.h"
+#include "core/statements/ReaderChoice.h"
+#include "core/model/ParsedTransaction.h"
+#include "app/reviewgrid/ReviewGridModel.h"
+#include "core/text/TextUtils.h"
+#include "app/services/DesktopHelpers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPalette>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+bool acceptedStatementExtension(const QString &fileName)
+{
+    static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
+                                         QStringLiteral(".OFX"), QStringLiteral(".QFX")};
+    return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+}
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits like a system tick count.
+quint32 TickCount()
+{
+    using namespace std::chrono;
+    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool HasUtf8Mark(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF;
+}
+
+// The decoder keeps an incomplete sequence at the end of body for more input: true when there
+// is one, which counts as an error.
+bool EndsInsideUtf8Sequence(QByteArrayView body)
+{
+    qsizetype lead = body.size() - 1;
+    while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0 || lead < body.size() - 4)
+        return lead >= 0 || !body.isEmpty();
+    const uchar b = uchar(body[lead]);
+    const qsizetype need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    return need == 0 || body.size() - lead < need;
+}
+
+// The text of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
+// cannot decode is taken as ANSI instead, without the UTF-8 mark. The UTF-8 text checked is
+// the text kept: the statement is decoded once.
+QString StatementText(const QByteArray &bytes)
+{
+    if (HasUtf8Mark(bytes)) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(3);
+        QStringDecoder decoder(QStringConverter::Utf8);
+        QString text = decoder.decode(body);
+        if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
+            return text;
+        return DecodeAnsi(bytes.mid(3));
+    }
+    const bool utf16Mark = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+                                                 (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    // UTF-16 after its mark needs an even number of bytes; ANSI text always decodes.
+    if (utf16Mark && bytes.size() % 2 != 0)
+        return DecodeAnsi(bytes);
+    return DecodeStatementBytes(bytes);
+}
+
+} // namespace
+
+bool TfmMain::FileNameIsPlaceholder() const
+{
+    return ui->edFileName->text() == MainMessage(MainMsg::FileNamePlaceholder);
+}
+
+namespace {
+
+// The file box's look: the placeholder in the system's grey text, italic; a name in the normal
+// text colour, upright.
+void SetFileBoxLook(QLineEdit *box, bool placeholder)
+{
+    QPalette palette = QApplication::palette(box);
+    if (placeholder)
+        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    box->setPalette(palette);
+    QFont font = box->font();
+    font.setItalic(placeholder);
+    box->setFont(font);
+}
+
+} // namespace
+
+void TfmMain::edFileNameEnter()
+{
+    if (FileNameIsPlaceholder())
+        ui->edFileName->clear();
+    SetFileBoxLook(ui->edFileName, false);
+}
+
+void TfmMain::edFileNameExit()
+{
+    if (ui->edFileName->text().isEmpty()) {
+        SetFileBoxLook(ui->edFileName, true);
+        ui->edFileName->setText(MainMessage(MainMsg::FileNamePlaceholder));
+    }
+}
+
+void TfmMain::edFileNameKeyPress()
+{
+    if (FLoading)
+        return;
+    const QString name = ui->edFileName->text();
+    if (!name.isEmpty() && QFileInfo(name).isFile()) {
+        ClearListView();
+        LoadAndShowFile(name);
+    } else {
+        ui->btReadFile->click();
+    }
+}
+
+void TfmMain::btReadFileClick()
+{
+    if (FLoading)
+        return;
+    const QString text = Trim(ui->edFileName->text());
+    if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
+        if (FOpenDialog.initialFolder.isEmpty()) {
+            // The folder written in the box: a bare name names none.
+            const QString folder = FolderPart(text);
+            FOpenDialog.initialFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
+        }
+        FOpenDialog.fileName = QFileInfo(ui->edFileName->text()).fileName();
+    } else if (FOpenDialog.initialFolder.isEmpty()) {
+        FOpenDialog.initialFolder = DownloadsFolderPath();
+    }
+    FOpenDialog.parent = this;
+    const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
+    if (!result.accepted || result.files.isEmpty())
+        return;
+    ClearListView();
+    setRawText(QString());
+    for (const QString &file : result.files) {
+        ui->edFileName->setText(file);
+        FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+        edFileNameEnter();
+        LoadAndShowFile(file);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TfmMain::LoadAndShowFile(const QString &aFileName)
+{
+    if (QFileInfo(aFileName).isFile() && acceptedStatementExtension(aFileName))
+        LoadFile(aFileName);
+    ui->laHelpHint->clear();
+    FillPayeeCategoryMapping();
+    UpdateTransactionsView();
+    UpdateAccountMapping();
+}
+
+void TfmMain::LoadFile(const QString &aFileName)
+{
+    if (!QFileInfo(aFileName).exists()) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Please rename the file, so it does not have accented characters."), MsgBox::Ok);
+        return;
+    }
+    QFile file(aFileName);
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+    }
+    if (!readable) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Cannot read the file %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        return;
+    }
+    file.close();
+
+    QString text = StatementText(bytes);
+    bytes = QByteArray();
+    QStringList lines = SplitLines(text);
+    // A quiet conversion never shows the raw view: its memory goes back to the reading.
+    if (!isCommandLineQuiet())
+        setRawText(text);
+    text = QString();
+
+    // Every file starts from the order the user prefers; only what this file shows may confirm
+    // another one.
+    TDateHelper::SetConfirmedDateFormat(TDateHelper::PreferredDateFormat());
+
+    FLoading = true;
+    FLoadingCount = -1;
+    try {
+        ParseStatementStrings(
+            lines, aFileName, QString(), [this](int mode, int progress) { return LoadingProgress(mode, progress); },
+            [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
+            [this] { ChangeDateFormat(); }, QString());
+    } catch (const std::exception &e) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
+                      MsgBox::Ok | MsgBox::IconError);
+    } catch (...) {
+        NoteInputFailure(aFileName);
+        AppMessageBox(QStringLiteral("Error while reading %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+    }
+    FLoading = false;
+    showLoadingCount();
+    lines = QStringList();
+
+    // The file proved another day/month order: every date read so far is converted again from
+    // its text, the files read before it in the same selection included.
+    if (TDateHelper::RescanNeeded()) {
+        TDateHelper::SetConfirmedAsPreferredDateFormat();
+        for (TParsedTransaction *T : FGrid->Transactions()) {
+            if (!T)
+                continue;
+            TDateTime d = 0;
+            if (TDateHelper::ConvertDate(ReplaceAll(T->RawDate(), QStringLiteral(" "), QString()), d, 0) && d > 0)
+                T->SetDate(d);
+        }
+    }
+}
+
+void TfmMain::showLoadingCount()
+{
+    const int count = FGrid->TransactionCount();
+    if (count == FLoadingCount)
+        return;
+    FLoadingCount = count;
+    ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid),
+                           MainMessage(MainMsg::Transactions) + QStringLiteral(" (") + QString::number(count) +
+                               QLatin1Char(')'));
+}
+
+bool TfmMain::LoadingProgress(int mode, int progress)
+{
+    Q_UNUSED(mode);
+    Q_UNUSED(progress);
+    // The readers call this for every line or tag: the caption and the message pump are rationed
+    // to one every 200 ms; the caption gets its final count when the read ends.
+    // Looking at the clock on every call costs more than the rest of this function.
+    if (FProgressCalls++ % 64 != 0)
+        return true;
+    const quint32 now = TickCount();
+    if (quint32(now - lasttick) > 200) {
+        showLoadingCount();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        lasttick = TickCount();
+    }
+    return true;
+}
+
+void TfmMain::AddTransactionCallback(TParsedTransaction *T)
+{
+    if (T)
+        FGrid->AddTransaction(T);
+}
+
+void TfmMain::ChangeDateFormat()
+{
+    ClearListView();
+}
+
+void TfmMain::ReloadFile()
+{
+    if (FLoading)
+        return;
+    const QString name = ui->edFileName->text();
+    if (name.isEmpty() || !QFileInfo(name).isFile())
+        return;
+    ClearListView();
+    LoadAndShowFile(name);
+}
+
+void TfmMain::cbInputDateFormatChange()
+{
+    ReloadFile();
+}
+
+// ---------------------------------------------------------------------------------------
+// Raw view: filled when it is on screen, so a large file costs no text layout until then.
+// ---------------------------------------------------------------------------------------
+
+QString TfmMain::RawViewText() const
+{
+    return FRawText;
+}
+
+void TfmMain::setRawText(const QString &text)
+{
+    FRawText = text;
+    FRawViewFilled = false;
+    if (ui->meFileSource->isVisible())
+        fillRawView();
+}
+
+void TfmMain::fillRawView()
+{
+    if (FRawViewFilled)
+        return;
+    FRawViewFilled = true;
+    ui->meFileSource->setPlainText(FRawText);
+}

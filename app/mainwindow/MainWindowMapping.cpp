@@ -1,0 +1,278 @@
+// The payee, payee-to-category and category grids of the main window and the account rows under
+// the output options (remembered names and types).
+
+#include "app/mainwindow/MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "app/mapping/NameValueGrid.h"
+#include "core/model/ParsedTransaction.h"
+#include "app/reviewgrid/ReviewGridModel.h"
+#include "core/text/TextUtils.h"
+#include "app/notices/InstallNotice.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+QString lineName(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+QStringList sortedWithoutCase(QStringList names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+const QStringList &accountTypeWords()
+{
+    static const QStringList words = {QStringLiteral("Bank"), QStringLiteral("CCard"), QStringLiteral("Cash"),
+                                      QStringLiteral("Invst")};
+    return words;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Mapping grids
+// ---------------------------------------------------------------------------------------
+
+void TfmMain::MappingCleanup(NameValueGrid *valuelist)
+{
+    if (valuelist)
+        valuelist->RemoveIncompleteRows();
+}
+
+void TfmMain::FillPayeeCategoryMapping()
+{
+    MappingCleanup(ui->CategoryMapping);
+    MappingCleanup(ui->PayeeCategoryMapping);
+    MappingCleanup(ui->PayeeMapping);
+
+    // One entry per name (ignoring case), in the order first seen; then sorted. Names repeat
+    // across many transactions: each exact text is case-folded only the first time it is met.
+    struct DistinctNames {
+        QStringList names;
+        std::unordered_set<QString, QuickTextHasher, TextViewEqual> exact, folded;
+        void add(const QString &name)
+        {
+            if (name.isEmpty() || !exact.insert(name).second)
+                return;
+            if (folded.insert(name.toCaseFolded()).second)
+                names.append(name);
+        }
+    };
+    DistinctNames payees, categories;
+    for (const TParsedTransaction *T : FGrid->Transactions()) {
+        if (!T)
+            continue;
+        payees.add(T->Payee());
+        categories.add(T->RawJustCategory());
+    }
+    const QStringList payeeNames = sortedWithoutCase(payees.names);
+    const QStringList categoryNames = sortedWithoutCase(categories.names);
+
+    // Names holding "=" would become broken rules; AppendMissingKeys leaves them out.
+    ui->PayeeCategoryMapping->AppendMissingKeys(payeeNames);
+    ui->PayeeMapping->AppendMissingKeys(payeeNames);
+    ui->CategoryMapping->AppendMissingKeys(categoryNames);
+}
+
+void TfmMain::PayeeMappingExit()
+{
+    RepopulateItems();
+}
+
+// ---------------------------------------------------------------------------------------
+// Account rows
+// ---------------------------------------------------------------------------------------
+
+// The value of name in a "name=value" list; the list is written with SetFormField.
+QString TfmMain::mappingValue(const QStringList &lines, const QString &name)
+{
+    for (const QString &line : lines) {
+        if (lineName(line).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(lineName(line).size() + 1);
+    }
+    return QString();
+}
+
+void TfmMain::clearAccountRows()
+{
+    const QList<QWidget *> rows = FAccountMappingLayouts;
+    FAccountMappingLayouts.clear();
+    AccountMappingLabel = nullptr;
+    qDeleteAll(rows);
+}
+
+void TfmMain::UpdateAccountMapping()
+{
+    // Accounts with the same label (ignoring case) become one: the first one met.
+    QHash<QString, TParsedAccount *> byLabel;
+    QHash<const TParsedAccount *, TParsedAccount *> target; // each account's decision, made once
+    QList<TParsedAccount *> noted;
+    for (TParsedTransaction *T : FGrid->Transactions()) {
+        if (!T || !T->Account())
+            continue;
+        TParsedAccount *A = T->Account();
+        auto decided = target.constFind(A);
+        if (decided == target.constEnd()) {
+            const QString label = A->AccountLabel().toCaseFolded();
+            const auto found = byLabel.constFind(label);
+            TParsedAccount *into = A;
+            if (found == byLabel.constEnd()) {
+                byLabel.insert(label, A);
+                noted.append(A);
+            } else {
+                into = found.value();
+            }
+            decided = target.insert(A, into);
+        }
+        if (decided.value() != A)
+            T->SwitchAccount(decided.value());
+    }
+    for (TParsedAccount *A : noted)
+        AddAccountMapping(A);
+}
+
+void TfmMain::AddAccountMapping(TParsedAccount *A)
+{
+    if (!A || FMappedAccounts.contains(A))
+        return;
+    FMappedAccounts.append(A);
+    const int k = int(FMappedAccounts.size()) - 1;
+    A->SetOrderID(k);
+
+    QVBoxLayout *panel = ui->paAccountMappingLayout;
+    if (!AccountMappingLabel) {
+        AccountMappingLabel = new QLabel(QStringLiteral("Map Accounts:"), ui->paAccountMapping);
+        AccountMappingLabel->setObjectName(QStringLiteral("AccountMappingLabel"));
+        AccountMappingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        panel->addWidget(AccountMappingLabel);
+        FAccountMappingLayouts.append(AccountMappingLabel);
+    }
+
+    auto *row = new QGroupBox(A->AccountLabel(), ui->paAccountMapping);
+    row->setObjectName(QStringLiteral("AccountRow%1").arg(k));
+    auto *form = new QFormLayout(row);
+    form->setContentsMargins(6, 2, 2, 2);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    auto *nameBox = new QComboBox(row);
+    nameBox->setObjectName(QStringLiteral("AccountName%1").arg(k));
+    nameBox->setEditable(true);
+    nameBox->setInsertPolicy(QComboBox::NoInsert);
+    nameBox->addItems(FMemorizedAccounts);
+    nameBox->setProperty("tag", k);
+
+    auto *typeBox = new QComboBox(row);
+    typeBox->setObjectName(QStringLiteral("AccountType%1").arg(k));
+    typeBox->setMaxVisibleItems(10);
+    typeBox->addItems(accountTypeWords());
+    typeBox->setProperty("tag", k);
+
+    form->addRow(QStringLiteral("Account Name:"), nameBox);
+    form->addRow(QStringLiteral("Account Type:"), typeBox);
+    panel->addWidget(row);
+    FAccountMappingLayouts.append(row);
+
+    // Type: from the account's type code, unless this row position remembers a valid one.
+    QString type;
+    switch (A->AccountType()) {
+    case atcCreditCard: type = QStringLiteral("CCard"); break;
+    case atcCash: type = QStringLiteral("Cash"); break;
+    case atcInvestment: type = QStringLiteral("Invst"); break;
+    default: type = QStringLiteral("Bank"); break;
+    }
+    const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
+    if (accountTypeWords().contains(rememberedType))
+        type = rememberedType;
+    typeBox->setCurrentIndex(int(accountTypeWords().indexOf(type)));
+    A->SetTargetAccountRawType(type);
+
+    // Name: the account's own, else a word for its type (numbered after the first row),
+    // unless this row position remembers one for this kind of account.
+    QString name = A->AccountName();
+    if (name.isEmpty()) {
+        switch (A->AccountType()) {
+        case atcCreditCard: name = QStringLiteral("CreditCard"); break;
+        case atcCash: name = QStringLiteral("Cash"); break;
+        case atcInvestment: name = QStringLiteral("Investments"); break;
+        default: name = QStringLiteral("Checking"); break;
+        }
+        if (k > 0)
+            name += QString::number(k);
+    }
+    const QString rememberedName = mappingValue(
+        FMemorizedAccountMapping, QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k));
+    if (!rememberedName.isEmpty())
+        name = rememberedName;
+    nameBox->setEditText(name);
+    A->SetTargetAccountName(nameBox->currentText());
+
+    // Only now: the set-up above records nothing.
+    connect(nameBox, &QComboBox::editTextChanged, this, [this, nameBox] { MappingAccountChange(nameBox); });
+    connect(typeBox, &QComboBox::currentIndexChanged, this, [this, typeBox] { MappingAccountTypeChange(typeBox); });
+}
+
+QComboBox *TfmMain::AccountNameBox(int k) const
+{
+    return ui->paAccountMapping->findChild<QComboBox *>(QStringLiteral("AccountName%1").arg(k));
+}
+
+QComboBox *TfmMain::AccountTypeBox(int k) const
+{
+    return ui->paAccountMapping->findChild<QComboBox *>(QStringLiteral("AccountType%1").arg(k));
+}
+
+void TfmMain::MappingAccountChange(QComboBox *box)
+{
+    if (!box)
+        return;
+    const int k = box->property("tag").toInt();
+    if (k < 0 || k >= FMappedAccounts.size())
+        return;
+    TParsedAccount *A = FMappedAccounts.at(k);
+    const QString name = Trim(box->currentText());
+    A->SetTargetAccountName(name);
+    SetFormField(FMemorizedAccountMapping,
+                    QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k), name);
+}
+
+void TfmMain::MappingAccountTypeChange(QComboBox *box)
+{
+    if (!box)
+        return;
+    const int k = box->property("tag").toInt();
+    if (k < 0 || k >= FMappedAccounts.size() || box->currentIndex() < 0)
+        return;
+    FMappedAccounts.at(k)->SetTargetAccountRawType(Trim(box->currentText()));
+    SetFormField(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k), box->currentText());
+}
+
+void TfmMain::MemorizeAccountMapping()
+{
+    for (const TParsedAccount *A : FMappedAccounts) {
+        const QString name = A->TargetAccountName();
+        if (name.isEmpty() || name == A->AccountName())
+            continue;
+        for (qsizetype i = FMemorizedAccounts.size() - 1; i >= 0; --i) {
+            if (FMemorizedAccounts.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                FMemorizedAccounts.removeAt(i);
+        }
+        FMemorizedAccounts.prepend(name);
+    }
+    while (FMemorizedAccounts.size() > 10)
+        FMemorizedAccounts.removeLast();
+}

@@ -1,0 +1,189 @@
+// Converting and saving from the main window: the checked rows, the save dialog and the name it
+// proposes, the QIF writer's options, the encodings of the file, "Open After Save" and the
+// target's date rule.
+
+#include "app/mainwindow/MainWindow.h"
+#include "app/mainwindow/MainWindowInternal.h"
+#include "ui_MainWindow.h"
+
+#include "core/text/CodePage.h"
+#include "app/mainwindow/MainMessages.h"
+#include "core/model/ParsedTransaction.h"
+#include "core/qif/QIFParser.h"
+#include "app/reviewgrid/ReviewGridModel.h"
+#include "core/text/TextUtils.h"
+#include "app/services/DesktopHelpers.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The name part of a path (after the last delimiter).
+QString NamePart(const QString &path)
+{
+    return path.mid(FileNameStart(path));
+}
+
+// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
+// empty.
+QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype start = FileNameStart(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= start)
+        return path.left(dot) + ext;
+    return path + ext;
+}
+
+const char *CodePageOfEncoding(const QString &encodingName)
+{
+    if (encodingName == QLatin1String("Hebrew"))
+        return "windows-1255";
+    if (encodingName == QLatin1String("Japanese"))
+        return "windows-31j";
+    return "windows-1252";
+}
+
+} // namespace
+
+QList<TParsedTransaction *> TfmMain::PrepareTransactionList()
+{
+    return FGrid->CheckedTransactions();
+}
+
+QString TfmMain::ProposedSaveName(const QString &fileBoxText, bool isPlaceholder)
+{
+    const QString name = NamePart(fileBoxText);
+    QString base = ChangeFileExt(name, QString());
+    if (isPlaceholder || base.isEmpty())
+        base = QStringLiteral("file1.qif");
+    QString proposal = ChangeFileExt(base, QStringLiteral(".qif"));
+    if (UpperChars(name) == UpperChars(proposal))
+        proposal = ChangeFileExt(proposal, QString()) + QStringLiteral("-new.qif");
+    return proposal;
+}
+
+void TfmMain::btSaveClick()
+{
+    QList<TParsedTransaction *> list = PrepareTransactionList();
+    if (list.isEmpty())
+        return;
+    const QString boxText = ui->edFileName->text();
+    const bool placeholder = FileNameIsPlaceholder();
+    if (FSaveDialog.initialFolder.isEmpty())
+        FSaveDialog.initialFolder = FolderPart(boxText);
+
+    FSaveDialog.fileName = ProposedSaveName(boxText, placeholder);
+    FSaveDialog.filter = QStringLiteral("(*.qif)|*.qif");
+    FSaveDialog.filterIndex = 1;
+    FSaveDialog.overwritePrompt = true;
+    FSaveDialog.parent = this;
+    const FileDialogResult result = AppServices::current().saveFileDialog(FSaveDialog);
+    if (!result.accepted || result.fileName().isEmpty())
+        return;
+    const QString chosen = result.fileName();
+    FSaveDialog.fileName = chosen;
+
+    // The dialog asked about the name typed; a different final name that exists is asked about
+    // here.
+    const QString fileName = ChangeFileExt(chosen, QStringLiteral(".qif"));
+    if (fileName != chosen && QFileInfo::exists(fileName) &&
+        !AskYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(fileName)))
+        return;
+
+    if (SaveQIFFile(fileName, list) && ui->ckOpenAfterSave->isChecked())
+        ShellOpenDocument(fileName);
+    MemorizeAccountMapping();
+}
+
+namespace {
+
+// Hands the encoded bytes of the file text (lines already ended by CR LF) to sink a block at a
+// time, each block cut after a line end, so the bytes of a whole large file never exist at once.
+// False as soon as sink refuses.
+template <typename Sink>
+bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, Sink &&sink)
+{
+    const char *codePage = CodePageOfEncoding(encodingName);
+    if (utf8 && !sink(QByteArray("\xEF\xBB\xBF")))
+        return false;
+    constexpr qsizetype kBlock = 1 << 16;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = std::min(text.size(), from + kBlock);
+        if (to < text.size()) {
+            // End the block after the last line end in it; a line longer than a block goes whole.
+            qsizetype lineEnd = text.lastIndexOf(u'\n', to - 1);
+            if (lineEnd < from)
+                lineEnd = text.indexOf(u'\n', to);
+            to = lineEnd < 0 ? text.size() : lineEnd + 1;
+        }
+        const QStringView block = text.sliced(from, to - from);
+        // Plain ASCII reads the same in every code page written here.
+        const bool ascii = std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!sink(ascii ? block.toLatin1()
+                        : utf8 ? block.toUtf8() : EncodeCodePage(block.toString(), codePage)))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text.append(line);
+        text.append(QLatin1String("\r\n"));
+    }
+    QByteArray out;
+    EncodeQIFTextTo(text, utf8, encodingName, [&out](const QByteArray &bytes) {
+        out.append(bytes);
+        return true;
+    });
+    return out;
+}
+
+bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list)
+{
+    const int index = ui->cbTarget->currentIndex();
+    const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
+    TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
+
+    SortTransactionsByAccount(list);
+
+    bool written = false;
+    try {
+        const QString text =
+            QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
+                        quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        QSaveFile file(aFileName);
+        written = file.open(QIODevice::WriteOnly) &&
+                  EncodeQIFTextTo(text, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
+                                   [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
+                  file.commit();
+    } catch (...) {
+        written = false;
+    }
+    if (!written)
+        AppMessageBox(MainMessage(MainMsg::CannotSaveFile), MsgBox::Ok | MsgBox::IconInformation);
+    return written;
+}
+
+void TfmMain::cbTargetChange()
+{
+    const int index = ui->cbTarget->currentIndex();
+    const QString fixed = TQIFParser::OutputDateFormatForTarget(TQIFTarget(index < 0 ? 0 : index));
+    if (!fixed.isEmpty()) {
+        ui->edQIFDateFormat->setEditText(fixed);
+        ui->edQIFDateFormat->setEnabled(false);
+    } else {
+        ui->edQIFDateFormat->setEnabled(true);
+    }
+}

@@ -1,0 +1,260 @@
+#include "app/mapping/NameValueGrid.h"
+
+#include <QApplication>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSet>
+#include <QSignalBlocker>
+
+#include <utility>
+
+NameValueGrid::NameValueGrid(QWidget *parent)
+    : QTableWidget(parent)
+{
+    setColumnCount(2);
+    setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    appendEmptyRow();
+    connect(this, &QTableWidget::currentItemChanged, this, [this](QTableWidgetItem *current, QTableWidgetItem *) {
+        m_lastKeyText = (current && current->column() == 0) ? cellText(current) : QString();
+    });
+    connect(this, &QTableWidget::itemChanged, this, &NameValueGrid::onItemChanged);
+}
+
+QString NameValueGrid::cellText(const QTableWidgetItem *item)
+{
+    return item ? item->text() : QString();
+}
+
+void NameValueGrid::SetTitles(const QString &keyTitle, const QString &valueTitle)
+{
+    setHorizontalHeaderLabels({keyTitle, valueTitle});
+}
+
+QString NameValueGrid::KeyTitle() const
+{
+    return horizontalHeaderItem(0) ? horizontalHeaderItem(0)->text() : QString();
+}
+
+QString NameValueGrid::ValueTitle() const
+{
+    return horizontalHeaderItem(1) ? horizontalHeaderItem(1)->text() : QString();
+}
+
+QString NameValueGrid::Key(int row) const
+{
+    return (row >= 0 && row < rowCount()) ? cellText(item(row, 0)) : QString();
+}
+
+QString NameValueGrid::Value(int row) const
+{
+    return (row >= 0 && row < rowCount()) ? cellText(item(row, 1)) : QString();
+}
+
+void NameValueGrid::SetKey(int row, const QString &key)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QSignalBlocker block(this);
+    setItem(row, 0, new QTableWidgetItem(key));
+}
+
+void NameValueGrid::SetValue(int row, const QString &value)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QSignalBlocker block(this);
+    setItem(row, 1, new QTableWidgetItem(value));
+}
+
+QStringList NameValueGrid::Strings() const
+{
+    QStringList lines;
+    for (int r = 0; r < rowCount(); ++r) {
+        const QString k = Key(r);
+        const QString v = Value(r);
+        if (k.isEmpty() && v.isEmpty())
+            continue;
+        lines.append(k + QLatin1Char('=') + v);
+    }
+    return lines;
+}
+
+void NameValueGrid::SetStrings(const QStringList &lines)
+{
+    const QSignalBlocker block(this);
+    setRowCount(0);
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (!key.isEmpty() && FindRow(key) >= 0)
+            continue;
+        const int r = rowCount();
+        insertRow(r);
+        setItem(r, 0, new QTableWidgetItem(key));
+        setItem(r, 1, new QTableWidgetItem(value));
+    }
+    if (rowCount() == 0)
+        appendEmptyRow();
+}
+
+int NameValueGrid::FindRow(const QString &key) const
+{
+    if (key.isEmpty())
+        return -1;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (Key(r).compare(key, Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}
+
+bool NameValueGrid::AppendRow(const QString &key, const QString &value)
+{
+    if (key.isEmpty() || key.contains(QLatin1Char('=')) || FindRow(key) >= 0)
+        return false;
+    const QSignalBlocker block(this);
+    putNewRow(key, value);
+    return true;
+}
+
+int NameValueGrid::AppendMissingKeys(const QStringList &keys)
+{
+    QSet<QString> present;
+    for (int r = 0; r < rowCount(); ++r)
+        present.insert(Key(r).toCaseFolded());
+    const QSignalBlocker block(this);
+    int added = 0;
+    for (const QString &key : keys) {
+        if (key.isEmpty() || key.contains(QLatin1Char('=')))
+            continue;
+        const QString folded = key.toCaseFolded();
+        if (present.contains(folded))
+            continue;
+        present.insert(folded);
+        putNewRow(key, QString());
+        ++added;
+    }
+    return added;
+}
+
+void NameValueGrid::DeleteDataRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QSignalBlocker block(this);
+    if (rowCount() > 1) {
+        removeRow(row);
+    } else {
+        setItem(row, 0, new QTableWidgetItem());
+        setItem(row, 1, new QTableWidgetItem());
+    }
+}
+
+void NameValueGrid::putNewRow(const QString &key, const QString &value)
+{
+    int r = rowCount();
+    // The placeholder row of an empty grid takes the first rule.
+    if (r == 1 && Key(0).isEmpty() && Value(0).isEmpty())
+        r = 0;
+    else
+        insertRow(r);
+    setItem(r, 0, new QTableWidgetItem(key));
+    setItem(r, 1, new QTableWidgetItem(value));
+}
+
+void NameValueGrid::RemoveIncompleteRows()
+{
+    auto complete = [this](int r) { return !Key(r).isEmpty() && !Value(r).isEmpty(); };
+    const int count = rowCount();
+    int first = 0;
+    while (first < count && complete(first))
+        ++first;
+    if (first == count)
+        return;
+    // One pass: removing the rows one at a time would shift every row below each of them, and
+    // a grid topped up from a large statement holds a row per payee.
+    const QSignalBlocker block(this);
+    QList<std::pair<QTableWidgetItem *, QTableWidgetItem *>> kept;
+    for (int r = 0; r < count; ++r) {
+        if (complete(r))
+            kept.append(std::pair(takeItem(r, 0), takeItem(r, 1)));
+    }
+    setRowCount(0);
+    if (kept.isEmpty()) {
+        appendEmptyRow(); // the user keeps a place to type
+        return;
+    }
+    setRowCount(int(kept.size()));
+    for (int r = 0; r < int(kept.size()); ++r) {
+        setItem(r, 0, kept.at(r).first);
+        setItem(r, 1, kept.at(r).second);
+    }
+}
+
+void NameValueGrid::appendEmptyRow()
+{
+    const QSignalBlocker block(this);
+    const int r = rowCount();
+    insertRow(r);
+    setItem(r, 0, new QTableWidgetItem());
+    setItem(r, 1, new QTableWidgetItem());
+}
+
+void NameValueGrid::onItemChanged(QTableWidgetItem *changed)
+{
+    if (!changed || changed->column() != 0)
+        return;
+    // A key holding "=" would become a broken rule, and keys are unique: undo such an edit.
+    const QString key = changed->text();
+    bool reject = key.contains(QLatin1Char('='));
+    if (!reject && !key.isEmpty()) {
+        for (int r = 0; r < rowCount(); ++r) {
+            if (r != changed->row() && Key(r).compare(key, Qt::CaseInsensitive) == 0) {
+                reject = true;
+                break;
+            }
+        }
+    }
+    if (reject) {
+        const QSignalBlocker block(this);
+        changed->setText(m_lastKeyText);
+    } else {
+        m_lastKeyText = key;
+    }
+}
+
+void NameValueGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int row = currentRow();
+    if (state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Insert || (event->key() == Qt::Key_Down && row == rowCount() - 1 && !Key(row).isEmpty())) {
+            appendEmptyRow();
+            setCurrentCell(rowCount() - 1, 0);
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+            DeleteDataRow(row);
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void NameValueGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableWidget::focusOutEvent(event);
+    // An open cell editor takes the focus from the table itself; that is not leaving the grid.
+    QWidget *now = QApplication::focusWidget();
+    if (!now || (now != this && !isAncestorOf(now)))
+        emit gridExited();
+}

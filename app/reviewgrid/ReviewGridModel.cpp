@@ -1,0 +1,637 @@
+#include "app/reviewgrid/ReviewGridModel.h"
+
+#include "core/dates/DateHelper.h"
+#include "core/dates/DateTimeValue.h"
+#include "core/model/ParsedTransaction.h"
+#include "core/model/ParsedTransactionColumnNames.h"
+#include "app/reviewgrid/ParsedTransactionView.h"
+#include "core/payees/PayeeCleanup.h"
+#include "core/text/TextUtils.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+// How a column's rows are ordered.
+enum class SortKind { Text, Date, Amount, Deposit, Withdrawal, RowNumber, Price, Quantity, Commission };
+
+SortKind sortKindOf(int column)
+{
+    const struct {
+        int caption;
+        SortKind kind;
+    } numeric[] = {
+        {tcDate, SortKind::Date},         {tcAmount, SortKind::Amount},     {tcWithdrawal, SortKind::Withdrawal},
+        {tcDeposit, SortKind::Deposit},   {tcRowNumber, SortKind::RowNumber}, {tcPrice, SortKind::Price},
+        {tcQuantity, SortKind::Quantity}, {tcCommission, SortKind::Commission},
+    };
+    for (const auto &n : numeric) {
+        if (TransactionColumnId(n.caption) != NoColumnId && TransactionColumnId(n.caption) == column)
+            return n.kind;
+    }
+    return SortKind::Text;
+}
+
+double sortNumber(const TParsedTransaction &T, SortKind kind)
+{
+    double v = 0;
+    switch (kind) {
+    case SortKind::Date: v = T.Date(); break;
+    case SortKind::Amount: v = T.Amount(); break;
+    case SortKind::Withdrawal: v = T.AmountOut(); break;
+    case SortKind::Deposit: v = T.AmountIn(); break;
+    case SortKind::RowNumber: v = T.Row(); break;
+    case SortKind::Price: v = T.Price(); break;
+    case SortKind::Quantity: v = T.Quantity(); break;
+    case SortKind::Commission: v = T.Commission(); break;
+    case SortKind::Text: break;
+    }
+    // A value that compares with nothing would break the ordering: it counts as 0.
+    return std::isnan(v) ? 0.0 : v;
+}
+
+void negateAmounts(TParsedTransaction &T)
+{
+    T.SetAmount(-T.Amount());
+    for (TParsedTransaction *part : T.Split()) {
+        if (part)
+            part->SetSplitAmount(-part->SplitAmount());
+    }
+}
+
+// Derives the rows' payee, memo and mapped values under one set of options. The rule lists
+// are read once per pass, and the mapping of a payee or a category is worked out once for all
+// the rows that repeat it.
+class RowDeriver {
+public:
+    explicit RowDeriver(const ReviewGridOptions &options)
+        : m_switchPayeeMemo(options.switchPayeeMemo), m_duplicatePayeeMemo(options.duplicatePayeeMemo),
+          m_payeeMap(options.payeeMapping), m_payeeCategoryMap(options.payeeCategoryMapping),
+          m_categoryMap(options.categoryMapping)
+    {
+    }
+
+    void Derive(TParsedTransaction &T)
+    {
+        QString memo = m_switchPayeeMemo ? T.RawName() : T.RawMemo();
+        const QString name = m_switchPayeeMemo ? T.RawMemo() : T.RawName();
+        if (memo.isEmpty()) {
+            const QString reference = T.Reference2();
+            if (!reference.isEmpty())
+                memo = QStringLiteral("Reference ") + reference;
+        }
+        T.SetMemo(memo);
+
+        // Setting the payee sets the mapped payee to it as well.
+        if (!name.isEmpty())
+            T.SetPayee(name);
+        else if (m_duplicatePayeeMemo)
+            T.SetPayee(ExtractPayee(T.Memo()));
+        else
+            T.SetPayee(QString());
+
+        // A payee rule names a category as a whole: its value is taken alone, never spliced
+        // into the payee text. A rule of the category grid wins over one of the
+        // payee-to-category grid.
+        QString category = T.RawJustCategory();
+        if (!m_payeeMap.IsEmpty() || !m_payeeCategoryMap.IsEmpty()) {
+            const PayeeResult &p = LookUpPayee(T.Payee());
+            if (!m_payeeMap.IsEmpty())
+                T.SetMappedPayee(p.mappedPayee);
+            if (p.hasCategory)
+                category = p.category;
+        }
+        if (!m_categoryMap.IsEmpty()) {
+            const CategoryResult &c = LookUpCategory(T.RawJustCategory());
+            if (c.matched)
+                category = c.mapped;
+        }
+        T.SetMappedCategory(category);
+    }
+
+private:
+    struct PayeeResult {
+        QString mappedPayee;
+        bool hasCategory = false;
+        QString category;
+    };
+    struct CategoryResult {
+        bool matched = false;
+        QString mapped;
+    };
+    // Texts that never recur must not grow the tables without end.
+    static constexpr size_t kMaxCached = 100000;
+
+    const PayeeResult &LookUpPayee(const QString &payee)
+    {
+        if (const auto it = m_payees.find(payee); it != m_payees.end())
+            return it->second;
+        PayeeResult &r = m_payees.size() < kMaxCached ? m_payees[payee] : m_scratchPayee;
+        r = PayeeResult();
+        r.mappedPayee = m_payeeMap.Map(payee, payee);
+        r.hasCategory = m_payeeCategoryMap.TryMap(payee, true, r.category);
+        return r;
+    }
+
+    const CategoryResult &LookUpCategory(const QString &rawCategory)
+    {
+        if (const auto it = m_categories.find(rawCategory); it != m_categories.end())
+            return it->second;
+        CategoryResult &r = m_categories.size() < kMaxCached ? m_categories[rawCategory] : m_scratchCategory;
+        r = CategoryResult();
+        r.matched = m_categoryMap.TryMap(rawCategory, false, r.mapped);
+        return r;
+    }
+
+    const bool m_switchPayeeMemo;
+    const bool m_duplicatePayeeMemo;
+    const TValueMap m_payeeMap;
+    const TValueMap m_payeeCategoryMap;
+    const TValueMap m_categoryMap;
+    std::unordered_map<QString, PayeeResult, QuickTextHasher, TextViewEqual> m_payees;
+    std::unordered_map<QString, CategoryResult, QuickTextHasher, TextViewEqual> m_categories;
+    PayeeResult m_scratchPayee;
+    CategoryResult m_scratchCategory;
+};
+
+// Room for the check box in the first column and the cell margins elsewhere.
+constexpr int kCellMargin = 12;
+constexpr int kCheckBoxRoom = 24;
+
+} // namespace
+
+ReviewGridModel::ReviewGridModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+    m_captions = TParsedTransactionView::Header();
+    refreshAlignment();
+}
+
+ReviewGridModel::~ReviewGridModel()
+{
+    freeAll();
+}
+
+// ---------------------------------------------------------------------------------------
+// QAbstractItemModel
+// ---------------------------------------------------------------------------------------
+
+QModelIndex ReviewGridModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= int(m_rows.size()) || column >= int(m_captions.size()))
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex ReviewGridModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+int ReviewGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ReviewGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_captions.size());
+}
+
+QVariant ReviewGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()) || index.column() >= int(m_captions.size()))
+        return QVariant();
+    const Row &row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.transaction ? TParsedTransactionView::ViewColumnValue(*row.transaction, index.column()) : QString();
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(
+            (m_rightAligned[size_t(index.column())] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    default:
+        return QVariant();
+    }
+}
+
+bool ReviewGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 || index.row() >= int(m_rows.size()))
+        return false;
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ReviewGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ReviewGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_captions.size()))
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_captions.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            Qt::Alignment((m_rightAligned[size_t(section)] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    return QVariant();
+}
+
+void ReviewGridModel::sort(int column, Qt::SortOrder order)
+{
+    SortByColumn(column, order);
+}
+
+// ---------------------------------------------------------------------------------------
+// Transactions and rows
+// ---------------------------------------------------------------------------------------
+
+void ReviewGridModel::AddTransaction(TParsedTransaction *T)
+{
+    if (T)
+        m_transactions.push_back(T);
+}
+
+void ReviewGridModel::Fill(const QList<TParsedTransaction *> &list)
+{
+    m_transactions.reserve(m_transactions.size() + size_t(list.size()));
+    for (TParsedTransaction *T : list)
+        AddTransaction(T);
+    Rebuild();
+}
+
+void ReviewGridModel::Rebuild()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(m_transactions.size());
+    RowDeriver deriver(m_options);
+    for (TParsedTransaction *T : m_transactions) {
+        m_rows.push_back({T, true});
+        T->SetRow(int(m_rows.size()));
+        deriver.Derive(*T);
+    }
+    endResetModel();
+}
+
+void ReviewGridModel::Repopulate()
+{
+    RowDeriver deriver(m_options);
+    for (const Row &row : m_rows) {
+        if (row.transaction)
+            deriver.Derive(*row.transaction);
+    }
+    emitAllChanged();
+}
+
+void ReviewGridModel::Clear()
+{
+    beginResetModel();
+    freeAll();
+    endResetModel();
+}
+
+void ReviewGridModel::freeAll()
+{
+    // Rows first, so nothing refers to a freed transaction while they go.
+    std::vector<Row>().swap(m_rows);
+    std::vector<TParsedTransaction *> owned;
+    owned.swap(m_transactions);
+    for (TParsedTransaction *T : owned)
+        delete T;
+}
+
+void ReviewGridModel::RefreshHeader()
+{
+    m_captions = TParsedTransactionView::Header();
+    refreshAlignment();
+    m_sortColumn = 0;
+    m_sortOrder = Qt::AscendingOrder;
+    if (!m_captions.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_captions.size()) - 1);
+    // The cells follow on their own: their texts are made when shown.
+    emitAllChanged();
+}
+
+void ReviewGridModel::refreshAlignment()
+{
+    m_rightAligned.assign(size_t(m_captions.size()), false);
+    const QStringList &right = TParsedTransactionView::RightColumns();
+    for (int c = 0; c < int(m_captions.size()); ++c)
+        m_rightAligned[size_t(c)] = right.contains(m_captions.at(c));
+}
+
+TParsedTransaction *ReviewGridModel::TransactionAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return nullptr;
+    return m_rows[size_t(row)].transaction;
+}
+
+void ReviewGridModel::emitAllChanged()
+{
+    if (m_rows.empty() || m_captions.isEmpty())
+        return;
+    emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_captions.size()) - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+// Options and derived values
+// ---------------------------------------------------------------------------------------
+
+void ReviewGridModel::OptionsChanged(const ReviewGridOptions &options)
+{
+    m_options = options;
+    if (!m_transactions.empty())
+        Rebuild();
+}
+
+void ReviewGridModel::DeriveRowValues(TParsedTransaction &T, const ReviewGridOptions &options)
+{
+    RowDeriver(options).Derive(T);
+}
+
+// ---------------------------------------------------------------------------------------
+// Check states
+// ---------------------------------------------------------------------------------------
+
+bool ReviewGridModel::IsChecked(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].checked;
+}
+
+void ReviewGridModel::SetChecked(int row, bool checked)
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].checked == checked)
+        return;
+    m_rows[size_t(row)].checked = checked;
+    const QModelIndex i = index(row, 0);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void ReviewGridModel::CheckAll()
+{
+    setAllChecked(true);
+}
+
+void ReviewGridModel::UncheckAll()
+{
+    setAllChecked(false);
+}
+
+void ReviewGridModel::setAllChecked(bool checked)
+{
+    for (Row &row : m_rows)
+        row.checked = checked;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::CheckStateRole});
+}
+
+void ReviewGridModel::CheckRows(const QList<int> &rows)
+{
+    for (int r : rows)
+        SetChecked(r, true);
+}
+
+void ReviewGridModel::UncheckRows(const QList<int> &rows)
+{
+    for (int r : rows)
+        SetChecked(r, false);
+}
+
+int ReviewGridModel::CheckedCount() const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(), [](const Row &r) { return r.checked; }));
+}
+
+QList<TParsedTransaction *> ReviewGridModel::CheckedTransactions() const
+{
+    QList<TParsedTransaction *> list;
+    for (const Row &row : m_rows) {
+        if (row.checked && row.transaction)
+            list.append(row.transaction);
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sign
+// ---------------------------------------------------------------------------------------
+
+void ReviewGridModel::FlipSign(int row)
+{
+    FlipSign(QList<int>{row});
+}
+
+void ReviewGridModel::FlipSign(const QList<int> &rows)
+{
+    // A row named twice is flipped once.
+    QList<int> unique = rows;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    // The rules are read once for all the rows flipped, and the view hears of one span.
+    RowDeriver deriver(m_options);
+    int first = -1, last = -1;
+    for (int r : unique) {
+        TParsedTransaction *T = TransactionAt(r);
+        if (!T)
+            continue;
+        negateAmounts(*T);
+        deriver.Derive(*T);
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, int(m_captions.size()) - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+// ---------------------------------------------------------------------------------------
+
+Qt::SortOrder ReviewGridModel::ColumnClicked(int column)
+{
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (column == m_sortColumn && m_sortOrder == Qt::AscendingOrder)
+        order = Qt::DescendingOrder;
+    SortByColumn(column, order);
+    return order;
+}
+
+void ReviewGridModel::SortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(m_captions.size()))
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    const size_t n = m_rows.size();
+    if (n < 2)
+        return;
+
+    const int dir = order == Qt::AscendingOrder ? 1 : -1;
+    std::vector<int> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+
+    const SortKind kind = sortKindOf(column);
+    if (kind != SortKind::Text) {
+        std::vector<double> keys(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = m_rows[i].transaction ? sortNumber(*m_rows[i].transaction, kind) : 0.0;
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const double ka = keys[size_t(a)], kb = keys[size_t(b)];
+            return dir * ((ka > kb) - (ka < kb)) < 0;
+        });
+    } else {
+        // Texts compare without regard to case: fold each once, then compare plainly.
+        std::vector<QString> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (m_rows[i].transaction)
+                keys[i] = TParsedTransactionView::ViewColumnValue(*m_rows[i].transaction, column).toCaseFolded();
+        }
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseSensitive);
+            return dir * ((c > 0) - (c < 0)) < 0;
+        });
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row> sorted(n);
+    std::vector<int> newPosition(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted[i] = m_rows[size_t(perm[i])];
+        newPosition[size_t(perm[i])] = int(i);
+    }
+    m_rows.swap(sorted);
+    const QModelIndexList persistent = persistentIndexList();
+    if (!persistent.isEmpty()) {
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &i : persistent)
+            moved.append(index(newPosition[size_t(i.row())], i.column()));
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---------------------------------------------------------------------------------------
+// "Show Dates:" and the year box
+// ---------------------------------------------------------------------------------------
+
+QStringList ReviewGridModel::ShowDatesChoices()
+{
+    return {QStringLiteral("MM/DD/YYYY"), QStringLiteral("DD/MM/YYYY"), QStringLiteral("YYYY-MM-DD"),
+            QStringLiteral("DD.MM.YYYY")};
+}
+
+void ReviewGridModel::SetShowDates(const QString &text)
+{
+    TParsedTransactionView::SetViewDateFormat(TDateHelper::NormalizeDateFormat(text));
+    Repopulate();
+}
+
+int ReviewGridModel::AdjustYear(const std::vector<TParsedTransaction *> &list, int year)
+{
+    int kept = 0;
+    for (TParsedTransaction *T : list) {
+        if (!T)
+            continue;
+        const double value = T->Date();
+        if (value == 0)
+            continue; // no date stays no date
+        int y = 0, m = 0, d = 0;
+        DecodeDate(value, y, m, d);
+        TDateTime day = 0;
+        if (!TryEncodeDate(year, m, d, day)) {
+            ++kept; // 29 February in a year without it: the date stays as it was
+            continue;
+        }
+        const double timeOfDay = std::fabs(value - std::trunc(value));
+        T->SetDate(day + timeOfDay);
+    }
+    return kept;
+}
+
+void ReviewGridModel::SetYear(int year)
+{
+    TDateHelper::SetCurrentYear(year);
+    AdjustYear(m_transactions, year);
+    TDateHelper::SetDefaultYear(year);
+    Rebuild();
+}
+
+// ---------------------------------------------------------------------------------------
+// Column widths
+// ---------------------------------------------------------------------------------------
+
+int ReviewGridModel::HeaderWidth(int column, const QFontMetrics &metrics) const
+{
+    if (column < 0 || column >= int(m_captions.size()))
+        return 0;
+    return metrics.horizontalAdvance(m_captions.at(column)) + 20;
+}
+
+QVector<int> ReviewGridModel::ColumnWidths(const QFontMetrics &metrics, int sampleSize) const
+{
+    const int columns = int(m_captions.size());
+    QVector<int> widths(columns);
+    for (int c = 0; c < columns; ++c)
+        widths[c] = HeaderWidth(c, metrics);
+
+    const int n = int(m_rows.size());
+    if (sampleSize < 1)
+        sampleSize = 1;
+    std::vector<int> sample;
+    if (n <= 3 * sampleSize) {
+        sample.resize(size_t(n));
+        std::iota(sample.begin(), sample.end(), 0);
+    } else {
+        for (int i = 0; i < sampleSize; ++i)
+            sample.push_back(i);
+        const int middle = n - 2 * sampleSize;
+        for (int i = 0; i < sampleSize; ++i)
+            sample.push_back(sampleSize + int(qint64(i) * middle / sampleSize));
+        for (int i = n - sampleSize; i < n; ++i)
+            sample.push_back(i);
+    }
+
+    for (int r : sample) {
+        const TParsedTransaction *T = m_rows[size_t(r)].transaction;
+        if (!T)
+            continue;
+        for (int c = 0; c < columns; ++c) {
+            const QString text = TParsedTransactionView::ViewColumnValue(*T, c);
+            if (text.isEmpty())
+                continue;
+            const int w = metrics.horizontalAdvance(text) + kCellMargin + (c == 0 ? kCheckBoxRoom : 0);
+            widths[c] = std::max(widths[c], w);
+        }
+    }
+    return widths;
+}
+
+bool ReviewGridModel::NeedsReverse() const
+{
+    qint64 votes = 0;
+    for (const Row &row : m_rows) {
+        if (row.transaction)
+            votes += row.transaction->NeedReverse();
+    }
+    return votes > 0;
+}

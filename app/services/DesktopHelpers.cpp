@@ -1,0 +1,161 @@
+#include "app/services/DesktopHelpers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <exception>
+
+#include "core/text/TextUtils.h"
+#include "app/application/SettingsStores.h"
+
+namespace {
+
+QString &Title()
+{
+    static QString title;
+    return title;
+}
+
+bool IsDelimiter(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+} // namespace
+
+QString MessageTitle()
+{
+    return Title();
+}
+
+void SetMessageTitle(const QString &title)
+{
+    Title() = title;
+}
+
+int AppMessageBox(const QString &text, int flags, const QString &title)
+{
+    try {
+        return AppServices::current().messageBox(text, flags, title.isEmpty() ? MessageTitle() : title);
+    } catch (...) {
+        return MsgBox::DecliningAnswer(flags);
+    }
+}
+
+bool AskYesNo(const QString &question)
+{
+    return AppMessageBox(question, MsgBox::YesNo | MsgBox::IconQuestion) == MsgBox::IdYes;
+}
+
+void ShellOpen(const QString &target)
+{
+    try {
+        AppServices::current().shellOpen(target);
+    } catch (...) {
+    }
+}
+
+void ShellOpenDocument(const QString &fileName)
+{
+    ShellOpen(fileName);
+}
+
+bool LaunchProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    try {
+        return AppServices::current().launchProgram(program, arguments, workingFolder);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString SpecialFolderPath(int csidl)
+{
+    QString path;
+    switch (csidl) {
+    case SpecialFolder::Documents:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case SpecialFolder::RoamingAppData:
+        path = RoamingAppDataFolder();
+        if (path == QLatin1String("/"))
+            return QString();
+        break;
+    case SpecialFolder::Profile:
+        path = QDir::homePath();
+        break;
+    default:
+        return QString();
+    }
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString IncludeTrailingPathDelimiter(const QString &path)
+{
+    if (path.isEmpty() || IsDelimiter(path.back()))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString TempFolderPath()
+{
+    return IncludeTrailingPathDelimiter(QDir::tempPath());
+}
+
+QString DocumentsFolderPath()
+{
+    const QString path = SpecialFolderPath(SpecialFolder::Documents);
+    return path.isEmpty() ? QStringLiteral("/") : IncludeTrailingPathDelimiter(path);
+}
+
+QString DownloadsFolderPath()
+{
+    const QString profile = SpecialFolderPath(SpecialFolder::Profile);
+    if (!profile.isEmpty()) {
+        const QString downloads = IncludeTrailingPathDelimiter(profile) + QStringLiteral("Downloads/");
+        if (QFileInfo(downloads).isDir())
+            return downloads;
+    }
+    return DocumentsFolderPath();
+}
+
+QString EnsureFolder(const QString &name, const QString &base)
+{
+    try {
+        const QString root = base.isEmpty() ? DocumentsFolderPath() : base;
+        const QString path = IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(root) + name);
+        QDir().mkpath(path);
+        return path;
+    } catch (...) {
+        return QString();
+    }
+}
+
+void AddToRecentList(QComboBox *combo)
+{
+    if (!combo)
+        return;
+    try {
+        const QString s = Trim(combo->currentText());
+        if (s.isEmpty())
+            return;
+        // Qt::MatchFixedString without Qt::MatchCaseSensitive ignores case.
+        if (combo->findText(s, Qt::MatchFixedString) >= 0)
+            return;
+        const bool editable = combo->isEditable();
+        combo->insertItem(0, s);
+        while (combo->count() > 10)
+            combo->removeItem(combo->count() - 1);
+        if (editable)
+            combo->setEditText(s);
+    } catch (...) {
+    }
+}

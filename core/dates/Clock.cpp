@@ -1,0 +1,40 @@
+#include "core/dates/Clock.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_fixed{false};
+std::atomic<double> g_fixedNow{0};
+}
+
+namespace Clock {
+
+TDateTime Now()
+{
+    if (g_fixed.load(std::memory_order_acquire))
+        return g_fixedNow.load(std::memory_order_relaxed);
+    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Today()
+{
+    return DateOf(Now());
+}
+
+int CurrentYear()
+{
+    return YearOf(Now());
+}
+
+void SetFixed(TDateTime now)
+{
+    g_fixedNow.store(now, std::memory_order_relaxed);
+    g_fixed.store(true, std::memory_order_release);
+}
+
+void Reset()
+{
+    g_fixed.store(false, std::memory_order_release);
+}
+
+} // namespace Clock

@@ -1,0 +1,841 @@
+#include "core/ofx/OFXReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "core/text/AmountHelper.h"
+#include "core/text/CodePage.h"
+#include "core/text/NumberText.h"
+#include "core/dates/RegionalSettings.h"
+#include "core/text/TextUtils.h"
+
+const QString TOFXParser::CreditCardRawType = QStringLiteral("CREDITCARD");
+const QString TOFXParser::InvestmentRawType = QStringLiteral("INVESTMENT");
+// Start-up state: the limit switched on at its default length.
+int TOFXParser::MemoLimit = 255;
+bool TOFXParser::LimitMemo = true;
+
+void TOFXParser::SetLimitMemo(bool value, int limit)
+{
+    LimitMemo = value;
+    MemoLimit = limit;
+}
+
+QString DecodeAmpersands(const QString &text)
+{
+    return ReplaceAllText(text, QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+TDateTime TOFXParser::OFXStrToDate(const QString &s)
+{
+    QString t = s;
+    const qsizetype zone = t.indexOf(QLatin1Char('['));
+    if (zone >= 0)
+        t.truncate(zone);
+
+    int msec = 0;
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        double fraction = 0;
+        if (TryParseNumber(QStringView(t).mid(point), RegionalSettings::current().decimalSeparator, fraction)
+            && fraction >= 0 && fraction < 1) {
+            // A tiny allowance keeps ".123" from truncating to 122 through binary rounding; the
+            // bound keeps ".9999999999" at 999 rather than an invalid 1000.
+            msec = qMin(999, int(fraction * 1000.0 + 1e-7));
+        }
+        t.truncate(point);
+    }
+
+    const int year = StrToIntDef(Copy(t, 1, 4), 0);
+    const int month = StrToIntDef(Copy(t, 5, 2), 0);
+    const int day = StrToIntDef(Copy(t, 7, 2), 0);
+    const int hour = StrToIntDef(Copy(t, 9, 2), 0);
+    const int minute = StrToIntDef(Copy(t, 11, 2), 0);
+    const int second = StrToIntDef(Copy(t, 13, 2), 0);
+    TDateTime value = 0;
+    if (TryEncodeDateTime(year, month, day, hour, minute, second, msec, value))
+        return value;
+    return 0;
+}
+
+namespace {
+
+// Tags the reader acts on (angle brackets included, upper case).
+enum class TagId {
+    Other,
+    SecList, SecListEnd, SecInfo, SecInfoEnd, SecName, Ticker,
+    CcStmtRs, StmtRs, InvStmtRs, BankTranList, CcStmtRsEnd, StmtRsEnd, InvStmtRsEnd,
+    AcctId, CcAcctTo, CcAcctToEnd, BankAcctTo, BankAcctToEnd,
+    BankId, BranchId, IntuBid, Org, Fid, CurDef, AcctType,
+    LedgerBal, LedgerBalEnd, AvailBal, BalAmt,
+    StmtTrn, StmtTrnEnd,
+    // Value slots of a transaction.
+    TrnType, DtPosted, DtUser, DtSettle, DtTrade, TrnAmt, Total, FitId, Name, Memo, CheckNum, RefNum,
+    UniqueId, UniqueIdType, Units, UnitPrice, Commission, Fees, Markup, OptSellType, OptBuyType,
+    CurSym, CurRate,
+};
+
+// The text slots collected for one transaction.
+enum Slot {
+    sTrnType, sAmount, sDtPosted, sDtUser, sDtSettle, sDtTrade, sFitId, sName, sMemo, sCheckNum,
+    sRefNum, sUniqueId, sUniqueIdType, sUnits, sUnitPrice, sCommission, sFees, sMarkup,
+    sOptSellType, sOptBuyType, sCurSym, sCurRate, SlotCount
+};
+
+struct TagEntry {
+    const char *text; // ASCII, angle brackets included
+    TagId id;
+};
+
+const TagEntry kTags[] = {
+        {"<SECLIST>", TagId::SecList},
+        {"</SECLIST>", TagId::SecListEnd},
+        {"<SECINFO>", TagId::SecInfo},
+        {"</SECINFO>", TagId::SecInfoEnd},
+        {"<SECNAME>", TagId::SecName},
+        {"<TICKER>", TagId::Ticker},
+        {"<CCSTMTRS>", TagId::CcStmtRs},
+        {"<STMTRS>", TagId::StmtRs},
+        {"<INVSTMTRS>", TagId::InvStmtRs},
+        {"<BANKTRANLIST>", TagId::BankTranList},
+        {"</CCSTMTRS>", TagId::CcStmtRsEnd},
+        {"</STMTRS>", TagId::StmtRsEnd},
+        {"</INVSTMTRS>", TagId::InvStmtRsEnd},
+        {"<ACCTID>", TagId::AcctId},
+        {"<CCACCTTO>", TagId::CcAcctTo},
+        {"</CCACCTTO>", TagId::CcAcctToEnd},
+        {"<BANKACCTTO>", TagId::BankAcctTo},
+        {"</BANKACCTTO>", TagId::BankAcctToEnd},
+        {"<BANKID>", TagId::BankId},
+        {"<BRANCHID>", TagId::BranchId},
+        {"<INTU.BID>", TagId::IntuBid},
+        {"<ORG>", TagId::Org},
+        {"<FID>", TagId::Fid},
+        {"<CURDEF>", TagId::CurDef},
+        {"<ACCTTYPE>", TagId::AcctType},
+        {"<LEDGERBAL>", TagId::LedgerBal},
+        {"</LEDGERBAL>", TagId::LedgerBalEnd},
+        {"<AVAILBAL>", TagId::AvailBal},
+        {"<BALAMT>", TagId::BalAmt},
+        {"<STMTTRN>", TagId::StmtTrn},
+        {"</STMTTRN>", TagId::StmtTrnEnd},
+        {"<TRNTYPE>", TagId::TrnType},
+        {"<DTPOSTED>", TagId::DtPosted},
+        {"<DTUSER>", TagId::DtUser},
+        {"<DTSETTLE>", TagId::DtSettle},
+        {"<DTTRADE>", TagId::DtTrade},
+        {"<TRNAMT>", TagId::TrnAmt},
+        {"<TOTAL>", TagId::Total},
+        {"<FITID>", TagId::FitId},
+        {"<NAME>", TagId::Name},
+        {"<MEMO>", TagId::Memo},
+        {"<CHECKNUM>", TagId::CheckNum},
+        {"<REFNUM>", TagId::RefNum},
+        {"<UNIQUEID>", TagId::UniqueId},
+        {"<UNIQUEIDTYPE>", TagId::UniqueIdType},
+        {"<UNITS>", TagId::Units},
+        {"<UNITPRICE>", TagId::UnitPrice},
+        {"<COMMISSION>", TagId::Commission},
+        {"<FEES>", TagId::Fees},
+        {"<MARKUP>", TagId::Markup},
+        {"<OPTSELLTYPE>", TagId::OptSellType},
+        {"<OPTBUYTYPE>", TagId::OptBuyType},
+        {"<CURSYM>", TagId::CurSym},
+        {"<CURRATE>", TagId::CurRate},
+};
+
+// The tags above grouped by length, so a token is compared with a handful of candidates of
+// its own length only (a hashed look-up per token costs more than the whole comparison).
+class TagLookup {
+public:
+    TagLookup()
+    {
+        for (const TagEntry &e : kTags) {
+            const size_t n = std::strlen(e.text);
+            Q_ASSERT(n < std::size(FByLength));
+            FByLength[n].push_back(e);
+        }
+    }
+
+    TagId Find(const QString &tag) const
+    {
+        const qsizetype n = tag.size();
+        if (n >= qsizetype(std::size(FByLength)))
+            return TagId::Other;
+        const char16_t *t = reinterpret_cast<const char16_t *>(tag.constData());
+        for (const TagEntry &e : FByLength[n]) {
+            qsizetype i = 1; // every candidate starts with "<" as every token does
+            while (i < n && t[i] == char16_t(uchar(e.text[i])))
+                ++i;
+            if (i == n && t[0] == u'<')
+                return e.id;
+        }
+        return TagId::Other;
+    }
+
+private:
+    std::vector<TagEntry> FByLength[16];
+};
+
+TagId LookUpTag(const QString &tag)
+{
+    static const TagLookup lookup;
+    return lookup.Find(tag);
+}
+
+// The investment aggregates that hold one transaction each. A name counts when it occurs
+// anywhere in this text; an empty name never does.
+const QString &InvestmentAggregates()
+{
+    static const QString list = QStringLiteral(
+        "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
+        "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER");
+    return list;
+}
+
+bool IsInvestmentAggregate(const QString &name)
+{
+    return !name.isEmpty() && InvestmentAggregates().contains(name);
+}
+
+// One read of one text; see TOFXParser::ParseStrings.
+class TOFXReader {
+public:
+    TOFXReader(const QStringList &lines, const QString &fileName, const TLoadCallback &loadCallback,
+               const TImportItemCallback &viewCallback)
+        : FLines(lines), FFileName(QFileInfo(fileName).fileName()), FLoad(loadCallback), FView(viewCallback)
+    {
+    }
+
+    int Run()
+    {
+        Load(lmStart, 0);
+        try {
+            ReadLoop();
+            HandOver();
+        } catch (...) {
+            FinishRead();
+            Load(lmFinish, 0);
+            throw;
+        }
+        FinishRead();
+        Load(lmFinish, 0);
+        return FCounter;
+    }
+
+private:
+    bool Load(int mode, int progress) { return FLoad ? FLoad(mode, progress) : true; }
+
+    // ---- text stream ----
+    bool LinesRemain() const { return FLineIndex < FLines.size(); }
+    bool BufferEmpty() const { return FPos >= FBuffer.size(); }
+
+    // Takes lines until one adds text (the lines before the start marker are dropped).
+    void ReadMore()
+    {
+        if (BufferEmpty())
+            FNeedMore = true;
+        while (FNeedMore && LinesRemain()) {
+            const QString &line = FLines.at(FLineIndex++);
+            if (!FStarted) {
+                qsizetype k = line.indexOf(QLatin1String("<OFX>"));
+                if (k < 0)
+                    k = line.indexOf(QLatin1String("<OFC>"));
+                if (k < 0)
+                    continue;
+                FStarted = true;
+                FBuffer.append(Trim(line.mid(k + 5)));
+            } else {
+                FBuffer.append(Trim(line));
+            }
+            FNeedMore = false;
+        }
+    }
+
+    // First position of c at or after FPos, -1 when absent. The hint remembers how far the
+    // buffer is known to hold no c, so a long run without one is not searched again.
+    qsizetype Find(QChar c, qsizetype &hint)
+    {
+        const qsizetype from = qMax(FPos, hint);
+        const qsizetype k = FBuffer.indexOf(c, from);
+        if (k < 0)
+            hint = FBuffer.size();
+        return k;
+    }
+
+    void Compact()
+    {
+        if (FPos >= FBuffer.size()) {
+            FBuffer.resize(0); // keeps the storage for the next lines
+            FPos = FLtHint = FGtHint = 0;
+        } else if (FPos > 65536 && FPos * 2 > FBuffer.size()) {
+            FBuffer.remove(0, FPos);
+            FLtHint = qMax<qsizetype>(0, FLtHint - FPos);
+            FGtHint = qMax<qsizetype>(0, FGtHint - FPos);
+            FPos = 0;
+        }
+    }
+
+    // One step towards a token with both tag and value.
+    void Tokenize()
+    {
+        const qsizetype len = FBuffer.size();
+        qsizetype p = Find(QLatin1Char('<'), FLtHint);
+        if (p < 0) {
+            if (LinesRemain()) {
+                FNeedMore = true;
+                return;
+            }
+            p = len;
+        }
+        if (FHasTag) {
+            // The text before "<" without the characters <= U+0020 at either end.
+            qsizetype b = FPos, e = p;
+            while (b < e && FBuffer.at(b).unicode() <= 0x20)
+                ++b;
+            while (e > b && FBuffer.at(e - 1).unicode() <= 0x20)
+                --e;
+            FValue = FBuffer.mid(b, e - b);
+            FHasValue = true;
+            FPos = p;
+        } else {
+            qsizetype q = Find(QLatin1Char('>'), FGtHint);
+            if (q < 0) {
+                if (LinesRemain()) {
+                    FNeedMore = true;
+                    return;
+                }
+                q = len;
+            }
+            if (q > p) {
+                // ASCII upper case, written into the tag's own storage (no new string per tag).
+                const qsizetype end = qMin(q + 1, len);
+                FTag.resize(end - p);
+                QChar *out = FTag.data();
+                for (qsizetype i = p; i < end; ++i) {
+                    const char16_t c = FBuffer.at(i).unicode();
+                    *out++ = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+                }
+                FHasTag = true;
+                FPos = qMin(q + 1, len);
+            } else if (q < p) {
+                FPos = q + 1;
+            } else {
+                // Neither "<" nor ">" is left and no line follows: nothing more can be read.
+                FPos = len;
+            }
+        }
+        if (BufferEmpty())
+            FNeedMore = true;
+        Compact();
+    }
+
+    void ReadLoop()
+    {
+        while (LinesRemain() || !BufferEmpty()) {
+            if (!Load(lmProgress, FCounter))
+                break;
+            FReprocess = false;
+            ReadMore();
+            if ((!FHasTag || !FHasValue) && !BufferEmpty())
+                Tokenize();
+            if (FHasTag && FHasValue) {
+                HandleToken();
+                if (!FReprocess) {
+                    FHasTag = FHasValue = false;
+                    FTag.resize(0);
+                    FValue.clear();
+                }
+            }
+        }
+    }
+
+    // ---- tokens ----
+    void HandleToken()
+    {
+        const TagId id = LookUpTag(FTag);
+
+        // The security list, inside or outside a statement.
+        switch (id) {
+        case TagId::SecList:
+            FInSecList = true;
+            ClearSecurity();
+            break;
+        case TagId::SecInfo:
+            FSecCommit = false;
+            break;
+        case TagId::SecInfoEnd:
+            FSecCommit = true;
+            break;
+        case TagId::SecListEnd:
+            FSecCommit = true;
+            FInSecList = false;
+            break;
+        default:
+            break;
+        }
+        if (FInSecList) {
+            switch (id) {
+            case TagId::UniqueId: FSecUniqueId = FValue; break;
+            case TagId::UniqueIdType: FSecUniqueIdType = FValue; break;
+            case TagId::SecName: FSecName = FValue; break;
+            case TagId::Ticker: FSecTicker = FValue; break;
+            default: break;
+            }
+        }
+        if (FSecCommit) {
+            if (!FSecUniqueId.isEmpty())
+                AddSecurityByUniqueID(FSecUniqueId, FSecUniqueIdType, FSecName, FSecTicker);
+            ClearSecurity();
+            FSecCommit = false;
+        }
+
+        // Statement start and end.
+        if (id == TagId::CcStmtRs || id == TagId::StmtRs || id == TagId::InvStmtRs
+            || (id == TagId::BankTranList && !FInStatement)) {
+            if (FInStatement) {
+                // A new statement before the old one ended: close it, then start anew.
+                LeaveStatement();
+                FReprocess = true;
+            } else {
+                StartStatement(id);
+            }
+            FInLedger = false;
+        } else if (id == TagId::CcStmtRsEnd || id == TagId::StmtRsEnd || id == TagId::InvStmtRsEnd) {
+            if (FInStatement)
+                LeaveStatement();
+            else
+                FInStatement = true;
+            FInLedger = false;
+        }
+
+        if (!FInStatement) {
+            // Nothing else is read outside a statement; an account left empty goes.
+            if (FCurrent && !FCurrent->HasTransactions()) {
+                FAccounts.removeOne(FCurrent);
+                delete FCurrent;
+                FCurrent = nullptr;
+            }
+            return;
+        }
+
+        switch (id) {
+        case TagId::CcStmtRs: case TagId::StmtRs: case TagId::InvStmtRs: case TagId::BankTranList:
+        case TagId::CcStmtRsEnd: case TagId::StmtRsEnd: case TagId::InvStmtRsEnd:
+            break;
+        case TagId::AcctId:
+            if (FInCcTo && FInCcStatement)
+                CreditCardDestination(FValue);
+            else if (!InTransferDestination() && FCurrent)
+                FCurrent->SetAccountID(FValue);
+            break;
+        case TagId::CcAcctTo: FInCcTo = true; break;
+        case TagId::CcAcctToEnd: FInCcTo = false; break;
+        case TagId::BankAcctTo: FInBankTo = true; break;
+        case TagId::BankAcctToEnd: FInBankTo = false; break;
+        case TagId::BankId:
+            if (!InTransferDestination() && FCurrent)
+                FCurrent->SetBankID(FValue);
+            break;
+        case TagId::BranchId:
+            if (!InTransferDestination() && FCurrent)
+                FCurrent->SetBranchID(FValue);
+            break;
+        case TagId::IntuBid:
+            if (FCurrent)
+                FCurrent->SetIntuBID(FValue);
+            break;
+        case TagId::Org:
+            if (FCurrent)
+                FCurrent->SetFinancialOrganization(FValue);
+            break;
+        case TagId::Fid:
+            if (FCurrent)
+                FCurrent->SetFinancialOrganizationID(FValue);
+            break;
+        case TagId::CurDef:
+            if (FCurrent)
+                FCurrent->SetCurrency(FValue);
+            break;
+        case TagId::AcctType:
+            if (!InTransferDestination() && FCurrent) {
+                FCurrent->SetAccountName(QString());
+                FCurrent->SetAccountRawType(FValue);
+                FCurrent->SetAccountType(TParsedAccount::GetAccountType(FValue));
+            }
+            break;
+        case TagId::LedgerBal: FInLedger = true; break;
+        case TagId::AvailBal: case TagId::LedgerBalEnd: FInLedger = false; break;
+        case TagId::BalAmt:
+            if (FInLedger && FCurrent)
+                FCurrent->SetRawBalance(BalanceInLocale(FValue));
+            break;
+        case TagId::StmtTrn:
+            TransactionStart(QString());
+            break;
+        case TagId::StmtTrnEnd:
+            TransactionEnd();
+            break;
+        case TagId::Other:
+            if (FTag.startsWith(QLatin1String("</"))) {
+                if (IsInvestmentAggregate(TagName(FTag, 2)))
+                    TransactionEnd();
+            } else if (FTag.startsWith(QLatin1Char('<'))) {
+                const QString name = TagName(FTag, 1);
+                if (IsInvestmentAggregate(name))
+                    TransactionStart(name);
+            }
+            break;
+        default:
+            if (FInTransaction)
+                KeepValue(id);
+            break;
+        }
+    }
+
+    // The ledger balance as the account reads it, with the user's decimal separator: the
+    // first "." becomes that separator. OFX also allows a decimal comma (amounts carry no
+    // group separators), so a value without "." has its first "," turned likewise; otherwise
+    // "1234,56" would read as no number under a "." locale and the balance would be lost.
+    static QString BalanceInLocale(const QString &value)
+    {
+        const QChar separator = RegionalSettings::current().decimalSeparator;
+        qsizetype k = value.indexOf(QLatin1Char('.'));
+        if (k < 0)
+            k = value.indexOf(QLatin1Char(','));
+        if (k < 0 || value.at(k) == separator)
+            return value;
+        QString raw = value;
+        raw[k] = separator;
+        return raw;
+    }
+
+    // The tag's name without its opening and closing brackets.
+    static QString TagName(const QString &tag, int openLength)
+    {
+        qsizetype n = tag.size() - openLength;
+        if (tag.endsWith(QLatin1Char('>')))
+            --n;
+        return n > 0 ? tag.mid(openLength, n) : QString();
+    }
+
+    bool InTransferDestination() const { return FInCcTo || FInBankTo; }
+
+    void KeepValue(TagId id)
+    {
+        switch (id) {
+        case TagId::TrnType: FSlots[sTrnType] = FValue; break;
+        case TagId::DtPosted: FSlots[sDtPosted] = FValue; break;
+        case TagId::DtUser: FSlots[sDtUser] = FValue; break;
+        case TagId::DtSettle: FSlots[sDtSettle] = FValue; break;
+        case TagId::DtTrade: FSlots[sDtTrade] = FValue; break;
+        case TagId::TrnAmt: case TagId::Total: FSlots[sAmount] = FValue; break;
+        case TagId::FitId: FSlots[sFitId] = FValue; break;
+        case TagId::Name: FSlots[sName] = DecodeAmpersands(FValue); break;
+        case TagId::Memo: FSlots[sMemo] = DecodeAmpersands(FValue); break;
+        case TagId::CheckNum: FSlots[sCheckNum] = FValue; break;
+        case TagId::RefNum: FSlots[sRefNum] = FValue; break;
+        case TagId::UniqueId: FSlots[sUniqueId] = FValue; break;
+        case TagId::UniqueIdType: FSlots[sUniqueIdType] = FValue; break;
+        case TagId::Units: FSlots[sUnits] = FValue; break;
+        case TagId::UnitPrice: FSlots[sUnitPrice] = FValue; break;
+        case TagId::Commission: FSlots[sCommission] = FValue; break;
+        case TagId::Fees: FSlots[sFees] = FValue; break;
+        case TagId::Markup: FSlots[sMarkup] = FValue; break;
+        case TagId::OptSellType: FSlots[sOptSellType] = FValue; break;
+        case TagId::OptBuyType: FSlots[sOptBuyType] = FValue; break;
+        case TagId::CurSym: FSlots[sCurSym] = FValue; break;
+        case TagId::CurRate: FSlots[sCurRate] = FValue; break;
+        default: break;
+        }
+    }
+
+    void ClearSecurity()
+    {
+        FSecUniqueId.clear();
+        FSecUniqueIdType.clear();
+        FSecName.clear();
+        FSecTicker.clear();
+    }
+
+    void ClearTransactionValues()
+    {
+        for (QString &slot : FSlots)
+            slot.clear();
+        FAction.clear();
+    }
+
+    TParsedAccount *NewAccount()
+    {
+        auto *account = new TParsedAccount(FFileName);
+        FAccounts.append(account);
+        FCurrent = account;
+        return account;
+    }
+
+    void StartStatement(TagId id)
+    {
+        FInStatement = true;
+        FInCcStatement = id == TagId::CcStmtRs;
+        TParsedAccount *account = NewAccount();
+        if (id == TagId::CcStmtRs) {
+            account->SetAccountType(atcCreditCard);
+            account->SetAccountRawType(TOFXParser::CreditCardRawType);
+        } else if (id == TagId::InvStmtRs) {
+            account->SetAccountType(atcInvestment);
+            account->SetAccountRawType(TOFXParser::InvestmentRawType);
+        } else {
+            account->SetAccountType(atcBank);
+            account->SetAccountRawType(QStringLiteral("CHECKING"));
+        }
+    }
+
+    void LeaveStatement()
+    {
+        if (FInTransaction)
+            Commit();
+        FInTransaction = false;
+        FInStatement = false;
+        FInCcStatement = false;
+        FInCcTo = false;
+        FInBankTo = false;
+    }
+
+    // An account id inside a credit-card destination of a credit-card statement: the first
+    // names the statement's sub-account, a different one moves what follows to an account of
+    // its own.
+    void CreditCardDestination(const QString &id)
+    {
+        if (!FCurrent)
+            return;
+        if (FCurrent->SubAccountID().isEmpty()) {
+            FCurrent->SetSubAccountID(id);
+            return;
+        }
+        if (FCurrent->SubAccountID() == id)
+            return;
+        TParsedAccount *before = FCurrent;
+        TParsedAccount *account = NewAccount();
+        account->SetAccountID(before->AccountID());
+        account->SetAccountName(before->AccountName());
+        account->SetAccountRawType(before->AccountRawType());
+        account->SetAccountType(before->AccountType());
+        account->SetCurrency(before->Currency());
+        account->SetBankID(before->BankID());
+        account->SetBranchID(before->BranchID());
+        account->SetIntuBID(before->IntuBID());
+        account->SetSubAccountID(id);
+    }
+
+    void TransactionStart(const QString &action)
+    {
+        if (FInTransaction) {
+            Commit();
+            FInTransaction = false;
+            FReprocess = true;
+            return;
+        }
+        FInTransaction = true;
+        ClearTransactionValues();
+        FAction = action;
+    }
+
+    void TransactionEnd()
+    {
+        if (!FInTransaction)
+            return;
+        Commit();
+        FInTransaction = false;
+    }
+
+    void Commit()
+    {
+        if (!FCurrent)
+            NewAccount();
+        auto T = std::make_unique<TParsedTransaction>();
+
+        const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
+                                  : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
+                                  : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
+                                                                 : FSlots[sDtTrade];
+        if (!dateText.isEmpty())
+            T->SetDate(TOFXParser::OFXStrToDate(dateText));
+        T->SetInitiatedDate(FSlots[sDtUser].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtUser]));
+        T->SetSettleDate(FSlots[sDtSettle].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtSettle]));
+        T->SetTradeDate(FSlots[sDtTrade].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtTrade]));
+
+        if (!FSlots[sOptSellType].isEmpty())
+            T->SetOptionSellType(FSlots[sOptSellType]);
+        if (!FSlots[sOptBuyType].isEmpty())
+            T->SetOptionBuyType(FSlots[sOptBuyType]);
+        if (!FSlots[sAmount].isEmpty())
+            T->SetAmount(StrToAmount(FSlots[sAmount]));
+        if (!FSlots[sCurSym].isEmpty())
+            T->SetCurrency(FSlots[sCurSym]);
+        if (!FSlots[sCurRate].isEmpty()) {
+            const double rate = StrToAmount(FSlots[sCurRate]);
+            if (rate > 0)
+                T->SetRate(rate);
+        }
+        if (!FSlots[sMemo].isEmpty()) {
+            T->SetRawMemo(FSlots[sMemo]);
+            T->SetMemo(FSlots[sMemo]);
+        }
+        if (!FSlots[sName].isEmpty()) {
+            T->SetRawName(FSlots[sName]);
+            T->SetPayee(FSlots[sName]);
+        }
+        if (!FSlots[sCheckNum].isEmpty())
+            T->SetCheckNum(FSlots[sCheckNum]);
+        if (!FSlots[sRefNum].isEmpty())
+            T->SetReference2(FSlots[sRefNum]);
+        if (!FSlots[sFitId].isEmpty())
+            T->SetReference(FSlots[sFitId]);
+        if (!FAction.isEmpty())
+            T->SetInvestmentAction(FAction);
+        if (!FSlots[sTrnType].isEmpty())
+            T->SetTransType(FSlots[sTrnType]);
+        if (!FSlots[sUniqueId].isEmpty()) {
+            T->SetSecurityID(FSlots[sUniqueId]);
+            T->SetSecurityType(FSlots[sUniqueIdType]);
+        }
+        if (!FSlots[sUnitPrice].isEmpty())
+            T->SetPrice(StrToAmount(FSlots[sUnitPrice]));
+        if (!FSlots[sCommission].isEmpty())
+            T->SetCommission(StrToAmount(FSlots[sCommission]));
+        if (!FSlots[sUnits].isEmpty())
+            T->SetQuantity(StrToAmount(FSlots[sUnits]));
+        if (!FSlots[sFees].isEmpty())
+            T->SetFees(StrToAmount(FSlots[sFees]));
+        if (!FSlots[sMarkup].isEmpty())
+            T->SetMarkup(StrToAmount(FSlots[sMarkup]));
+
+        ++FCounter;
+        T->SetRow(FCounter);
+        FCurrent->AddTransaction(T.release());
+        ClearTransactionValues();
+    }
+
+    // ---- end phase ----
+    static void FinishAccount(TParsedAccount *account)
+    {
+        const TParsedTransaction *first = account->FirstTransaction();
+        const TParsedTransaction *last = account->LastTransaction();
+        if (account->TransactionCount() >= 2 && first && last) {
+            // Newest first: walk from the start; oldest first: from the end. Either way the
+            // ledger balance lands on the newest transaction.
+            const bool newestFirst = first->Date() > last->Date();
+            account->ApplyBalance(newestFirst, newestFirst);
+        } else {
+            account->ApplyBalance(false, false);
+        }
+        account->PopulateSecurities();
+    }
+
+    void HandOver()
+    {
+        const QList<TParsedAccount *> accounts = FAccounts;
+        for (TParsedAccount *account : accounts) {
+            FinishAccount(account);
+            int index = 0;
+            TParsedTransaction *T = account->FirstTransaction();
+            while (T) {
+                // Taken first: the receiver may free the one it is given.
+                TParsedTransaction *next = T->NextInAccount();
+                T->EnhanceMemo();
+                if (FView)
+                    FView(T);
+                if (!Load(lmProgress, index))
+                    break;
+                ++index;
+                T = next;
+            }
+        }
+    }
+
+    // The current account is finished once more, or freed when it is empty; so is any other
+    // account of this read that holds no transaction.
+    void FinishRead()
+    {
+        if (FCurrent && AccountList().IndexOf(FCurrent) >= 0) {
+            if (FCurrent->HasTransactions()) {
+                FinishAccount(FCurrent);
+            } else {
+                FAccounts.removeOne(FCurrent);
+                delete FCurrent;
+            }
+        }
+        FCurrent = nullptr;
+        const QList<TParsedAccount *> accounts = FAccounts;
+        for (TParsedAccount *account : accounts) {
+            if (AccountList().IndexOf(account) >= 0 && !account->HasTransactions())
+                delete account;
+        }
+        FAccounts.clear();
+    }
+
+    const QStringList &FLines;
+    const QString FFileName;
+    const TLoadCallback &FLoad;
+    const TImportItemCallback &FView;
+
+    qsizetype FLineIndex = 0;
+    bool FStarted = false;
+    bool FNeedMore = true;
+    QString FBuffer;
+    qsizetype FPos = 0;
+    qsizetype FLtHint = 0;
+    qsizetype FGtHint = 0;
+
+    QString FTag;
+    QString FValue;
+    bool FHasTag = false;
+    bool FHasValue = false;
+
+    bool FInStatement = false;
+    bool FInCcStatement = false;
+    bool FInTransaction = false;
+    bool FReprocess = false;
+    bool FInCcTo = false;
+    bool FInBankTo = false;
+    bool FInLedger = false;
+    bool FInSecList = false;
+    bool FSecCommit = false;
+
+    QString FSlots[SlotCount];
+    QString FAction;
+    QString FSecUniqueId;
+    QString FSecUniqueIdType;
+    QString FSecName;
+    QString FSecTicker;
+
+    TParsedAccount *FCurrent = nullptr;
+    QList<TParsedAccount *> FAccounts;
+    int FCounter = 0;
+};
+
+} // namespace
+
+int TOFXParser::ParseStrings(const QStringList &list, const QString &fileName,
+                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback)
+{
+    TOFXReader reader(list, fileName, loadCallback, viewCallback);
+    return reader.Run();
+}
+
+int TOFXParser::ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
+                          const TImportItemCallback &viewCallback)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(fileName, file.errorString())
+                                     .toStdString());
+    return ParseStrings(StatementFileLines(file.readAll()), fileName, loadCallback, viewCallback);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// OFX-family statements (OFX 1.x SGML, OFX 2.x XML, QFX, QBO, OFC): the reader.
+//
+// The reader collects every account and transaction of the text first and hands the
+// transactions over at the end, account by account, after each account's ledger balance and
+// securities have been filled in and each memo has been enhanced.
+//
+// TOFXParser holds class functions and process-wide options only; it is never instantiated.
+
+#include <QString>
+#include <QStringList>
+
+#include "core/dates/DateTimeValue.h"
+#include "core/model/ParsedTransaction.h"
+
+class TOFXParser {
+public:
+    TOFXParser() = delete;
+
+    // Raw account type words of credit-card and investment statements.
+    static const QString CreditCardRawType; // "CREDITCARD"
+    static const QString InvestmentRawType; // "INVESTMENT"
+
+    // Writer options set by SetLimitMemo: the length to which written memos are cut (255 at
+    // start-up) and the flag stored beside it. The reader uses neither.
+    static int MemoLimit;
+    static bool LimitMemo;
+    static void SetLimitMemo(bool value, int limit);
+
+    // Reads the lines of list into new accounts and transactions. Every transaction goes to
+    // viewCallback at the end, account by account; loadCallback gets (0, 0) first, (1, n)
+    // during the read (false stops it), (1, i) after each hand-over (false ends the hand-over
+    // of that account) and (2, 0) last, also when an error escapes. fileName only names the
+    // accounts (its part without folder). Returns the number of transactions created.
+    static int ParseStrings(const QStringList &list, const QString &fileName,
+                            const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback);
+
+    // Loads a file (as UTF-8; when that is not valid UTF-8 or gives no line, by byte-order
+    // mark, else as ANSI) and reads it with ParseStrings. A file that cannot be opened throws
+    // std::runtime_error.
+    static int ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
+                         const TImportItemCallback &viewCallback);
+
+    // An OFX date-time "YYYYMMDDHHMMSS.XXX[gmt offset:tz name]" as written (the zone is
+    // ignored, so the clock time is kept). Missing parts count as 0; anything that does not
+    // make a valid date-time gives 0.
+    static TDateTime OFXStrToDate(const QString &s);
+};
+
+// Every "&amp;", in any letter case, becomes "&".
+QString DecodeAmpersands(const QString &text);

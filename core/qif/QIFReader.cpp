@@ -1,0 +1,943 @@
+// QIF reader, the reader's options and the tag splitter.
+
+#include "core/qif/QIFParser.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text/AmountHelper.h"
+#include "core/dates/Clock.h"
+#include "core/text/CodePage.h"
+#include "core/dates/DateHelper.h"
+#include "core/payees/PayeeCleanup.h"
+#include "core/text/TextUtils.h"
+
+// ---------------------------------------------------------------------------------------
+// Options
+// ---------------------------------------------------------------------------------------
+
+QString TQIFParser::DateFormat = QStringLiteral("MM/DD'YYYY");
+quint8 TQIFParser::PayeeAs = 0;
+quint8 TQIFParser::MemoAs = 0;
+quint8 TQIFParser::CheckAs = 0;
+quint8 TQIFParser::CategoryAs = 0;
+bool TQIFParser::BuyChangeToReinvDiv = false;
+bool TQIFParser::LimitMemo = false;
+bool TQIFParser::LimitCategory = false;
+bool TQIFParser::PassTransactionID = false;
+bool TQIFParser::DuplicatePayeeMemo = false;
+bool TQIFParser::UseMemoForPayee = false;
+
+const QString TQIFParser::CheckTransactionType = QStringLiteral("Check transaction");
+const QString TQIFParser::DepositTransactionType = QStringLiteral("Deposit transaction");
+const QString TQIFParser::PaymentTransactionType = QStringLiteral("Payment transaction");
+const QString TQIFParser::InvestmentTransactionType = QStringLiteral("Investment transaction");
+const QString TQIFParser::ElectronicPayeeType = QStringLiteral("Electronic payee transaction");
+
+void TQIFParser::SetDateFormat(const QString &s) { DateFormat = s; }
+
+void TQIFParser::SetRemap(quint8 payeeAs, quint8 memoAs, quint8 checkAs, quint8 categoryAs)
+{
+    PayeeAs = payeeAs;
+    MemoAs = memoAs;
+    CheckAs = checkAs;
+    CategoryAs = categoryAs;
+}
+
+void TQIFParser::SetBuyChangeToReinvDiv(bool value) { BuyChangeToReinvDiv = value; }
+void TQIFParser::SetLimitMemo(bool value) { LimitMemo = value; }
+void TQIFParser::SetLimitCategory(bool value) { LimitCategory = value; }
+void TQIFParser::SetPassTransactionID(bool value) { PassTransactionID = value; }
+void TQIFParser::SetDuplicatePayeeMemo(bool value) { DuplicatePayeeMemo = value; }
+void TQIFParser::SetUseMemoForPayee(bool value) { UseMemoForPayee = value; }
+
+void TQIFParser::ResetOptions()
+{
+    DateFormat = QStringLiteral("MM/DD'YYYY");
+    SetRemap(0, 0, 0, 0);
+    BuyChangeToReinvDiv = false;
+    LimitMemo = false;
+    LimitCategory = false;
+    PassTransactionID = false;
+    DuplicatePayeeMemo = false;
+    UseMemoForPayee = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tag splitting
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+inline bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+
+// The parts of one line as views into the trimmed line, with the tag kept as up to two
+// characters, so that splitting a line copies nothing.
+struct LineParts {
+    char16_t t0 = 0;
+    char16_t t1 = 0;
+    QStringView subTag;
+    QStringView value;
+    QStringView fullValue;
+};
+
+// trimmed must already be trimmed and must outlive p.
+void SplitTrimmedLine(QStringView trimmed, LineParts &p)
+{
+    p = LineParts();
+    if (trimmed.isEmpty())
+        return;
+    qsizetype b = 0, e = trimmed.size();
+    if (trimmed.at(0) == u'"' && e > 1) {
+        b = 1;
+        if (trimmed.at(e - 1) == u'"')
+            --e;
+        if (b >= e) // the text was two double quotes: nothing is left
+            return;
+    }
+    p.t0 = trimmed.at(b).unicode();
+    qsizetype valueStart = b + 1;
+    if ((p.t0 == u'K' || p.t0 == u'X') && b + 1 < e) {
+        p.t1 = trimmed.at(b + 1).unicode();
+        valueStart = b + 2;
+    } else if (p.t0 == u'K' || p.t0 == u'X') {
+        valueStart = e;
+    }
+    if (valueStart < e)
+        p.fullValue = trimmed.sliced(valueStart, e - valueStart);
+    p.value = p.fullValue;
+    if ((p.t0 == u'!' || p.t0 == u'M') && p.t1 == 0) {
+        const qsizetype colon = IndexOfChar(p.fullValue, u':');
+        if (colon >= 0) {
+            p.subTag = TrimView(p.fullValue.first(colon));
+            p.value = TrimView(p.fullValue.sliced(colon + 1));
+        }
+    }
+}
+
+} // namespace
+
+void SplitTagValue(const QString &line, TagValue &tv)
+{
+    const QString trimmed = Trim(line);
+    LineParts p;
+    SplitTrimmedLine(trimmed, p);
+    tv.Tag.clear();
+    if (p.t0)
+        tv.Tag.append(QChar(p.t0));
+    if (p.t1)
+        tv.Tag.append(QChar(p.t1));
+    tv.SubTag = p.subTag.toString();
+    tv.Value = p.value.toString();
+    tv.FullValue = p.fullValue.toString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+enum class ListKind {
+    None,        // lines are ignored up to the next header
+    Option,      // "!Option:AutoSwitch" block
+    Account,     // "!Account" block
+    Category,    // "!Type:Cat"
+    Memorized,   // "!Type:Memorized"
+    Ignored,     // class, tag, prices, budget, item, template and payee lists
+    Security,    // "!Type:Security"
+    Transaction, // "!Type:Bank" and every other type word
+};
+
+// Type code of a QIF type word (upper-cased), or 0.
+quint8 TypeCodeOfWord(const QString &upper)
+{
+    if (upper == u"BANK")
+        return atcBank;
+    if (upper == u"CCARD")
+        return atcCreditCard;
+    if (upper == u"CASH")
+        return atcCash;
+    if (upper == u"INVST")
+        return atcInvestment;
+    if (upper == u"OTH A")
+        return atcOtherAsset;
+    if (upper == u"OTH L")
+        return atcOtherLiability;
+    return atcUnknown;
+}
+
+QString FileNamePart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return slash >= 0 ? path.sliced(slash + 1) : path;
+}
+
+// Every blank removed.
+QString WithoutBlanks(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).unicode() != u' ')
+        ++i;
+    if (i == s.size())
+        return s;
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (c != u' ')
+            r.append(c);
+    return r;
+}
+
+// Values that recur from record to record (payees, categories, cleared marks, dates) are
+// kept once: every record that repeats one shares the same string. An open-addressing table
+// (power-of-two size, linear probing, the hash kept beside each text): the look-up runs for
+// several lines of every record, and a node-based set spent most of its time on the bucket
+// division and on following node pointers.
+class SharedTexts {
+public:
+    SharedTexts() : m_slots(kInitialSlots) {}
+
+    // The shared string equal to text. The reference stays valid until the next call: a
+    // caller that keeps the text copies it (the copy shares the characters).
+    const QString &Get(QStringView text)
+    {
+        if (text.isEmpty() || text.size() > kMaxLength)
+            return Unshared(text);
+        // The texts met lately, found by a cheap look at both ends: most lines repeat one of
+        // a few payees or categories. The comparison decides, so a poor spread only costs
+        // misses.
+        QString &recent = m_recent[RecentIndex(text)];
+        if (SameChars(recent, text))
+            return recent;
+        const QString &shared = Lookup(text);
+        recent = shared;
+        return shared;
+    }
+
+private:
+    const QString &Lookup(QStringView text)
+    {
+        const size_t hash = QuickTextHash(text, m_seed);
+        size_t i = Find(text, hash);
+        if (!m_slots[i].text.isNull())
+            return m_slots[i].text;
+        if (m_count >= kMaxCount)
+            return Unshared(text);
+        if ((m_count + 1) * 2 > qsizetype(m_slots.size())) {
+            Rehash();
+            i = Find(text, hash);
+        }
+        m_slots[i] = Slot{hash, text.toString()};
+        ++m_count;
+        return m_slots[i].text;
+    }
+
+    static size_t RecentIndex(QStringView text)
+    {
+        const qsizetype n = text.size();
+        quint64 head = 0, tail = 0;
+        if (n >= 4) {
+            std::memcpy(&head, text.data(), sizeof head);
+            std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                head = (head << 16) | text[i].unicode();
+        }
+        const quint64 h = (head * 0x9e3779b97f4a7c15ull) ^ (tail * 0xc2b2ae3d27d4eb4full) ^ quint64(n);
+        return size_t(h >> (64 - kRecentBits));
+    }
+
+    struct Slot {
+        size_t hash = 0;
+        QString text; // null: the slot is free
+    };
+
+    // The slot that holds text, or the free slot where it belongs.
+    size_t Find(QStringView text, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        for (; !m_slots[i].text.isNull(); i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.hash == hash && SameChars(slot.text, text))
+                break;
+        }
+        return i;
+    }
+
+    const QString &Unshared(QStringView text)
+    {
+        m_unshared = text.toString();
+        return m_unshared;
+    }
+
+    // Doubles the table (kept at most half full, so probes stay short).
+    void Rehash()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (slot.text.isNull())
+                continue;
+            size_t i = slot.hash & mask;
+            while (!m_slots[i].text.isNull())
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    // Long texts rarely recur; a file of only distinct values must not grow the table forever.
+    static constexpr qsizetype kMaxLength = 64;
+    static constexpr qsizetype kMaxCount = 100000;
+    static constexpr size_t kInitialSlots = 1024;
+    const size_t m_seed = QHashSeed::globalSeed();
+    std::vector<Slot> m_slots;
+    qsizetype m_count = 0;
+    QString m_unshared; // a text that is not kept in the table
+    static constexpr int kRecentBits = 8;
+    QString m_recent[size_t(1) << kRecentBits];
+};
+
+class QIFReadState {
+public:
+    QIFReadState(const QString &fileName, const TLoadCallback &load, const TImportItemCallback &view,
+                 const TImportCategoryItemCallback &viewCategory, const TImportMemorizedItemCallback &viewMemorized,
+                 const QString &dateFormat, const QString &currency)
+        : m_fileName(fileName), m_load(load), m_view(view), m_viewCategory(viewCategory),
+          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
+    {
+    }
+
+    void Run(const QStringList &list);
+    // End steps that also run when an error escapes.
+    void FreeEmptyAccount();
+    // After an error: the record and category still open are handed to nobody; free them.
+    void DropOpenItems()
+    {
+        delete m_record;
+        m_record = nullptr;
+        m_splitPart = nullptr;
+        delete m_category;
+        m_category = nullptr;
+    }
+    int Count() const { return m_count; }
+
+private:
+    void HandleLine(const LineParts &tv);
+    bool HandleHeader(const LineParts &tv);
+    void FinishOpenItems();
+    void StartAccount();
+    TParsedAccount *NewAccount(const QString &fileName) const;
+    void FinishCategory();
+    void HandleCategoryLine(const LineParts &tv);
+    void FinishSecurity();
+    void HandleSecurityLine(const LineParts &tv);
+    void HandleAccountLine(const LineParts &tv);
+    void HandleTransactionLine(const LineParts &tv);
+    void FinishRecord();
+    TParsedTransaction *NewSplitPart();
+    void SetDateFrom(const QString &value);
+    const QString &Shared(QStringView text) { return m_shared.Get(text); }
+    // A part of the line being handled as a string of its own that shares the line's buffer.
+    QString Part(QStringView part) const { return m_line ? SharedSlice(*m_line, part) : part.toString(); }
+
+    const QString m_fileName;
+    const TLoadCallback &m_load;
+    const TImportItemCallback &m_view;
+    const TImportCategoryItemCallback &m_viewCategory;
+    const TImportMemorizedItemCallback &m_viewMemorized;
+    const QString m_dateFormat;
+    const QString m_currency;
+
+    ListKind m_kind = ListKind::None;
+    TParsedAccount *m_account = nullptr;
+    TParsedTransaction *m_record = nullptr;
+    TParsedTransaction *m_splitPart = nullptr;
+    TParsedCategory *m_category = nullptr;
+    const QString *m_line = nullptr; // the line being handled, when it is a whole string
+    int m_categoryCount = 0;
+    QString m_secName, m_secTicker, m_secType;
+    bool m_secOpen = false;
+    int m_count = 0;
+
+    // Date texts repeat a lot within one file; each distinct text is recognised once. The
+    // order a text confirmed (if any) is replayed on every later occurrence, so the confirmed
+    // order ends exactly as if every text had been recognised anew.
+    struct DateResult {
+        bool ok;
+        TDateTime date;
+        bool confirms;
+        QString confirmedOrder;
+    };
+    std::unordered_map<QString, DateResult, QuickTextHasher, TextViewEqual> m_dates;
+    // The last date text looked up and its result: records come in date order mostly.
+    QString m_lastDateText;
+    QString m_lastRawDate; // the text of the last "D" line
+    QString m_lastCleared; // the text of the last "C" line
+    DateResult m_lastDate{false, 0, false, QString()};
+    SharedTexts m_shared;
+};
+
+void QIFReadState::Run(const QStringList &list)
+{
+    static const QString kCaret = QStringLiteral("^");
+    LineParts tv;
+    LineParts next;
+    QString pending; // the text after a "^" that shared its line with it
+    bool hasPending = false;
+    QString current; // a pending text while it is read
+    qsizetype i = 0;
+    for (;;) {
+        QStringView line;
+        if (hasPending) {
+            current = std::move(pending);
+            hasPending = false;
+            m_line = &current;
+        } else {
+            if (i >= list.size())
+                break;
+            m_line = &list.at(i);
+            ++i;
+        }
+        line = TrimView(*m_line);
+        if (!m_load(lmProgress, m_count))
+            break;
+        if (line.size() > 1 && line.at(0) == u'^') {
+            pending = line.sliced(1).toString();
+            hasPending = true;
+            line = kCaret;
+        }
+        if (line.isEmpty() && m_record && m_record->isTouched()) {
+            // A blank line ends a record when the next record starts with a cleared mark.
+            const QString *nextLine = hasPending ? &pending : (i < list.size() ? &list.at(i) : nullptr);
+            if (nextLine) {
+                SplitTrimmedLine(TrimView(*nextLine), next);
+                if (next.t0 == u'C' && next.t1 == 0)
+                    line = kCaret;
+            }
+        }
+        SplitTrimmedLine(line, tv);
+        HandleLine(tv);
+    }
+    m_line = nullptr;
+    FinishCategory();
+    FinishRecord();
+}
+
+void QIFReadState::HandleLine(const LineParts &tv)
+{
+    if (tv.t0 == u'!' && HandleHeader(tv))
+        return;
+    if (m_kind != ListKind::Category && m_category)
+        FinishCategory();
+    switch (m_kind) {
+    case ListKind::Account:
+        HandleAccountLine(tv);
+        break;
+    case ListKind::Category:
+        HandleCategoryLine(tv);
+        break;
+    case ListKind::Security:
+        HandleSecurityLine(tv);
+        break;
+    case ListKind::Transaction:
+    case ListKind::Memorized:
+        HandleTransactionLine(tv);
+        break;
+    default:
+        break;
+    }
+}
+
+// Applies a header line; true when the line needs no further handling.
+bool QIFReadState::HandleHeader(const LineParts &tv)
+{
+    const QString value = tv.value.toString();
+    const QString sub = UpperAscii(tv.subTag.toString());
+    const QString val = UpperAscii(value);
+    if (sub == u"OPTION" && val == u"AUTOSWITCH") {
+        FinishOpenItems();
+        m_kind = ListKind::Option;
+        return true;
+    }
+    if (sub == u"CLEAR" && val == u"AUTOSWITCH") {
+        FinishOpenItems();
+        m_kind = ListKind::None;
+        return true;
+    }
+    if (sub.isEmpty() && val == u"ACCOUNT") {
+        FinishOpenItems();
+        StartAccount();
+        return true; // the account block ignores the header line itself
+    }
+    if (sub != u"TYPE")
+        return false; // unknown header: the list kind stays, the line is a "!" line
+    FinishOpenItems();
+    if (val == u"CAT") {
+        m_kind = ListKind::Category;
+    } else if (val == u"MEMORIZED") {
+        m_kind = ListKind::Memorized;
+    } else if (val == u"CLASS" || val == u"TAG" || val == u"PRICES" || val == u"BUDGET" || val == u"INVITEM" ||
+               val == u"TEMPLATE" || val == u"PAYEE") {
+        m_kind = ListKind::Ignored;
+    } else if (val == u"SECURITY") {
+        m_kind = ListKind::Security;
+    } else {
+        m_kind = ListKind::Transaction;
+        if (!m_account)
+            m_account = NewAccount(m_fileName);
+        if (m_account->AccountType() == atcUnknown) {
+            m_account->SetAccountRawType(value);
+            m_account->SetAccountType(TypeCodeOfWord(val));
+            // An account block that gave a name keeps it.
+            if (m_account->AccountName().isEmpty())
+                m_account->SetAccountName(value);
+        }
+    }
+    return true;
+}
+
+// Every header ends what is open, so nothing of one list runs into the next.
+void QIFReadState::FinishOpenItems()
+{
+    FinishCategory();
+    FinishRecord();
+    FinishSecurity();
+}
+
+void QIFReadState::StartAccount()
+{
+    if (m_account) {
+        if (m_account->HasTransactions())
+            m_account->ApplyBalance(true, false);
+        else
+            delete m_account;
+        m_account = nullptr; // nothing dangles should making the next one fail
+    }
+    m_account = NewAccount(m_fileName);
+    m_kind = ListKind::Account;
+}
+
+TParsedAccount *QIFReadState::NewAccount(const QString &fileName) const
+{
+    auto *account = new TParsedAccount(fileName);
+    account->SetCurrency(m_currency);
+    return account;
+}
+
+void QIFReadState::FreeEmptyAccount()
+{
+    if (m_account && !m_account->HasTransactions()) {
+        delete m_account;
+        m_account = nullptr;
+    }
+}
+
+void QIFReadState::HandleAccountLine(const LineParts &tv)
+{
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_account->SetAccountName(tv.value.toString());
+        break;
+    case u'T': {
+        const QString value = tv.value.toString();
+        m_account->SetAccountRawType(value);
+        const quint8 code = TypeCodeOfWord(UpperAscii(value));
+        if (code != atcUnknown)
+            m_account->SetAccountType(code);
+        break;
+    }
+    case u'^':
+        m_kind = ListKind::None;
+        break;
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishCategory()
+{
+    if (!m_category)
+        return;
+    TParsedCategory *c = m_category;
+    m_category = nullptr;
+    if (m_viewCategory)
+        m_viewCategory(c);
+    else
+        delete c;
+}
+
+void QIFReadState::HandleCategoryLine(const LineParts &tv)
+{
+    if (tv.t0 == u'^' && tv.t1 == 0) {
+        FinishCategory();
+        return;
+    }
+    if (!m_category) {
+        m_category = new TParsedCategory();
+        m_category->SetRow(++m_categoryCount);
+    }
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_category->SetName(tv.value.toString());
+        break;
+    case u'D':
+        m_category->SetDescription(tv.value.toString());
+        break;
+    case u'I':
+        m_category->SetCategoryType(QStringLiteral("I"));
+        break;
+    case u'E':
+        m_category->SetCategoryType(QStringLiteral("E"));
+        break;
+    case u'B':
+        m_category->SetBudget(StrToAmount(tv.value.toString()));
+        break;
+    case u'T':
+        m_category->SetTax(true);
+        break;
+    case u'R':
+        m_category->SetTaxSchedule(tv.value.toString());
+        break;
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishSecurity()
+{
+    if (m_secOpen && !m_secName.isEmpty() && !m_secTicker.isEmpty())
+        AddSecurityByName(m_secName, m_secTicker, m_secType);
+    m_secName.clear();
+    m_secTicker.clear();
+    m_secType.clear();
+    m_secOpen = false;
+}
+
+void QIFReadState::HandleSecurityLine(const LineParts &tv)
+{
+    if (tv.t1 != 0)
+        return;
+    switch (tv.t0) {
+    case u'N':
+        m_secName = tv.value.toString();
+        m_secOpen = true;
+        break;
+    case u'S':
+        m_secTicker = tv.value.toString();
+        m_secOpen = true;
+        break;
+    case u'T':
+        m_secType = tv.value.toString();
+        m_secOpen = true;
+        break;
+    case u'^':
+        m_secOpen = true;
+        FinishSecurity();
+        break;
+    default:
+        break;
+    }
+}
+
+TParsedTransaction *QIFReadState::NewSplitPart()
+{
+    if (!m_record->SplitPart())
+        m_record->SetSplitParent(true);
+    auto *part = new TParsedTransaction(m_account);
+    part->SetDate(m_record->Date());
+    part->SetRawDate(m_record->RawDate());
+    part->SetPayee(m_record->Payee());
+    m_record->AddSplitTransaction(part); // also marks the part as a split part
+    return part;
+}
+
+void QIFReadState::SetDateFrom(const QString &value)
+{
+    const bool blanks = IndexOfChar(value, u' ') >= 0;
+    const QString stripped = blanks ? WithoutBlanks(value) : QString();
+    const QString &text = blanks ? stripped : value;
+    if (m_lastDateText.isNull() || !SameChars(text, m_lastDateText)) {
+        const auto it = m_dates.find(text);
+        if (it == m_dates.end()) {
+            DateResult r{false, 0, false, QString()};
+            // Detect whether this text confirms an order: park the confirmed order on a marker.
+            const QString before = TDateHelper::ConfirmedDateFormat();
+            static const QString kMarker = QStringLiteral("\x01");
+            TDateHelper::SetConfirmedDateFormat(kMarker);
+            TDateTime d = 0;
+            try {
+                r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0);
+            } catch (...) {
+                TDateHelper::SetConfirmedDateFormat(before);
+                throw;
+            }
+            r.date = d;
+            const QString after = TDateHelper::ConfirmedDateFormat();
+            if (after == kMarker) {
+                TDateHelper::SetConfirmedDateFormat(before);
+            } else {
+                r.confirms = true;
+                r.confirmedOrder = after;
+            }
+            m_dates.emplace(text, r);
+            m_lastDate = r;
+        } else {
+            m_lastDate = it->second;
+            if (m_lastDate.confirms)
+                TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
+        }
+        m_lastDateText = text;
+    } else if (m_lastDate.confirms) {
+        TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
+    }
+    // A recognised date of 0 (29 February of a year without one) counts as not recognised.
+    if (m_lastDate.ok && m_lastDate.date != 0)
+        m_record->SetDate(m_lastDate.date);
+    else
+        m_record->SetDate(Clock::Today());
+}
+
+void QIFReadState::HandleTransactionLine(const LineParts &tv)
+{
+    if (!m_account)
+        m_account = NewAccount(m_kind == ListKind::Memorized ? QStringLiteral("Memorized(Internal)") : m_fileName);
+    if (tv.t0 == u'^' && tv.t1 == 0) {
+        FinishRecord();
+        return;
+    }
+    if (!m_record) {
+        m_record = new TParsedTransaction(m_account);
+        m_splitPart = nullptr;
+    }
+    TParsedTransaction *t = m_record;
+    const QStringView value = tv.value;
+    if (tv.t0 == u'K') {
+        switch (tv.t1) {
+        case u'C':
+            t->SetTransType(TQIFParser::CheckTransactionType);
+            break;
+        case u'D':
+            t->SetTransType(TQIFParser::DepositTransactionType);
+            break;
+        case u'P':
+            t->SetTransType(TQIFParser::PaymentTransactionType);
+            break;
+        case u'I':
+            t->SetTransType(TQIFParser::InvestmentTransactionType);
+            break;
+        case u'E':
+            t->SetTransType(TQIFParser::ElectronicPayeeType);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (tv.t0 == u'X') {
+        if (tv.t1 == u'A')
+            t->SetAddress2(Trim(t->Address2() + u' ' + value.toString()));
+        return;
+    }
+    switch (tv.t0) {
+    case u'D':
+        // Records come mostly in date order: the previous record's date text is used again.
+        if (m_lastRawDate.isNull() || !SameChars(value, m_lastRawDate))
+            m_lastRawDate = Shared(value);
+        t->SetRawDate(m_lastRawDate);
+        SetDateFrom(m_lastRawDate);
+        break;
+    case u'M': {
+        const QString memo = Part(tv.fullValue);
+        t->SetRawMemo(memo);
+        t->SetMemo(memo);
+        break;
+    }
+    case u'P': {
+        const QString &payee = Shared(value);
+        t->SetRawName(payee);
+        t->SetPayee(payee);
+        break;
+    }
+    case u'N':
+        if (m_account->AccountType() == atcInvestment) {
+            const QString &action = Shared(value);
+            t->SetInvestmentAction(action);
+            t->SetRawInvestmentAction(action);
+        } else {
+            t->SetCheckNum(Part(value));
+        }
+        break;
+    case u'U':
+        if (t->Amount() != 0)
+            break;
+        [[fallthrough]];
+    case u'T': {
+        const double amount = StrToAmount(value);
+        if (amount > 0) {
+            t->SetAmountIn(amount);
+            t->SetAmountOut(0);
+        } else {
+            t->SetAmountOut(amount == 0 ? 0.0 : -amount);
+            t->SetAmountIn(0);
+        }
+        break;
+    }
+    case u'A':
+        t->SetAddress(Trim(t->Address() + u' ' + value.toString()));
+        break;
+    case u'L':
+        t->SetRawCategory(Shared(value));
+        break;
+    case u'C':
+        // Nearly every record carries the same mark.
+        if (m_lastCleared.isNull() || !SameChars(value, m_lastCleared))
+            m_lastCleared = Shared(value);
+        t->SetCleared(m_lastCleared);
+        break;
+    case u'F':
+        t->SetReimbursed(Shared(value));
+        break;
+    case u'Y':
+        t->SetSecurityName(Shared(value));
+        break;
+    case u'I':
+        t->SetPrice(StrToAmount(value));
+        break;
+    case u'Q':
+        t->SetQuantity(StrToAmount(value));
+        break;
+    case u'O':
+        t->SetCommission(StrToAmount(value));
+        break;
+    case u'S':
+        if (!m_splitPart || m_splitPart->HasCategory())
+            m_splitPart = NewSplitPart();
+        m_splitPart->SetRawCategory(Shared(value));
+        t->SetTouched();
+        break;
+    case u'E': {
+        if (!m_splitPart || m_splitPart->HasMemo())
+            m_splitPart = NewSplitPart();
+        const QString memo = Part(value);
+        m_splitPart->SetRawMemo(memo);
+        m_splitPart->SetMemo(memo);
+        break;
+    }
+    case u'$': {
+        const double v = StrToAmount(value);
+        if (m_splitPart)
+            m_splitPart->SetSplitAmount(v);
+        else if (t->Amount() == 0)
+            t->SetAmount(v);
+        else
+            t->SetAmountTransferred(v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QIFReadState::FinishRecord()
+{
+    TParsedTransaction *t = m_record;
+    if (!t)
+        return;
+    m_record = nullptr;
+    m_splitPart = nullptr;
+    if (!t->isTouched()) {
+        delete t;
+        return;
+    }
+    // From here on the record is in the model's hands even if a callback fails.
+    t->PopulateSecurityByName();
+    ++m_count;
+    t->SetRow(m_count);
+    if (t->SplitParent()) {
+        bool anyAmount = false;
+        for (const TParsedTransaction *part : t->Split())
+            if (part->SplitAmount() != 0) {
+                anyAmount = true;
+                break;
+            }
+        if (!anyAmount) {
+            // Not a split after all. Freeing a part takes it out of the split list (and out of
+            // the account); the parts carry no amount, so nothing is lost.
+            const QList<TParsedTransaction *> parts = t->Split();
+            for (TParsedTransaction *part : parts)
+                delete part;
+            t->SetSplitParent(false);
+        }
+    }
+    if (!t->SplitPart() && t->Account()) {
+        TParsedAccount *a = t->Account();
+        a->SetBalance(a->Balance() + (t->AmountIn() - t->AmountOut()));
+        t->SetBalance(a->Balance());
+    }
+    if (TQIFParser::PayeeAs || TQIFParser::MemoAs || TQIFParser::CheckAs || TQIFParser::CategoryAs)
+        RemapTransactionFields(t, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs,
+                               TQIFParser::CategoryAs);
+    if (m_kind == ListKind::Memorized) {
+        if (m_viewMemorized)
+            m_viewMemorized(t);
+    } else {
+        m_view(t);
+    }
+}
+
+} // namespace
+
+int TQIFParser::ParseStrings(const QStringList &list, const QString &fileName, const TLoadCallback &loadCallback,
+                             const TImportItemCallback &viewCallback,
+                             const TImportCategoryItemCallback &viewCategoryCallback,
+                             const TImportMemorizedItemCallback &viewMemorizedCallback,
+                             const TImportResetCallback &resetCallback, const QString &aDateFormat,
+                             const QString &aCurrency)
+{
+    Q_UNUSED(resetCallback);
+    TDateHelper::SetPreferredDateFormat(aDateFormat);
+    QIFReadState state(FileNamePart(fileName), loadCallback, viewCallback, viewCategoryCallback,
+                       viewMemorizedCallback, aDateFormat, aCurrency);
+    loadCallback(lmStart, 0);
+    try {
+        state.Run(list);
+    } catch (...) {
+        state.DropOpenItems();
+        state.FreeEmptyAccount();
+        loadCallback(lmFinish, state.Count());
+        throw;
+    }
+    state.FreeEmptyAccount();
+    loadCallback(lmFinish, state.Count());
+    return state.Count();
+}
+
+int TQIFParser::ParseFile(const QString &fileName, const TLoadCallback &loadCallback,
+                          const TImportItemCallback &viewCallback,
+                          const TImportCategoryItemCallback &viewCategoryCallback,
+                          const TImportMemorizedItemCallback &viewMemorizedCallback,
+                          const TImportResetCallback &resetCallback, const QString &aDateFormat,
+                          const QString &aCurrency)
+{
+    try {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray bytes = f.readAll();
+        return ParseStrings(StatementFileLines(bytes), fileName, loadCallback, viewCallback, viewCategoryCallback, viewMemorizedCallback,
+                            resetCallback, aDateFormat, aCurrency);
+    } catch (...) {
+        return 0;
+    }
+}

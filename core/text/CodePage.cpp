@@ -1,0 +1,229 @@
+#include "core/text/CodePage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+
+#include "core/text/TextUtils.h"
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the C1 controls of the same
+// value, as Windows and ICU both read them.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsCp1252(const char *codePage)
+{
+    return codePage && (qstricmp(codePage, "windows-1252") == 0 || qstricmp(codePage, "cp1252") == 0);
+}
+
+bool IsShiftJisFamily(const char *codePage)
+{
+    static const char *const names[] = {"windows-31j", "shift_jis", "shift-jis", "sjis", "cp932", "ms932", "ibm-943_P15A-2003"};
+    for (const char *n : names)
+        if (qstricmp(codePage, n) == 0)
+            return true;
+    return false;
+}
+
+// A byte that starts a two-byte character in the Japanese code page.
+inline bool IsShiftJisLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+QString Decode1252(QByteArrayView bytes)
+{
+    QString r(bytes.size(), Qt::Uninitialized);
+    char16_t *w = reinterpret_cast<char16_t *>(r.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        w[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
+    return r;
+}
+
+char Encode1252Char(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return char(u);
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == u)
+            return char(0x80 + k);
+    return '?';
+}
+
+QByteArray Encode1252(const QString &text)
+{
+    QByteArray r;
+    r.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i; // one code point, one "?"
+        r.append(Encode1252Char(c.unicode()));
+    }
+    return r;
+}
+
+// ICU writes its own substitution for characters a code page lacks (0x1A, or 0xFC 0xFC in
+// the Japanese code page); those become "?". The segment holds no genuine U+001A.
+QByteArray EncodeSegment(QStringView text, const char *codePage)
+{
+    QStringEncoder encoder(codePage, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid())
+        return QByteArray();
+    QByteArray bytes = encoder.encode(text);
+    if (!IsShiftJisFamily(codePage)) {
+        bytes.replace('\x1A', '?');
+        return bytes;
+    }
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar b = uchar(bytes[i]);
+        if (IsShiftJisLead(b) && i + 1 < bytes.size()) {
+            if (b == 0xFC && uchar(bytes[i + 1]) == 0xFC)
+                out.append('?');
+            else
+                out.append(bytes.constData() + i, 2);
+            i += 2;
+        } else {
+            out.append(b == 0x1A ? '?' : char(b));
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsSingleByteWindows(const char *codePage)
+{
+    return qstrnicmp(codePage, "windows-125", 11) == 0;
+}
+
+} // namespace
+
+QString DecodeCodePage(const QByteArray &bytes, const char *codePage)
+{
+    if (bytes.isEmpty())
+        return QString();
+    if (!codePage || IsCp1252(codePage))
+        return Decode1252(bytes);
+    if (IsSingleByteWindows(codePage) && IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return Decode1252(bytes);
+    if (IsShiftJisFamily(codePage)) {
+        // ICU keeps a lone lead byte at the end for more input that never comes; it stands
+        // for a character that could not be read.
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        bool danglingLead = false;
+        while (i < n) {
+            const uchar b = uchar(bytes[i]);
+            const bool lead = IsShiftJisLead(b);
+            if (lead && i + 1 == n)
+                danglingLead = true;
+            i += lead ? 2 : 1;
+        }
+        if (danglingLead)
+            return decoder.decode(QByteArrayView(bytes).first(n - 1)) + QChar(QChar::ReplacementCharacter);
+    }
+    return decoder.decode(bytes);
+}
+
+QByteArray EncodeCodePage(const QString &text, const char *codePage)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    if (!codePage || IsCp1252(codePage))
+        return Encode1252(text);
+    {
+        QStringEncoder probe(codePage);
+        if (!probe.isValid())
+            return Encode1252(text);
+    }
+    // A genuine U+001A is kept as 0x1A: encode the pieces between such characters separately.
+    QByteArray out;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype sub = text.indexOf(QChar(0x1A), start);
+        const qsizetype end = sub < 0 ? text.size() : sub;
+        if (end > start)
+            out.append(EncodeSegment(QStringView(text).mid(start, end - start), codePage));
+        if (sub < 0)
+            break;
+        out.append('\x1A');
+        start = sub + 1;
+    }
+    return out;
+}
+
+QString DecodeStatementBytes(const QByteArray &bytes)
+{
+    const QByteArrayView v(bytes);
+    if (v.size() >= 3 && uchar(v[0]) == 0xEF && uchar(v[1]) == 0xBB && uchar(v[2]) == 0xBF)
+        return QString::fromUtf8(v.sliced(3));
+    if (v.size() >= 2 && uchar(v[0]) == 0xFF && uchar(v[1]) == 0xFE) {
+        QStringDecoder d(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return d.decode(v.sliced(2));
+    }
+    if (v.size() >= 2 && uchar(v[0]) == 0xFE && uchar(v[1]) == 0xFF) {
+        QStringDecoder d(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return d.decode(v.sliced(2));
+    }
+    return Decode1252(v);
+}
+
+QStringList SplitLines(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    // The lines share the text's buffer instead of each getting one of its own: a statement
+    // of a million records has millions of lines, and an allocation (and a free) per line cost
+    // more than reading them. A line changed later detaches as any shared string does.
+    auto line = [&](qsizetype start, qsizetype length) { return SharedSlice(text, start, length); };
+
+    QStringList lines;
+    // Statement lines are seldom shorter than this; a longer list grows as usual.
+    lines.reserve(n / 16 + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u != '\r' && u != '\n')
+            continue;
+        lines.append(line(start, i - start));
+        if (u == '\r' && i + 1 < n && p[i + 1].unicode() == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(line(start, n - start));
+    return lines;
+}
+
+QStringList StatementFileLines(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    QStringList lines;
+    if (!utf8.hasError())
+        lines = SplitLines(text);
+    if (lines.isEmpty())
+        lines = SplitLines(DecodeStatementBytes(bytes));
+    return lines;
+}

@@ -1,0 +1,140 @@
+// Every statement of the shared corpus that the main window loads converts in a quiet run
+// (the window's creation with an input and an output on the command line, as the program runs
+// it) without crash or hang; reading the output back gives as many transactions, with the same
+// sum of amounts, as reading the input.
+//
+// The conversions run in this process: it is the same code path as the program's quiet run,
+// without starting a hundred processes under the address sanitizer.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QDirIterator>
+#include <QMap>
+
+#include <cmath>
+#include <vector>
+
+#include "core/text/CodePage.h"
+#include "core/statements/ReaderChoice.h"
+
+namespace {
+
+struct Reading {
+    int count = 0;
+    double sum = 0;           // transactions of bank, card, cash and other accounts
+    double investmentSum = 0; // transactions of investment accounts
+};
+
+// Reads a statement as the window reads it and frees what was read.
+Reading ReadStatement(const QString &path)
+{
+    QFile file(path);
+    Reading r;
+    if (!file.open(QIODevice::ReadOnly))
+        return r;
+    QStringList lines = SplitLines(DecodeStatementBytes(file.readAll()));
+    std::vector<TParsedTransaction *> read;
+    ParseStatementStrings(
+        lines, path, QString(), [](int, int) { return true; },
+        [&read](TParsedTransaction *T) {
+            if (T)
+                read.push_back(T);
+        },
+        nullptr, nullptr, [] {}, QString());
+    for (TParsedTransaction *T : read) {
+        ++r.count;
+        const bool investment = T->Account() && T->Account()->AccountType() == atcInvestment;
+        (investment ? r.investmentSum : r.sum) += T->Amount();
+    }
+    for (TParsedTransaction *T : read)
+        delete T;
+    FreeProcessWideLists();
+    return r;
+}
+
+QStringList LoadableCorpusFiles()
+{
+    static const QStringList loaded = {"qif", "qmtf", "qbo", "ofx", "qfx"};
+    QStringList files;
+    QDirIterator it(QStringLiteral(CORVATEL_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (loaded.contains(QFileInfo(f).suffix().toLower()))
+            files << f;
+    }
+    files.sort();
+    return files;
+}
+
+// Statements whose output legitimately reads back differently, with the reason. Keyed by the
+// path below the corpus folder. The amounts of investment accounts are compared only where
+// they can match: a QIF investment record carries the unsigned total of the trade (its action
+// word gives the direction, and the reader takes it as written), where the OFX reader gives
+// the cash effect with its sign.
+const QString kInvestmentTotals = QStringLiteral("investment records carry the unsigned trade total");
+const QMap<QString, QString> &KnownDifferences()
+{
+    static const QMap<QString, QString> known{
+        {"beancount-import/fidelity_treasury.ofx", kInvestmentTotals},
+        {"ledger-autosync/cusip.ofx", kInvestmentTotals},
+        {"libofx/ofx-2.1.1-sect-13.12.ofx", kInvestmentTotals},
+        {"libofx/ofx-2.1.1-sect-16.5.6.2.ofx", kInvestmentTotals},
+        {"libofx/ofx-2.1.1-sect-16.5.6.5.ofx", kInvestmentTotals},
+        {"ofxgo/401k_v203.ofx", kInvestmentTotals},
+        {"ofxgo/inv_v202.ofx", kInvestmentTotals},
+        {"ofxparse/fidelity-brokerage.ofx", kInvestmentTotals},
+        {"ofxparse/fidelity.ofx", kInvestmentTotals},
+        {"ofxparse/investment_401k.ofx", kInvestmentTotals},
+        {"ofxparse/vanguard401k.ofx", kInvestmentTotals},
+        {"ofxtools/invstmtrs.ofx", kInvestmentTotals},
+    };
+    return known;
+}
+
+using CorpusAcceptance = MainWindowFixture;
+
+TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
+{
+    const QStringList files = LoadableCorpusFiles();
+    ASSERT_FALSE(files.isEmpty()) << CORVATEL_CORPUS_DIR;
+    MarkInstalled();
+    const QString out = home.path() + QStringLiteral("/out.qif");
+    const QString corpus = QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).absolutePath() + QLatin1Char('/');
+    QStringList unexpected;
+    for (const QString &file : files) {
+        const QString name = file.mid(corpus.size());
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(out);
+        const Reading input = ReadStatement(file);
+
+        TDateHelper::Reset();
+        Open({file, out});
+        EXPECT_TRUE(window->QuietConversionDone());
+        EXPECT_TRUE(window->QuietConversionSucceeded()) << services->messageTexts().join(' ').toStdString();
+        window.reset();
+        FreeProcessWideLists();
+        ResetSettingsStores();
+        ResetTranslator();
+        ASSERT_TRUE(QFile::exists(out));
+
+        TDateHelper::Reset();
+        const Reading output = ReadStatement(out);
+        const bool investmentMayDiffer = KnownDifferences().contains(name);
+        const double tolerance = 0.005 * std::max(1, input.count);
+        const bool sameSum = std::fabs(output.sum - input.sum) <= tolerance;
+        const bool sameInvestmentSum = std::fabs(output.investmentSum - input.investmentSum) <= tolerance;
+        if (output.count != input.count || !sameSum || sameInvestmentSum == investmentMayDiffer)
+            unexpected << QStringLiteral("%1: in %2 / %3 / %4, out %5 / %6 / %7")
+                              .arg(name)
+                              .arg(input.count)
+                              .arg(input.sum, 0, 'f', 2)
+                              .arg(input.investmentSum, 0, 'f', 2)
+                              .arg(output.count)
+                              .arg(output.sum, 0, 'f', 2)
+                              .arg(output.investmentSum, 0, 'f', 2);
+        services->clear();
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The built program converting quietly, as a user runs it: "corvatel in1 in2 out.qif" with the
+// options stored in the settings, checked byte by byte.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QProcess>
+
+namespace {
+
+class EndToEnd : public MainWindowFixture
+{
+protected:
+    QString Program() const { return QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel"); }
+
+    // Runs the program on the offscreen platform with the temporary home; returns its exit code.
+    int Run(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Nothing may reach outside: any request would go to the local server.
+        env.insert(QStringLiteral("http_proxy"), server.base());
+        env.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(Program(), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        stdoutText = process.readAllStandardOutput();
+        stderrText = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    QByteArray Read(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QByteArray stdoutText, stderrText;
+};
+
+// Every line ends in CR LF, the last one included.
+bool CrLfLines(const QByteArray &bytes)
+{
+    return bytes.endsWith("\r\n") && bytes.count('\n') == bytes.count("\r\n") && bytes.count('\r') == bytes.count("\r\n");
+}
+
+TEST_F(EndToEnd, QuietConversionWritesTheTargetsBytes)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    // UTF-8 with a mark: a Hebrew payee, a Japanese memo, a euro amount text in another memo.
+    const QString qif = WriteFile(QStringLiteral("in.qif"),
+                                  "\xEF\xBB\xBF!Type:Bank\r\nD03/05/2024\r\nT-12.50\r\nP\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n"
+                                  "M\xE5\x86\x86\r\n^\r\nD03/06/2024\r\nT7.25\r\nPCaf\xC3\xA9\r\nM5 \xE2\x82\xAC\r\n^\r\n");
+    const QString qfx = QStringLiteral(CORVATEL_SOURCE_DIR) + QStringLiteral("/examples/sample.qfx");
+    const QString out = home.path() + QStringLiteral("/out.qif");
+
+    const struct {
+        const char *target;
+        const char *encoding;
+        const char *dateFormat;
+        QByteArray start;
+        QList<QByteArray> contains;
+    } cases[] = {
+        {"Quicken 2018+ Win", "Hebrew", "MM/DD'YYYY", "!Type:Bank\r\n",
+         {"D03/05'2024\r\n", "T-12.50\r\n", "P\xF9\xEC\xE5\xED\r\n", "M?\r\n", "PCaf?\r\n", "M5 \x80\r\n"}},
+        {"YNAB", "Hebrew", "MM/DD/YYYY", "\xEF\xBB\xBF!Type:Bank\r\n",
+         {"P\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n", "M\xE5\x86\x86\r\n", "PCaf\xC3\xA9\r\n"}},
+        {"Quicken UK", "Western", "MM/DD'YYYY", "!Type:Bank\r\n",
+         {"D05/03/2024\r\n", "P????\r\n", "PCaf\xE9\r\n", "M5 \x80\r\n"}},
+        {"MS Money or other", "Japanese", "YYYY-MM-DD", "!Type:Bank\r\n",
+         {"D2024-03-05\r\n", "M\x89\x7E\r\n", "P????\r\n"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        Store({{"installed", "45000"},
+               {"FileTarget", QString::fromLatin1(c.target)},
+               {"qifoutputencoding", QString::fromLatin1(c.encoding)},
+               {"DateFormat", QString::fromLatin1(c.dateFormat)}});
+        QFile::remove(out);
+        EXPECT_EQ(Run({qif, out}), 0) << stderrText.toStdString();
+        const QByteArray bytes = Read(out);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(20).toHex(' ').toStdString();
+        for (const QByteArray &piece : c.contains)
+            EXPECT_TRUE(bytes.contains(piece)) << piece.toHex(' ').toStdString();
+        EXPECT_TRUE(CrLfLines(bytes));
+        EXPECT_EQ(bytes.count("^\r\n"), 2);
+        EXPECT_TRUE(stdoutText.isEmpty());
+    }
+
+    // Two statements of different formats into one file, one account block each.
+    Store({{"FileTarget", QStringLiteral("Quicken 2018+ Win")}, {"qifoutputencoding", QStringLiteral("Western")}});
+    EXPECT_EQ(Run({qfx, qif, out}), 0) << stderrText.toStdString();
+    const QByteArray both = Read(out);
+    EXPECT_EQ(both.count("\r\nD"), 7) << "every transaction of both";
+    EXPECT_EQ(both.count("!ACCOUNT\r\n"), 4) << "the account list and one header per account";
+    EXPECT_TRUE(both.contains("PNorthwind Payroll\r\n"));
+    EXPECT_TRUE(CrLfLines(both));
+    EXPECT_TRUE(server.requests.isEmpty()) << "a settled installation sends nothing";
+}
+
+TEST_F(EndToEnd, UnreadableOutputFailsWithAMessageAndExitCode)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    const QString qif = WriteFile(QStringLiteral("in.qif"), SmallQif());
+    EXPECT_NE(Run({qif, home.path() + QStringLiteral("/no/such/folder/out.qif")}), 0);
+    EXPECT_TRUE(stderrText.contains("Cannot save to this file")) << stderrText.toStdString();
+    EXPECT_TRUE(stdoutText.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#pragma once
+// Shared pieces of the main-window tests: a temporary home with its settings folder, a local
+// HTTP server standing in for the maker's install-notice service, recorded services and a
+// recorded first-run notice, and a clean process-wide state around every test.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <memory>
+#include <ostream>
+
+#include "core/dates/Clock.h"
+#include "core/dates/DateHelper.h"
+#include "core/dates/DateTimeValue.h"
+#include "platform/IniFile.h"
+#include "app/mainwindow/MainMessages.h"
+#include "app/mapping/NameValueGrid.h"
+#include "tests/app/HomeRedirect.h"
+#include "app/reviewgrid/ReviewGridModel.h"
+#include "core/model/ParsedTransaction.h"
+#include "core/model/ParsedTransactionColumnNames.h"
+#include "app/reviewgrid/ParsedTransactionView.h"
+#include "platform/Registry.h"
+#include "app/application/ProductDefinition.h"
+#include "app/notices/FirstRunNotice.h"
+#include "app/mainwindow/MainWindow.h"
+#include "app/notices/InstallNotice.h"
+#include "app/services/RecordingServices.h"
+#include "app/application/SettingsStores.h"
+#include "localization/Translator.h"
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << "[" << l.join(QStringLiteral(", ")).toStdString() << "]";
+}
+inline void PrintTo(const QByteArray &b, std::ostream *os)
+{
+    *os << '"' << b.toStdString() << '"';
+}
+
+// Accepts connections on 127.0.0.1 and records each complete HTTP request (headers and body).
+class NoticeServer : public QObject
+{
+public:
+    explicit NoticeServer(int status = 200) : m_status(status)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    void setAnswering(bool answering) { m_answering = answering; }
+
+    QList<QByteArray> requests;
+
+    QByteArray body(int i = 0) const
+    {
+        const QByteArray &r = requests.value(i);
+        const qsizetype end = r.indexOf("\r\n\r\n");
+        return end < 0 ? QByteArray() : r.mid(end + 4);
+    }
+    QByteArray header(const QByteArray &name, int i = 0) const
+    {
+        const QByteArray &r = requests.value(i);
+        for (const QByteArray &line : r.left(r.indexOf("\r\n\r\n")).split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (l.toLower().startsWith(name.toLower() + ':'))
+                return l.mid(name.size() + 1).trimmed();
+        }
+        return QByteArray();
+    }
+
+private:
+    void onRead(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray &line : buffer.left(end).split('\n')) {
+            if (line.trimmed().toLower().startsWith("content-length:"))
+                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        requests.append(buffer);
+        buffer.clear();
+        if (!m_answering)
+            return;
+        const QByteArray text = m_status == 200 ? QByteArray("OK") : QByteArray("fail");
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + (m_status == 200 ? " OK" : " Error") +
+                      "\r\nContent-Length: " + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_status;
+    bool m_answering = true;
+};
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        config = home.path() + QStringLiteral("/config/");
+        redirect.Point(home.path(), config);
+        QDir().mkpath(config);
+        settingsFolder = config + QStringLiteral("Vantorelle/");
+        productIni = settingsFolder + QStringLiteral("Corvatel.ini");
+
+        ResetAll();
+        Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
+        TDateHelper::Reset();
+        BusinessModel::SetServiceBase(server.base());
+        SetFormPostTimeoutMs(3000);
+        services = std::make_unique<RecordingServices>();
+        previousServices = AppServices::setCurrent(services.get());
+        TConverterFirstNotice::SetExecHook([this](QDialog &dialog) {
+            ++noticesShown;
+            noticeSize = dialog.size();
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TConverterFirstNotice::SetExecHook({});
+        AppServices::setCurrent(previousServices);
+        BusinessModel::SetServiceBase(QString());
+        SetFormPostTimeoutMs(15000);
+        ResetAll();
+        Clock::Reset();
+        TDateHelper::Reset();
+        redirect.Restore();
+    }
+    void ResetAll()
+    {
+        SetCommandLineArguments({});
+        SetSetupStepFailed(false);
+        FreeProcessWideLists();
+        ResetTranslator();
+        ResetSettingsStores();
+        Registry::ClearTestValues();
+        ResetMainMessages();
+        ResetCaptionTexts();
+        TParsedTransactionView::ResetFormats();
+    }
+
+    // Writes the product store before the window exists (section "main").
+    void Store(const QList<QPair<QString, QString>> &values)
+    {
+        QDir().mkpath(settingsFolder);
+        IniFile ini(productIni);
+        for (const auto &v : values)
+            ini.writeString(QStringLiteral("main"), v.first, v.second);
+    }
+    // A second start: "installed" present.
+    void MarkInstalled() { Store({{QStringLiteral("installed"), QStringLiteral("45000")}}); }
+
+    TfmMain &Open(const QStringList &arguments = {})
+    {
+        SetCommandLineArguments(arguments);
+        window = std::make_unique<TfmMain>();
+        return *window;
+    }
+    // Frees the window and the process-wide state as the program's end does, so the next Open
+    // is a fresh start.
+    void Restart()
+    {
+        window.reset();
+        FreeProcessWideLists();
+        ResetTranslator();
+        ResetSettingsStores();
+    }
+    IniFile Product() const { return IniFile(productIni); }
+    QString Stored(const QString &key) const { return Product().readString(QStringLiteral("main"), key); }
+
+    template <typename T> T *Find(const char *name) const
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = home.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir home;
+    HomeRedirect redirect;
+    QString config, settingsFolder, productIni;
+    NoticeServer server;
+    std::unique_ptr<RecordingServices> services;
+    AppServices *previousServices = nullptr;
+    std::unique_ptr<TfmMain> window;
+    int noticesShown = 0;
+    QSize noticeSize;
+};
+
+// Two small bank statements (QIF).
+inline QByteArray SmallQif()
+{
+    return "!Type:Bank\r\nD03/05/2024\r\nT-12.50\r\nPACME Store\r\nLGroceries\r\n^\r\n"
+           "D12/31/2023\r\nT100.00\r\nPEmployer\r\nLSalary\r\n^\r\n";
+}

@@ -1,0 +1,160 @@
+// The command line: which run a start makes, what a normal start loads, what a quiet conversion
+// loads, reports and writes.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QLineEdit>
+#include <QProcess>
+
+#include "app/reviewgrid/ReviewGridModel.h"
+
+namespace {
+
+using MainWindowCommandLine = MainWindowFixture;
+
+TEST(CommandLineDecision, QuietExactlyWhenTheLastOfTwoOrMoreArgumentsIsQif)
+{
+    const struct {
+        QStringList arguments;
+        bool setupFailed;
+        bool quiet;
+    } cases[] = {
+        {{"a.qif", "b.qif"}, false, true},
+        {{"a.ofx", "b.QIF"}, false, true},
+        {{"Setup", "y.qif"}, false, true},
+        {{"a.qif", "missing.ofx", "out.qif"}, false, true},
+        {{"b.qif"}, false, false},
+        {{}, false, false},
+        {{"a.qif", "b.ofx"}, false, false},
+        {{"a.qif", "b.qifx"}, false, false},
+        {{"a.qif", "dir.qif/b"}, false, false},
+        {{"setup", "/opt/new/corvatel.qif"}, true, false},
+        {{"a.qif", "b.qif"}, true, false},
+    };
+    for (const auto &c : cases) {
+        SetSetupStepFailed(c.setupFailed);
+        EXPECT_EQ(TfmMain::isCommandLineQuiet(c.arguments), c.quiet) << c.arguments.join(' ').toStdString();
+    }
+    SetSetupStepFailed(false);
+    EXPECT_EQ(LowerFileExt(QStringLiteral("C:\\x.y\\b.QIF")), QStringLiteral(".qif"));
+    EXPECT_EQ(LowerFileExt(QStringLiteral("/x.y/b")), QString());
+}
+
+TEST_F(MainWindowCommandLine, NormalStartLoadsEveryExistingFileAndOpensNoDialog)
+{
+    MarkInstalled();
+    const QString a = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    const QString b = WriteFile(QStringLiteral("b.qmtf"), SmallQif());
+    TfmMain &w = Open({a, home.path() + QStringLiteral("/missing.ofx"), b});
+    EXPECT_EQ(w.GridModel()->rowCount(), 4);
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), b) << "the box keeps the last file";
+    EXPECT_FALSE(w.QuietConversionDone());
+    EXPECT_TRUE(w.FirstTime());
+    EXPECT_TRUE(services->calls().isEmpty()) << "missing files are skipped silently";
+    w.ApplicationEvents1Idle();
+    EXPECT_TRUE(services->callsOf(RecordingServices::CallKind::OpenDialog).isEmpty());
+}
+
+TEST_F(MainWindowCommandLine, FailedSetupStepIgnoresTheCommandLine)
+{
+    MarkInstalled();
+    const QString a = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    SetSetupStepFailed(true);
+    TfmMain &w = Open({a, home.path() + QStringLiteral("/out.qif")});
+    EXPECT_FALSE(w.QuietConversionDone());
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_TRUE(w.FirstTime()) << "an interactive start";
+}
+
+TEST_F(MainWindowCommandLine, QuietConversionLoadsReportsMissingInputsAndSkipsTheInteractiveSteps)
+{
+    Store({{"memorizedaccountnames", "1"}, {"formwidth", "321"}});
+    IniFile(productIni).writeString(QStringLiteral("main_memorizedaccountnames"), QStringLiteral("0"), QStringLiteral("House"));
+    const QString a = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    const QString missing = home.path() + QStringLiteral("/missing.ofx");
+    TfmMain &w = Open({a, missing, home.path() + QStringLiteral("/out.qif")});
+
+    EXPECT_TRUE(w.QuietConversionDone());
+    EXPECT_FALSE(w.QuietConversionSucceeded()) << "an input was missing";
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    EXPECT_EQ(w.PrepareTransactionList().size(), 2) << "every loaded row is checked";
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).contains(missing));
+    EXPECT_FALSE(w.FirstTime()) << "no idle work in a quiet run";
+    EXPECT_TRUE(w.MemorizedAccounts().isEmpty()) << "remembered names are read only by an interactive start";
+    // A quiet first run still writes "installed" and sends the notice; nothing else is written.
+    EXPECT_EQ(server.requests.size(), 1);
+    QStringList keys = Product().keys(QStringLiteral("main"));
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"formwidth", "installed", "memorizedaccountnames"}));
+    window.reset();
+    keys = Product().keys(QStringLiteral("main"));
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"formwidth", "installed", "memorizedaccountnames"})) << "destruction writes nothing";
+
+    // The quiet first run used up the first run: the next interactive start shows no notice.
+    Restart();
+    TfmMain &next = Open();
+    EXPECT_FALSE(next.FirstTimeRun());
+    next.ApplicationEvents1Idle();
+    EXPECT_EQ(noticesShown, 0);
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(MainWindowCommandLine, QuietConversionWithNoInputStillWritesTheOutput)
+{
+    MarkInstalled();
+    const struct {
+        QStringList inputs;
+        QString output;
+    } cases[] = {
+        {{QStringLiteral("Setup")}, QStringLiteral("/y.qif")},                        // not the replacement step
+        {{home.path() + QStringLiteral("/x.qif")}, QStringLiteral("/out.QIF")},      // an input that does not exist
+    };
+    for (const auto &c : cases) {
+        const QString output = home.path() + c.output;
+        TfmMain &w = Open(c.inputs + QStringList{output});
+        EXPECT_TRUE(w.QuietConversionDone()) << c.output.toStdString();
+        EXPECT_EQ(w.GridModel()->rowCount(), 0);
+        EXPECT_TRUE(QFileInfo(output).isFile()) << "written from an empty list: " << c.output.toStdString();
+        Restart();
+    }
+}
+
+TEST_F(MainWindowCommandLine, QuietConversionWritesTheLoadedTransactions)
+{
+    MarkInstalled();
+    const QString a = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    const QString output = home.path() + QStringLiteral("/converted.qif");
+    TfmMain &w = Open({a, output});
+    EXPECT_TRUE(w.QuietConversionSucceeded());
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("ACME Store"));
+    EXPECT_TRUE(bytes.contains("Employer"));
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), a);
+}
+
+// The built program, as a user runs it: no display needed, nothing waits, messages on stderr.
+TEST_F(MainWindowCommandLine, QuietProgramRunsHeadlessAndReportsAMissingInputOnStderr)
+{
+    const QString program = QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(program, {home.path() + QStringLiteral("/nothere.qif"), home.path() + QStringLiteral("/out.qif")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("nothere.qif"));
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// Loading statement files into the main window: several files at once, decoding, the day/month
+// order found in a later file, progress on the tab, the file box's Enter key, the "Input Dates:"
+// reload, unreadable files and what is refused while a read runs.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include "app/services/DesktopHelpers.h"
+
+namespace {
+
+class Loading : public MainWindowFixture
+{
+protected:
+    TfmMain &OpenInstalled()
+    {
+        MarkInstalled();
+        return Open();
+    }
+    // The dates of the loaded transactions, arrival order, as yyyy-MM-dd.
+    QStringList Dates(TfmMain &w) const
+    {
+        QStringList dates;
+        for (const TParsedTransaction *T : w.Transactions())
+            dates.append(QDateFromDateTime(T->Date()).toString(Qt::ISODate));
+        return dates;
+    }
+    QStringList Payees(TfmMain &w) const
+    {
+        QStringList payees;
+        for (const TParsedTransaction *T : w.Transactions())
+            payees.append(T->Payee());
+        return payees;
+    }
+    QString Sub(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        QDir(home.path()).mkpath(folder);
+        return WriteFile(folder + QLatin1Char('/') + name, bytes);
+    }
+};
+
+QByteArray OneQif(const QByteArray &date, const QByteArray &payee)
+{
+    return "!Type:Bank\r\nD" + date + "\r\nT-1.00\r\nP" + payee + "\r\n^\r\n";
+}
+
+TEST_F(Loading, ThreeFilesFromTheDialogAccumulateAndTheLastOneIsShown)
+{
+    TfmMain &w = OpenInstalled();
+    const QString a = Sub(QStringLiteral("one"), QStringLiteral("a.qif"), OneQif("01/02/2024", "Alpha"));
+    const QString b = Sub(QStringLiteral("two"), QStringLiteral("b.qmtf"), OneQif("01/03/2024", "Beta"));
+    const QString c = Sub(QStringLiteral("three"), QStringLiteral("c.QIF"), SmallQif());
+    const QString skipped = Sub(QStringLiteral("three"), QStringLiteral("d.csv"), "Date,Amount\r\n1/2/2024,3\r\n");
+    services->queueOpenFiles({a, b, skipped, c});
+    Find<QPushButton>("btReadFile")->click();
+
+    EXPECT_EQ(Payees(w), (QStringList{"Alpha", "Beta", "ACME Store", "Employer"})) << "a .qmtf is read, a .csv skipped";
+    EXPECT_EQ(w.GridModel()->rowCount(), 4);
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), c);
+    EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
+    EXPECT_EQ(QDir(w.OpenDialog1().initialFolder), QDir(home.path() + QStringLiteral("/three")));
+    auto *tabs = Find<QTabWidget>("pcMain");
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(Find<QWidget>("tsGrid"))), QStringLiteral("Transactions (4)"));
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+
+    // The raw view is filled when it is shown.
+    w.show();
+    tabs->setCurrentWidget(Find<QWidget>("tsSource"));
+    auto *source = Find<QTabWidget>("pcSource");
+    source->setCurrentWidget(Find<QWidget>("tsSourceRawView"));
+    EXPECT_TRUE(Find<QPlainTextEdit>("meFileSource")->toPlainText().contains(QStringLiteral("PEmployer")));
+
+    // A second dialog starts from a cleared grid; cancelling it keeps what is loaded.
+    services->queueCancelledDialog();
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(w.GridModel()->rowCount(), 4);
+    services->queueOpenFiles({a});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(Payees(w), QStringList{"Alpha"});
+}
+
+TEST_F(Loading, TheDialogStartsInTheFolderWrittenInTheBoxElseInDownloads)
+{
+    TfmMain &w = OpenInstalled();
+    const QString downloads = DownloadsFolderPath();
+    const QString named = Sub(QStringLiteral("named"), QStringLiteral("x.qif"), SmallQif());
+    const QString namedFolder = home.path() + QStringLiteral("/named/");
+    const struct {
+        QString box, folder, fileName;
+    } cases[] = {
+        {named, namedFolder, QStringLiteral("x.qif")},
+        {QStringLiteral("  ") + named, namedFolder, QStringLiteral("x.qif")}, // folder from the trimmed text
+        {home.path() + QStringLiteral("/gone/y.qif"), downloads, QStringLiteral("y.qif")},
+        {QStringLiteral("bare.qif"), downloads, QStringLiteral("bare.qif")}, // a bare name names no folder
+        {QString(), downloads, QString()},
+        {MainMessage(MainMsg::FileNamePlaceholder), downloads, QStringLiteral("kept.qif")},
+    };
+    auto *box = Find<QLineEdit>("edFileName");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        w.OpenDialog1().initialFolder.clear();
+        w.OpenDialog1().fileName = QStringLiteral("kept.qif");
+        box->setText(c.box);
+        services->clear();
+        Find<QPushButton>("btReadFile")->click();
+        const auto dialogs = services->callsOf(RecordingServices::CallKind::OpenDialog);
+        ASSERT_EQ(dialogs.size(), 1);
+        EXPECT_EQ(QDir(dialogs.at(0).dialog.initialFolder), QDir(c.folder));
+        EXPECT_EQ(dialogs.at(0).dialog.fileName, c.fileName);
+    }
+}
+
+TEST_F(Loading, ALaterFileThatRevealsDayMonthOrderRedatesTheEarlierOnes)
+{
+    TfmMain &w = OpenInstalled();
+    TDateHelper::SetDefaultYear(2023); // "29/02" without a year has no day in 2023
+    // Read month-first, the first file says 5 March; the blank in its date is ignored like the
+    // reader ignores it. "29/02" is no month-first date (today's date) and no 2023 date at all.
+    const QString first = WriteFile(QStringLiteral("first.qif"),
+                                    "!Type:Bank\r\nD03/05/ 2024\r\nT-1.00\r\nPOne\r\n^\r\nD29/02\r\nT-2.00\r\nPTwo\r\n^\r\n");
+    const QString second = WriteFile(QStringLiteral("second.qif"), OneQif("25/12/2023", "Three"));
+    services->queueOpenFiles({first, second});
+    Find<QPushButton>("btReadFile")->click();
+
+    EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "2024-06-15", "2023-12-25"}));
+    EXPECT_FALSE(TDateHelper::RescanNeeded());
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1) << "day first from now on";
+
+    // An order confirmed by something else before a read does not re-date the next file.
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("d/m/y"));
+    services->queueOpenFiles({WriteFile(QStringLiteral("third.qif"), OneQif("03/05/2024", "Four"))});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(Dates(w), QStringList{"2024-03-05"});
+}
+
+TEST_F(Loading, BytesAreDecodedByTheirMarkElseAsAnsi)
+{
+    const QByteArray body = OneQif("01/02/2024", "Caf\xC3\xA9 \xD7\xA9");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QByteArray utf16le("\xFF\xFE", 2);
+    for (QChar c : QString::fromUtf8(body)) {
+        utf16le.append(char(c.unicode() & 0xFF));
+        utf16le.append(char(c.unicode() >> 8));
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString payee;
+    } cases[] = {
+        {"utf8-mark", bom + body, QString::fromUtf8("Caf\xC3\xA9 \xD7\xA9")},
+        {"utf16le-mark", utf16le, QString::fromUtf8("Caf\xC3\xA9 \xD7\xA9")},
+        {"ansi", OneQif("01/02/2024", "Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
+        // A mark followed by bytes that are no UTF-8: read as ANSI, without the mark in line 1.
+        {"broken-utf8-mark", bom + OneQif("01/02/2024", "Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
+        // Valid UTF-8 up to a sequence cut short at the end of the file: ANSI as well.
+        {"cut-utf8-mark", bom + OneQif("01/02/2024", "Caf\xC3\xA9") + "\xE2\x82", QString::fromUtf8("Caf\xC3\x83\xC2\xA9")},
+    };
+    TfmMain &w = OpenInstalled();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(QString::fromLatin1(c.name) + QStringLiteral(".qif"), c.bytes);
+        services->queueOpenFiles({path});
+        Find<QPushButton>("btReadFile")->click();
+        EXPECT_EQ(Payees(w), QStringList{c.payee});
+        EXPECT_TRUE(w.RawViewText().startsWith(QStringLiteral("!Type:Bank\r\n"))) << w.RawViewText().left(12).toStdString();
+    }
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+}
+
+TEST_F(Loading, MissingAndUnreadableFilesGetAMessageAndTheOthersStillLoad)
+{
+    TfmMain &w = OpenInstalled();
+    const QString good = WriteFile(QStringLiteral("good.qif"), SmallQif());
+    // A file that exists but whose bytes cannot be read, even by root.
+    const QString unreadable = home.path() + QStringLiteral("/mem.qif");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+    services->queueOpenFiles({unreadable, good});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).contains(unreadable));
+
+    services->clear();
+    w.LoadFile(home.path() + QStringLiteral("/gone.qif"));
+    EXPECT_EQ(services->messageTexts(), QStringList{"Please rename the file, so it does not have accented characters."});
+    EXPECT_EQ(services->calls().last().flags, MsgBox::Ok) << "a plain box, without an icon";
+    EXPECT_EQ(w.GridModel()->TransactionCount(), 2);
+}
+
+TEST_F(Loading, EnterInTheBoxLoadsThatFileAloneOrOpensTheDialog)
+{
+    TfmMain &w = OpenInstalled();
+    services->queueOpenFiles({WriteFile(QStringLiteral("a.qif"), OneQif("01/02/2024", "Alpha"))});
+    Find<QPushButton>("btReadFile")->click();
+    ASSERT_EQ(w.GridModel()->rowCount(), 1);
+
+    auto *box = Find<QLineEdit>("edFileName");
+    box->setText(WriteFile(QStringLiteral("b.qif"), SmallQif()));
+    services->clear();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Payees(w), (QStringList{"ACME Store", "Employer"}));
+    EXPECT_TRUE(services->callsOf(RecordingServices::CallKind::OpenDialog).isEmpty());
+
+    box->setText(home.path() + QStringLiteral("/nothere.qif"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(services->callsOf(RecordingServices::CallKind::OpenDialog).size(), 1);
+    EXPECT_EQ(w.GridModel()->rowCount(), 2) << "the cancelled dialog changes nothing";
+
+    // An existing file of another type: the grid is cleared, nothing is read, and the raw view
+    // keeps the last file read.
+    box->setText(WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n1/2/2024,3\r\n"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
+}
+
+TEST_F(Loading, AnEmptyBoxShowsTheGreyItalicPlaceholderAndEnteringEmptiesIt)
+{
+    TfmMain &w = OpenInstalled();
+    auto *box = Find<QLineEdit>("edFileName");
+    const QColor grey = QApplication::palette(box).color(QPalette::Disabled, QPalette::Text);
+    box->clear();
+    w.edFileNameExit();
+    EXPECT_EQ(box->text(), MainMessage(MainMsg::FileNamePlaceholder));
+    EXPECT_TRUE(box->font().italic());
+    EXPECT_EQ(box->palette().color(QPalette::Text), grey);
+
+    w.edFileNameEnter();
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(box->font().italic());
+    EXPECT_EQ(box->palette().color(QPalette::Text), QApplication::palette(box).color(QPalette::Text));
+
+    // Leaving a box that holds a name keeps it, upright.
+    box->setText(QStringLiteral("/some/file.qif"));
+    w.edFileNameExit();
+    EXPECT_EQ(box->text(), QStringLiteral("/some/file.qif"));
+    EXPECT_FALSE(box->font().italic());
+}
+
+TEST_F(Loading, InputDatesChangeReloadsTheNamedFile)
+{
+    TfmMain &w = OpenInstalled();
+    auto *dates = Find<QComboBox>("cbInputDateFormat");
+    ASSERT_GE(dates->count(), 2);
+    emit dates->activated(1); // nothing named: nothing happens
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+
+    services->queueOpenFiles({WriteFile(QStringLiteral("a.qif"), SmallQif())});
+    Find<QPushButton>("btReadFile")->click();
+    w.GridModel()->SetChecked(0, false);
+    emit dates->activated(1);
+    EXPECT_EQ(w.GridModel()->rowCount(), 2) << "each transaction once";
+    EXPECT_EQ(w.GridModel()->CheckedCount(), 2);
+}
+
+TEST_F(Loading, AReadRefusesClosingAndAnotherLoad)
+{
+    TfmMain &w = OpenInstalled();
+    w.show();
+    const QString path = WriteFile(QStringLiteral("a.qif"), SmallQif());
+    bool sawLoading = false;
+    // Runs inside the read's message pump (the first progress report pumps at once).
+    QTimer::singleShot(0, &w, [&] {
+        sawLoading = w.IsLoading();
+        w.close();
+        services->queueOpenFiles({path});
+        w.btReadFileClick();
+        Find<QLineEdit>("edFileName")->setText(path);
+        w.ReloadFile();
+    });
+    w.LoadAndShowFile(path);
+    EXPECT_TRUE(sawLoading);
+    EXPECT_TRUE(w.isVisible()) << "the close was refused";
+    EXPECT_TRUE(services->callsOf(RecordingServices::CallKind::OpenDialog).isEmpty());
+    EXPECT_EQ(w.GridModel()->TransactionCount(), 2);
+    EXPECT_TRUE(Stored(QStringLiteral("FileTarget")).isEmpty()) << "the close query did not run";
+    EXPECT_FALSE(w.IsLoading());
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The payee and category grids (clean-up and top-up) and the account rows (defaults, remembered
+// choices, recent names).
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "app/mapping/NameValueGrid.h"
+#include "app/reviewgrid/ReviewGridModel.h"
+
+namespace {
+
+class MainWindowMapping : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        MarkInstalled();
+        Open();
+    }
+    // A transaction on an account of the given label, name and type, with payee and category.
+    TParsedTransaction *Add(const QString &label, const QString &name, quint8 type, const QString &payee,
+                            const QString &category = QString())
+    {
+        auto *T = new TParsedTransaction(label, QStringLiteral("f.qif"));
+        T->Account()->SetAccountName(name);
+        T->Account()->SetAccountID(label);
+        T->Account()->SetAccountType(type);
+        T->SetRawName(payee); // as the readers hand them over: raw name and payee
+        T->SetPayee(payee);
+        T->SetRawCategory(category);
+        T->SetAmount(-1);
+        window->GridModel()->AddTransaction(T);
+        return T;
+    }
+    void Refresh()
+    {
+        window->FillPayeeCategoryMapping();
+        window->UpdateTransactionsView();
+        window->UpdateAccountMapping();
+    }
+    static QStringList Keys(NameValueGrid *g)
+    {
+        QStringList k;
+        for (int r = 0; r < g->DataRowCount(); ++r)
+            k << g->Key(r);
+        return k;
+    }
+};
+
+TEST_F(MainWindowMapping, CleanupKeepsOnlyCompleteRulesAndOneEmptyRow)
+{
+    NameValueGrid grid;
+    const struct {
+        QStringList lines;
+        QStringList after;
+        int rows;
+    } cases[] = {
+        {{"A=1", "B=", "C=3"}, {"A=1", "C=3"}, 2},
+        {{"A=1", "C=3"}, {"A=1", "C=3"}, 2},
+        {{"A=", "B=2", "C=", "D=4", "E="}, {"B=2", "D=4"}, 2},
+        {{"B="}, {}, 1},
+        {{"B=", "D="}, {}, 1},
+        {{"=x", "A=1"}, {"A=1"}, 1},
+        {{}, {}, 1},
+    };
+    for (const auto &c : cases) {
+        grid.SetStrings(c.lines);
+        TfmMain::MappingCleanup(&grid);
+        EXPECT_EQ(grid.Strings(), c.after) << c.lines.join(',').toStdString();
+        EXPECT_EQ(grid.DataRowCount(), c.rows) << c.lines.join(',').toStdString();
+    }
+}
+
+TEST_F(MainWindowMapping, TopUpAddsEachNewNameOnceSortedAfterTheRulesAndSkipsNamesWithEquals)
+{
+    auto *payees = Find<NameValueGrid>("PayeeMapping");
+    auto *payeeCategories = Find<NameValueGrid>("PayeeCategoryMapping");
+    auto *categories = Find<NameValueGrid>("CategoryMapping");
+    payees->SetStrings({QStringLiteral("Zeta=Z Corp"), QStringLiteral("Old=")});
+    categories->SetStrings({QStringLiteral("Salary=Income")});
+    Add("Bank1", "", atcBank, "acme", "Groceries");
+    Add("Bank1", "", atcBank, "ACME", "groceries");
+    Add("Bank1", "", atcBank, "Bob", "Salary");
+    Add("Bank1", "", atcBank, "a=b", "x=y");
+    Add("Bank1", "", atcBank, "zeta");
+    Refresh();
+
+    EXPECT_EQ(Keys(payees), (QStringList{"Zeta", "acme", "Bob"})) << "rules first, then new names sorted ignoring case";
+    EXPECT_EQ(Keys(payeeCategories), (QStringList{"acme", "Bob", "zeta"}));
+    EXPECT_EQ(Keys(categories), (QStringList{"Salary", "Groceries"}));
+
+    // The next load's clean-up drops the names still without a value.
+    payees->SetValue(1, QStringLiteral("Acme Ltd"));
+    window->ClearListView();
+    Refresh();
+    EXPECT_EQ(payees->Strings(), (QStringList{"Zeta=Z Corp", "acme=Acme Ltd"}));
+    EXPECT_EQ(payeeCategories->DataRowCount(), 1);
+}
+
+TEST_F(MainWindowMapping, RulesApplyToTheRowsWhenAGridIsLeft)
+{
+    TParsedTransaction *T = Add("Bank1", "", atcBank, "ACME", "Food");
+    Refresh();
+    auto *payees = Find<NameValueGrid>("PayeeMapping");
+    payees->SetValue(payees->FindRow(QStringLiteral("acme")), QStringLiteral("Acme Ltd"));
+    auto *categories = Find<NameValueGrid>("CategoryMapping");
+    categories->SetValue(categories->FindRow(QStringLiteral("Food")), QStringLiteral("Groceries"));
+    emit payees->gridExited();
+    EXPECT_EQ(T->MappedPayee(), QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(T->MappedCategory(), QStringLiteral("Groceries"));
+}
+
+TEST_F(MainWindowMapping, AccountRowsOfferDefaultsByTypeAndPosition)
+{
+    Add("Checking", "My Checking", atcBank, "x");
+    Add("Card", "", atcCreditCard, "y");
+    Add("Brokerage", "", atcInvestment, "z");
+    Refresh();
+    ASSERT_EQ(window->MappedAccounts().size(), 3);
+    EXPECT_NE(window->findChild<QLabel *>(QStringLiteral("AccountMappingLabel")), nullptr);
+
+    const struct {
+        int k;
+        const char *name;
+        const char *type;
+    } expected[] = {{0, "My Checking", "Bank"}, {1, "CreditCard1", "CCard"}, {2, "Investments2", "Invst"}};
+    for (const auto &e : expected) {
+        ASSERT_NE(window->AccountNameBox(e.k), nullptr);
+        EXPECT_EQ(window->AccountNameBox(e.k)->currentText(), QString::fromLatin1(e.name));
+        EXPECT_EQ(window->AccountTypeBox(e.k)->currentText(), QString::fromLatin1(e.type));
+        EXPECT_EQ(window->MappedAccounts().at(e.k)->OrderID(), e.k);
+        EXPECT_EQ(window->MappedAccounts().at(e.k)->TargetAccountName(), QString::fromLatin1(e.name));
+        EXPECT_EQ(window->MappedAccounts().at(e.k)->TargetAccountRawType(), QString::fromLatin1(e.type));
+    }
+    EXPECT_TRUE(window->MemorizedAccountMapping().isEmpty()) << "setting up a row records nothing";
+
+    window->ClearListView();
+    EXPECT_TRUE(window->MappedAccounts().isEmpty());
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("AccountMappingLabel")), nullptr);
+    EXPECT_EQ(window->AccountNameBox(0), nullptr);
+}
+
+TEST_F(MainWindowMapping, RememberedChoicesWinAndUserChangesAreRemembered)
+{
+    window->MemorizedAccountMapping() = {QStringLiteral("ACREDITCARD1=Visa"), QStringLiteral("T1=Cash"),
+                                         QStringLiteral("T0=Nonsense")};
+    window->MemorizedAccounts() = {QStringLiteral("Visa"), QStringLiteral("House")};
+    Add("Checking", "", atcBank, "x");
+    Add("Card", "", atcCreditCard, "y");
+    Refresh();
+    EXPECT_EQ(window->AccountNameBox(0)->currentText(), QStringLiteral("Checking"));
+    EXPECT_EQ(window->AccountTypeBox(0)->currentText(), QStringLiteral("Bank")) << "a remembered type outside the list";
+    EXPECT_EQ(window->AccountNameBox(1)->currentText(), QStringLiteral("Visa"));
+    EXPECT_EQ(window->AccountTypeBox(1)->currentText(), QStringLiteral("Cash"));
+    EXPECT_EQ(window->AccountNameBox(1)->count(), 2) << "recent names are offered";
+
+    window->AccountNameBox(0)->setEditText(QStringLiteral("  Joint  "));
+    EXPECT_EQ(window->MappedAccounts().at(0)->TargetAccountName(), QStringLiteral("Joint"));
+    EXPECT_TRUE(window->MemorizedAccountMapping().contains(QStringLiteral("ACHEQUING0=Joint")));
+    window->AccountTypeBox(0)->setCurrentIndex(1);
+    EXPECT_EQ(window->MappedAccounts().at(0)->TargetAccountRawType(), QStringLiteral("CCard"));
+    EXPECT_TRUE(window->MemorizedAccountMapping().contains(QStringLiteral("T0=CCard")));
+
+    window->AccountNameBox(1)->setEditText(QString());
+    EXPECT_TRUE(window->MappedAccounts().at(1)->TargetAccountName().isEmpty());
+    EXPECT_FALSE(window->MemorizedAccountMapping().join('|').contains(QStringLiteral("ACREDITCARD1")));
+}
+
+TEST_F(MainWindowMapping, EqualLabelsBecomeOneAccountAndOneRow)
+{
+    TParsedTransaction *first = Add("Bank1", "", atcBank, "x");
+    // An account of a second file with the same label (ignoring case).
+    auto *other = new TParsedAccount(QStringLiteral("g.qif"));
+    other->SetAccountID(QStringLiteral("BANK1"));
+    auto *second = new TParsedTransaction(other);
+    second->SetRawName(QStringLiteral("y"));
+    window->GridModel()->AddTransaction(second);
+    ASSERT_NE(first->Account(), other);
+    Refresh();
+    EXPECT_EQ(window->MappedAccounts().size(), 1);
+    EXPECT_EQ(second->Account(), first->Account());
+}
+
+TEST_F(MainWindowMapping, RecentNamesTakeUsedTargetNamesNewestFirstAtMostTen)
+{
+    for (int i = 0; i < 10; ++i)
+        window->MemorizedAccounts().append(QStringLiteral("Old%1").arg(i));
+    Add("A", "Own", atcBank, "x");
+    Add("B", "", atcBank, "y");
+    Refresh();
+    window->AccountNameBox(1)->setEditText(QStringLiteral("old3"));
+    window->MemorizeAccountMapping();
+    EXPECT_EQ(window->MemorizedAccounts().size(), 10);
+    EXPECT_EQ(window->MemorizedAccounts().first(), QStringLiteral("old3")) << "moved to the top, not repeated";
+    EXPECT_FALSE(window->MemorizedAccounts().contains(QStringLiteral("Own"))) << "the account's own name is not recent";
+    EXPECT_TRUE(window->MemorizedAccounts().contains(QStringLiteral("Old9")));
+
+    window->AccountNameBox(1)->setEditText(QStringLiteral("Brand new"));
+    window->MemorizeAccountMapping();
+    EXPECT_EQ(window->MemorizedAccounts().first(), QStringLiteral("Brand new"));
+    EXPECT_EQ(window->MemorizedAccounts().size(), 10);
+    EXPECT_FALSE(window->MemorizedAccounts().contains(QStringLiteral("Old9"))) << "the oldest is pushed out";
+}
+
+} // namespace

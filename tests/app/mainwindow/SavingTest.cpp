@@ -1,0 +1,235 @@
+// Converting and saving from the main window: the proposed name, the final ".qif" name, the
+// question before replacing another file, the encodings, the order of the written transactions,
+// write failures and "Open After Save", and the target's date rule.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "core/qif/QIFParser.h"
+
+namespace {
+
+class Saving : public MainWindowFixture
+{
+protected:
+    // A started window with the two small statements loaded from the dialog.
+    TfmMain &OpenLoaded(const QString &name = QStringLiteral("bank.ofx.qif"))
+    {
+        MarkInstalled();
+        TfmMain &w = Open();
+        services->queueOpenFiles({WriteFile(name, SmallQif())});
+        Find<QPushButton>("btReadFile")->click();
+        services->clear();
+        return w;
+    }
+    QByteArray Read(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST(SaveName, ProposalFollowsTheInputName)
+{
+    const struct {
+        const char *box;
+        bool placeholder;
+        const char *proposal;
+    } cases[] = {
+        {"C:\\data\\bank.QIF", false, "bank-new.qif"},
+        {"/data/bank.qif", false, "bank-new.qif"},
+        {"/data/bank.ofx", false, "bank.qif"},
+        {"C:\\data\\bank.qfx", false, "bank.qif"},
+        {"/data/statement.2024.qfx", false, "statement.qif"},
+        {"/data/noext", false, "noext.qif"},
+        {"/data/.qfx", false, "file1.qif"},
+        {"", false, "file1.qif"},
+        {"Type a file name here or browse and load...", true, "file1.qif"},
+        {"/data.x/file1.qif", false, "file1-new.qif"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmMain::ProposedSaveName(QString::fromLatin1(c.box), c.placeholder), QString::fromLatin1(c.proposal))
+            << c.box;
+}
+
+TEST(SaveEncoding, LinesEndInCrLfInTheChosenCodePage)
+{
+    const QStringList lines = {QString::fromUtf8("P\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), QString::fromUtf8("M\xE5\x86\x86 \xE2\x82\xAC"), "^"};
+    const struct {
+        const char *encoding;
+        bool utf8;
+        QByteArray bytes;
+    } cases[] = {
+        {"Hebrew", false, QByteArray("P\xF9\xEC\xE5\xED\r\nM? \x80\r\n^\r\n")},
+        {"Japanese", false, QByteArray("P????\r\nM\x89\x7E ?\r\n^\r\n")},
+        {"Western", false, QByteArray("P????\r\nM? \x80\r\n^\r\n")},
+        {"anything else", false, QByteArray("P????\r\nM? \x80\r\n^\r\n")},
+        {"Hebrew", true, QByteArray("\xEF\xBB\xBF") + lines.join("\r\n").toUtf8() + "\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfmMain::EncodeQIFLines(lines, c.utf8, QString::fromLatin1(c.encoding)).toHex(' '), c.bytes.toHex(' '))
+            << c.encoding << (c.utf8 ? " utf8" : "");
+    EXPECT_TRUE(TfmMain::EncodeQIFLines({}, false, QStringLiteral("Western")).isEmpty());
+
+    // A file larger than one encoding block keeps every line whole.
+    QStringList many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(QString::fromUtf8("P\xD7\xA9 %1").arg(i));
+    const QByteArray big = TfmMain::EncodeQIFLines(many, false, QStringLiteral("Hebrew"));
+    EXPECT_EQ(big.count("\r\n"), 20000);
+    EXPECT_EQ(big.count("P\xF9 "), 20000);
+    EXPECT_TRUE(big.endsWith("P\xF9 19999\r\n"));
+}
+
+TEST_F(Saving, ConvertProposesANameAndWritesTheCheckedRowsAsQif)
+{
+    TfmMain &w = OpenLoaded();
+    w.GridModel()->SortByColumn(0, Qt::DescendingOrder);
+    const QString out = home.path() + QStringLiteral("/result.qif");
+    services->queueSaveFile(out);
+    Find<QPushButton>("btSave")->click();
+
+    const auto dialogs = services->callsOf(RecordingServices::CallKind::SaveDialog);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs.at(0).dialog.fileName, QStringLiteral("bank.qif")) << "bank.ofx.qif proposes bank.qif";
+    EXPECT_EQ(QDir(dialogs.at(0).dialog.initialFolder), QDir(home.path()));
+    EXPECT_EQ(dialogs.at(0).dialog.filter, QStringLiteral("(*.qif)|*.qif"));
+    const QByteArray sorted = Read(out);
+    EXPECT_TRUE(sorted.startsWith("!Type:Bank\r\n")) << sorted.left(40).toStdString();
+    EXPECT_EQ(sorted.count("^\r\n"), 2);
+    EXPECT_LT(sorted.indexOf("PEmployer"), sorted.indexOf("PACME Store")) << "written by date, not by the grid's order";
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+    EXPECT_TRUE(services->openedTargets().isEmpty()) << "Open After Save is off";
+
+    // The grid's order does not change the file; unchecked rows are left out.
+    w.GridModel()->SortByColumn(0, Qt::AscendingOrder);
+    services->queueSaveFile(out);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_EQ(Read(out), sorted);
+    for (int r = 0; r < w.GridModel()->rowCount(); ++r)
+        w.GridModel()->SetChecked(r, w.GridModel()->TransactionAt(r)->Payee() == QStringLiteral("Employer"));
+    services->queueSaveFile(out);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_EQ(Read(out).count("^\r\n"), 1);
+    EXPECT_FALSE(Read(out).contains("ACME"));
+
+    // No checked row: nothing at all.
+    w.GridModel()->UncheckAll();
+    services->clear();
+    Find<QPushButton>("btSave")->click();
+    EXPECT_TRUE(services->calls().isEmpty());
+}
+
+TEST_F(Saving, ATypedNameGetsQifAndAnotherExistingFileIsAskedAbout)
+{
+    TfmMain &w = OpenLoaded(QStringLiteral("bank.qif"));
+    Q_UNUSED(w);
+    const QString typed = home.path() + QStringLiteral("/result.csv");
+    const QString final = home.path() + QStringLiteral("/result.qif");
+
+    services->queueSaveFile(typed);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_EQ(services->callsOf(RecordingServices::CallKind::SaveDialog).at(0).dialog.fileName, QStringLiteral("bank-new.qif"));
+    EXPECT_FALSE(QFile::exists(typed));
+    ASSERT_TRUE(QFile::exists(final));
+    EXPECT_TRUE(services->messageTexts().isEmpty()) << "result.qif did not exist yet";
+
+    // result.qif exists now: declining keeps it as it is.
+    WriteFile(QStringLiteral("result.qif"), "keep me");
+    services->clear();
+    services->queueSaveFile(typed);
+    services->queueMessageAnswer(MsgBox::IdNo);
+    Find<QPushButton>("btSave")->click();
+    ASSERT_EQ(services->callsOf(RecordingServices::CallKind::MessageBox).size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).contains(final));
+    EXPECT_EQ(services->callsOf(RecordingServices::CallKind::MessageBox).at(0).flags & MsgBox::ButtonsMask, MsgBox::YesNo);
+    EXPECT_EQ(Read(final), QByteArray("keep me"));
+
+    services->clear();
+    services->queueSaveFile(typed);
+    services->queueMessageAnswer(MsgBox::IdYes);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_TRUE(Read(final).startsWith("!Type:Bank"));
+
+    // The dialog itself asked about the name it returned: no second question.
+    services->clear();
+    services->queueSaveFile(final);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+}
+
+TEST_F(Saving, FailedWriteShowsTheMessageAndOpenAfterSaveOpensOnlyWrittenFiles)
+{
+    TfmMain &w = OpenLoaded();
+    Find<QCheckBox>("ckOpenAfterSave")->setChecked(true);
+    // Named accounts are remembered when the save dialog was answered, written or not.
+    ASSERT_NE(w.AccountNameBox(0), nullptr);
+    w.AccountNameBox(0)->setEditText(QStringLiteral("House"));
+
+    services->queueCancelledDialog();
+    Find<QPushButton>("btSave")->click();
+    EXPECT_TRUE(w.MemorizedAccounts().isEmpty()) << "a cancelled dialog remembers nothing";
+
+    const QString good = WriteFile(QStringLiteral("good.qif"), "old");
+    services->queueSaveFile(home.path() + QStringLiteral("/gone/out.qif"));
+    Find<QPushButton>("btSave")->click();
+    EXPECT_EQ(services->messageTexts(), QStringList{"Cannot save to this file"});
+    EXPECT_EQ(services->callsOf(RecordingServices::CallKind::MessageBox).at(0).flags & MsgBox::IconMask, MsgBox::IconInformation);
+    EXPECT_TRUE(services->openedTargets().isEmpty());
+    EXPECT_EQ(w.MemorizedAccounts(), QStringList{"House"});
+
+    services->clear();
+    services->queueSaveFile(good);
+    Find<QPushButton>("btSave")->click();
+    EXPECT_EQ(services->openedTargets(), QStringList{good});
+    EXPECT_TRUE(Read(good).startsWith("!"));
+}
+
+TEST_F(Saving, TargetAndEncodingChooseTheBytes)
+{
+    MarkInstalled();
+    TfmMain &w = Open();
+    const QByteArray hebrew = "!Type:Bank\r\nD03/05/2024\r\nT-12.50\r\nP\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n^\r\n";
+    services->queueOpenFiles({WriteFile(QStringLiteral("h.qif"), "\xEF\xBB\xBF" + hebrew)});
+    Find<QPushButton>("btReadFile")->click();
+    auto *target = Find<QComboBox>("cbTarget");
+    auto *encoding = Find<QComboBox>("QIFOutputEncoding");
+    encoding->setCurrentText(QStringLiteral("Hebrew"));
+    const QString out = home.path() + QStringLiteral("/out.qif");
+
+    QList<TParsedTransaction *> list = w.PrepareTransactionList();
+    ASSERT_TRUE(w.SaveQIFFile(out, list));
+    QByteArray bytes = Read(out);
+    EXPECT_TRUE(bytes.contains("P\xF9\xEC\xE5\xED\r\n"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+
+    target->setCurrentIndex(TQIFParser::TargetYNAB);
+    ASSERT_TRUE(w.SaveQIFFile(out, list));
+    bytes = Read(out);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "YNAB whatever the encoding box says";
+    EXPECT_TRUE(bytes.contains("P\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n"));
+    EXPECT_TRUE(bytes.endsWith("^\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+}
+
+TEST_F(Saving, FixedDateTargetsLockTheOutputDatesBox)
+{
+    MarkInstalled();
+    Open();
+    auto *target = Find<QComboBox>("cbTarget");
+    auto *dates = Find<QComboBox>("edQIFDateFormat");
+    target->setCurrentIndex(TQIFParser::TargetQuicken4);
+    emit target->activated(TQIFParser::TargetQuicken4);
+    EXPECT_EQ(dates->currentText(), TQIFParser::OutputDateFormatForTarget(TQIFTarget(TQIFParser::TargetQuicken4)));
+    EXPECT_FALSE(dates->isEnabled());
+    target->setCurrentIndex(TQIFParser::TargetYNAB);
+    emit target->activated(TQIFParser::TargetYNAB);
+    EXPECT_TRUE(dates->isEnabled());
+    EXPECT_EQ(dates->currentText(), TQIFParser::OutputDateFormatForTarget(TQIFTarget(TQIFParser::TargetQuicken4)))
+        << "the text stays";
+}
+
+} // namespace

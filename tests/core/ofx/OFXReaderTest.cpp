@@ -1,0 +1,823 @@
+// The OFX-family reader: tokenizer, statements, transactions, securities, balances and the
+// hand-over, on small statements written in SGML and XML.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "tests/support/CoreState.h"
+#include "core/dates/DateTimeValue.h"
+#include "core/ofx/OFXReader.h"
+#include "core/model/ParsedTransaction.h"
+#include "core/dates/RegionalSettings.h"
+
+namespace {
+
+struct ReadResult {
+    int result = 0;
+    std::vector<TParsedTransaction *> handed;
+    std::vector<std::pair<int, int>> loads;
+};
+
+// Reads text (split into lines at '\n') and records every callback.
+ReadResult Read(const QString &text, const QString &fileName = QStringLiteral("/home/u/stmt.ofx"),
+                std::function<bool(int, int)> answer = nullptr)
+{
+    ReadResult r;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    r.result = TOFXParser::ParseStrings(
+        lines, fileName,
+        [&](int mode, int progress) {
+            r.loads.emplace_back(mode, progress);
+            return answer ? answer(mode, progress) : true;
+        },
+        [&](TParsedTransaction *T) { r.handed.push_back(T); });
+    return r;
+}
+
+using OFXReaderTest = CoreStateTest;
+
+TDateTime DT(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    TDateTime v = 0;
+    EXPECT_TRUE(TryEncodeDateTime(y, m, d, h, mi, s, ms, v));
+    return v;
+}
+
+const char kHeader[] = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n";
+
+// One bank statement in OFX 1.x SGML (no closing tags on elements).
+const char kSgmlBank[] = R"(OFXHEADER:100
+DATA:OFXSGML
+VERSION:102
+
+<OFX>
+<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240105120000<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>
+<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>
+<STMTRS><CURDEF>USD
+<BANKACCTFROM><BANKID>121000248<ACCTID>12345678<ACCTTYPE>CHECKING</BANKACCTFROM>
+<BANKTRANLIST><DTSTART>20240101<DTEND>20240105
+<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102120000[-5:EST]<DTUSER>20240101<TRNAMT>-12.50<FITID>F1<NAME>Joe's Diner<MEMO>Lunch &amp; tip</STMTTRN>
+<STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240103<TRNAMT>-100.00<FITID>F2<CHECKNUM>1001<REFNUM>R2<NAME>Landlord</STMTTRN>
+<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240104083000.250<TRNAMT>2500.00<FITID>F3<NAME>ACME PAYROLL</STMTTRN>
+</BANKTRANLIST>
+<LEDGERBAL><BALAMT>1000.00<DTASOF>20240105</LEDGERBAL>
+<AVAILBAL><BALAMT>900.00<DTASOF>20240105</AVAILBAL>
+</STMTRS></STMTTRNRS></BANKMSGSRSV1>
+</OFX>
+)";
+
+// The same statement in OFX 2.x XML, with closing tags, other indentation and line breaks.
+const char kXmlBank[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<?OFX OFXHEADER="200" VERSION="211" SECURITY="NONE" OLDFILEUID="NONE" NEWFILEUID="NONE"?>
+<OFX>
+  <SIGNONMSGSRSV1>
+    <SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><DTSERVER>20240105120000</DTSERVER><LANGUAGE>ENG</LANGUAGE></SONRS>
+  </SIGNONMSGSRSV1>
+  <BANKMSGSRSV1>
+    <STMTTRNRS>
+      <TRNUID>1</TRNUID>
+      <STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>
+      <STMTRS>
+        <CURDEF>USD</CURDEF>
+        <BANKACCTFROM>
+          <BANKID>121000248</BANKID>
+          <ACCTID>12345678</ACCTID>
+          <ACCTTYPE>CHECKING</ACCTTYPE>
+        </BANKACCTFROM>
+        <BANKTRANLIST>
+          <DTSTART>20240101</DTSTART><DTEND>20240105</DTEND>
+          <STMTTRN>
+            <TRNTYPE>DEBIT</TRNTYPE>
+            <DTPOSTED>20240102120000[-5:EST]</DTPOSTED>
+            <DTUSER>20240101</DTUSER>
+            <TRNAMT>-12.50</TRNAMT>
+            <FITID>F1</FITID>
+            <NAME>Joe's Diner</NAME>
+            <MEMO>Lunch &amp; tip</MEMO>
+          </STMTTRN>
+          <STMTTRN>
+            <TRNTYPE>CHECK</TRNTYPE><DTPOSTED>20240103</DTPOSTED><TRNAMT>-100.00</TRNAMT>
+            <FITID>F2</FITID><CHECKNUM>1001</CHECKNUM><REFNUM>R2</REFNUM><NAME>Landlord</NAME>
+          </STMTTRN>
+          <STMTTRN>
+            <TRNTYPE>CREDIT</TRNTYPE><DTPOSTED>20240104083000.250</DTPOSTED><TRNAMT>2500.00</TRNAMT>
+            <FITID>F3</FITID><NAME>ACME PAYROLL
+            </NAME>
+          </STMTTRN>
+        </BANKTRANLIST>
+        <LEDGERBAL><BALAMT>1000.00</BALAMT><DTASOF>20240105</DTASOF></LEDGERBAL>
+        <AVAILBAL><BALAMT>900.00</BALAMT><DTASOF>20240105</DTASOF></AVAILBAL>
+      </STMTRS>
+    </STMTTRNRS>
+  </BANKMSGSRSV1>
+</OFX>
+)";
+
+// Everything a reader fills, as one comparable text per transaction.
+QString Describe(const TParsedTransaction *T)
+{
+    const TParsedAccount *a = T->Account();
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16|%17|%18|%19")
+        .arg(T->Row())
+        .arg(T->Date(), 0, 'f', 9)
+        .arg(T->InitiatedDate(), 0, 'f', 9)
+        .arg(T->SettleDate(), 0, 'f', 9)
+        .arg(T->TradeDate(), 0, 'f', 9)
+        .arg(T->Amount(), 0, 'f', 4)
+        .arg(T->Payee(), T->Memo(), T->RawName(), T->RawMemo(), T->Reference(), T->Reference2(),
+             T->CheckNum(), T->TransType(), T->InvestmentAction())
+        .arg(T->Balance(), 0, 'f', 4)
+        .arg(a ? a->GetAccountID() + ":" + a->BankID() + ":" + a->AccountRawType() + ":" + a->Currency()
+                   + ":" + QString::number(a->AccountType())
+               : QString());
+}
+
+TEST_F(OFXReaderTest, SgmlAndXmlFormsOfOneStatementGiveTheSameTransactions)
+{
+    const ReadResult sgml = Read(QString::fromUtf8(kSgmlBank));
+    QStringList sgmlRows;
+    for (const TParsedTransaction *T : sgml.handed)
+        sgmlRows << Describe(T);
+    FreeProcessWideLists();
+    const ReadResult xml = Read(QString::fromUtf8(kXmlBank));
+    QStringList xmlRows;
+    for (const TParsedTransaction *T : xml.handed)
+        xmlRows << Describe(T);
+
+    ASSERT_EQ(sgml.result, 3);
+    EXPECT_EQ(xml.result, 3);
+    EXPECT_EQ(sgmlRows, xmlRows);
+}
+
+TEST_F(OFXReaderTest, BankStatementFillsAccountAndTransactions)
+{
+    const ReadResult r = Read(QString::fromUtf8(kSgmlBank));
+    ASSERT_EQ(r.result, 3);
+    ASSERT_EQ(r.handed.size(), 3u);
+    ASSERT_EQ(AccountList().Count(), 1);
+
+    const TParsedAccount *a = AccountList().Items(0);
+    EXPECT_EQ(a->AccountID(), "12345678");
+    EXPECT_EQ(a->BankID(), "121000248");
+    EXPECT_EQ(a->Currency(), "USD");
+    EXPECT_EQ(a->AccountRawType(), "CHECKING");
+    EXPECT_EQ(a->AccountType(), atcBank);
+    EXPECT_EQ(a->FileName(), "stmt.ofx");
+    EXPECT_EQ(a->RawBalance(), "1000.00"); // the available balance is not read
+
+    const TParsedTransaction *t1 = r.handed[0];
+    EXPECT_EQ(t1->Row(), 1);
+    EXPECT_DOUBLE_EQ(t1->Date(), DT(2024, 1, 2, 12)); // the zone is ignored
+    EXPECT_DOUBLE_EQ(t1->InitiatedDate(), DT(2024, 1, 1));
+    EXPECT_DOUBLE_EQ(t1->SettleDate(), t1->Date());
+    EXPECT_DOUBLE_EQ(t1->Amount(), -12.5);
+    EXPECT_EQ(t1->Payee(), "Joe's Diner");
+    EXPECT_EQ(t1->Memo(), "Lunch & tip");
+    EXPECT_EQ(t1->Reference(), "F1");
+    EXPECT_EQ(t1->TransType(), "DEBIT");
+    EXPECT_TRUE(t1->InvestmentAction().isEmpty());
+
+    const TParsedTransaction *t2 = r.handed[1];
+    EXPECT_EQ(t2->CheckNum(), "1001");
+    EXPECT_EQ(t2->Reference2(), "R2");
+    // No DTUSER here although the one before had it: the posted date, not a leftover.
+    EXPECT_DOUBLE_EQ(t2->InitiatedDate(), DT(2024, 1, 3));
+
+    EXPECT_DOUBLE_EQ(r.handed[2]->Date(), DT(2024, 1, 4, 8, 30, 0, 250));
+
+    // Oldest first: the ledger balance lands on the last (newest) transaction.
+    EXPECT_DOUBLE_EQ(r.handed[2]->Balance(), 1000.0);
+    EXPECT_DOUBLE_EQ(r.handed[1]->Balance(), -1500.0);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), -1400.0);
+}
+
+TEST_F(OFXReaderTest, CallbackOrderFollowsTheReadingProtocol)
+{
+    const ReadResult r = Read(QString::fromUtf8(kSgmlBank));
+    ASSERT_GE(r.loads.size(), 5u);
+    EXPECT_EQ(r.loads.front(), std::make_pair(0, 0));
+    EXPECT_EQ(r.loads.back(), std::make_pair(2, 0));
+    // The last three mode-1 calls follow the three hand-overs: positions 0, 1, 2.
+    const size_t n = r.loads.size();
+    EXPECT_EQ(r.loads[n - 4], std::make_pair(1, 0));
+    EXPECT_EQ(r.loads[n - 3], std::make_pair(1, 1));
+    EXPECT_EQ(r.loads[n - 2], std::make_pair(1, 2));
+    // During the read, progress is the number of transactions made so far, never falling.
+    int last = 0;
+    for (size_t i = 1; i + 4 < n; ++i) {
+        EXPECT_EQ(r.loads[i].first, 1);
+        EXPECT_GE(r.loads[i].second, last);
+        last = r.loads[i].second;
+    }
+    EXPECT_EQ(last, 3);
+}
+
+TEST_F(OFXReaderTest, ReadEndsWithTheTextEvenWhenTheLastTokenAsksToBeHandledAgain)
+{
+    // The second "<STMTTRN>" commits the first transaction and would start the next one in a
+    // further step, but the text is used up: the read loop ends there, the open transaction
+    // is not committed, and progress during the read never reaches 1.
+    const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><TRNAMT>1<STMTTRN>x"));
+    EXPECT_EQ(r.result, 1);
+    std::vector<std::pair<int, int>> expected = {{0, 0}};
+    for (int i = 0; i < 8; ++i) // eight tokenizer steps: four tags and their values
+        expected.emplace_back(1, 0);
+    expected.emplace_back(1, 0); // after handing over the transaction at position 0
+    expected.emplace_back(2, 0);
+    EXPECT_EQ(r.loads, expected);
+}
+
+TEST_F(OFXReaderTest, NewestFirstStatementGetsItsBalanceOnTheFirstTransaction)
+{
+    const QString text = QString::fromLatin1(kHeader) + R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>
+<BANKACCTFROM><ACCTID>1</BANKACCTFROM><BANKTRANLIST>
+<STMTTRN><DTPOSTED>20240110<TRNAMT>-5</STMTTRN>
+<STMTTRN><DTPOSTED>20240105<TRNAMT>10</STMTTRN>
+</BANKTRANLIST><LEDGERBAL><BALAMT>100<DTASOF>20240110</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.handed.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), 100.0);
+    EXPECT_DOUBLE_EQ(r.handed[1]->Balance(), 105.0);
+    EXPECT_DOUBLE_EQ(AccountList().Items(0)->Balance(), 100.0);
+}
+
+TEST_F(OFXReaderTest, OneStatementPerAccountAndEmptyStatementsLeaveNoAccount)
+{
+    const QString text = QString::fromLatin1(kHeader) + R"(<OFX>
+<BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>111<ACCTTYPE>CHECKING</BANKACCTFROM>
+<BANKTRANLIST><STMTTRN><DTPOSTED>20240101<TRNAMT>-1<NAME>A</STMTTRN><STMTTRN><DTPOSTED>20240102<TRNAMT>-2<NAME>B</STMTTRN></BANKTRANLIST>
+</STMTRS></STMTTRNRS>
+<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>999<ACCTTYPE>SAVINGS</BANKACCTFROM>
+<BANKTRANLIST></BANKTRANLIST><LEDGERBAL><BALAMT>5<DTASOF>20240102</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1>
+<CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>CAD<CCACCTFROM><ACCTID>4111</CCACCTFROM>
+<BANKTRANLIST><STMTTRN><DTPOSTED>20240103<TRNAMT>-3<NAME>C</STMTTRN></BANKTRANLIST>
+</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1>
+<INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><BROKERID>b.com<ACCTID>777</INVACCTFROM>
+<INVTRANLIST><INVBANKTRAN><STMTTRN><TRNTYPE>INT<DTPOSTED>20240104<TRNAMT>4<NAME>D</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN></INVTRANLIST>
+</INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>
+</OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 4);
+    ASSERT_EQ(AccountList().Count(), 3); // the savings statement without transactions is gone
+
+    struct Expect {
+        const char *id;
+        quint8 type;
+        const char *rawType;
+        const char *currency;
+        int count;
+    };
+    const Expect expected[] = {
+        {"111", atcBank, "CHECKING", "USD", 2},
+        {"4111", atcCreditCard, "CREDITCARD", "CAD", 1},
+        {"777", atcInvestment, "INVESTMENT", "USD", 1},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TParsedAccount *a = AccountList().Items(i);
+        EXPECT_EQ(a->AccountID(), expected[i].id);
+        EXPECT_EQ(a->AccountType(), expected[i].type);
+        EXPECT_EQ(a->AccountRawType(), expected[i].rawType);
+        EXPECT_EQ(a->Currency(), expected[i].currency);
+        EXPECT_EQ(a->TransactionCount(), expected[i].count);
+    }
+    // Hand-over goes account by account, rows count across the whole file.
+    QStringList payees;
+    for (const TParsedTransaction *T : r.handed)
+        payees << T->Payee() + QString::number(T->Row());
+    EXPECT_EQ(payees, QStringList({"A1", "B2", "C3", "D4"}));
+}
+
+TEST_F(OFXReaderTest, StatementWithoutTransactionsLeavesNothing)
+{
+    const QString text = QString::fromLatin1(kHeader)
+                         + "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>1</BANKACCTFROM>"
+                           "<LEDGERBAL><BALAMT>10</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    const ReadResult r = Read(text);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.handed.empty());
+    EXPECT_EQ(AccountList().Count(), 0);
+}
+
+TEST_F(OFXReaderTest, TextsWithoutStartMarkerOrTruncatedGiveNothingAndEnd)
+{
+    // Each must end (no hang), call (0,0) first and (2,0) last, and create nothing.
+    const char *const cases[] = {
+        "",
+        "plain text, no statement",
+        "<ofx><stmtrs><stmttrn><trnamt>1</stmttrn></stmtrs></ofx>", // the marker is case-sensitive
+        "<OFX>",
+        "<OFX>text without any bracket",
+        "<OFX>>>>>",
+        "<OFX><<<<",
+        "<OFX><STMTRS><BANKTRANLIST",
+        "<OFX><STMTRS><STMTTRN><TRNAMT>",
+        "<OFX>\n\n\n\nabc\n\n",
+        "<OFX><></><></>",
+        "<OFX><STMTTRN><TRNAMT>5</STMTTRN>", // a transaction outside any statement is not read
+    };
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        FreeProcessWideLists();
+        const ReadResult r = Read(QString::fromLatin1(c));
+        EXPECT_EQ(r.result, 0);
+        EXPECT_TRUE(r.handed.empty());
+        EXPECT_EQ(AccountList().Count(), 0);
+        ASSERT_FALSE(r.loads.empty());
+        EXPECT_EQ(r.loads.front(), std::make_pair(0, 0));
+        EXPECT_EQ(r.loads.back(), std::make_pair(2, 0));
+    }
+}
+
+TEST_F(OFXReaderTest, TokenizerJoinsBrokenValuesAndTakesTheLastValueWithoutClosingTag)
+{
+    // The value is broken over lines; the final value has no tag after it.
+    const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><NAME>GROCER\n  A & Z\n<MEMO>m1<TRNAMT>-7.25</STMTTRN><STMTTRN><TRNAMT>\n3"));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.handed[0]->Payee(), "GROCERA & Z");
+    EXPECT_EQ(r.handed[0]->Memo(), "m1");
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), -7.25);
+    // The second transaction is never closed: the end of the text does not commit it.
+    EXPECT_EQ(AccountList().Count(), 1);
+    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 1);
+}
+
+TEST_F(OFXReaderTest, MarkerInTheMiddleOfALineAndOfcMarker)
+{
+    const ReadResult a = Read(QStringLiteral("CHARSET:1252COMPRESSION:NONE<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFX>"));
+    EXPECT_EQ(a.result, 1);
+    FreeProcessWideLists();
+    const ReadResult b = Read(QStringLiteral("<OFC>\n<ACCTSTMT><STMTRS><STMTTRN><TRNAMT>2</STMTTRN></STMTRS></ACCTSTMT>\n</OFC>"),
+                              QStringLiteral("old.ofc"));
+    ASSERT_EQ(b.result, 1);
+    EXPECT_DOUBLE_EQ(b.handed[0]->Amount(), 2.0);
+}
+
+TEST_F(OFXReaderTest, AmpersandsAreDecodedInNameAndMemoOnly)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"A &amp; B", "A & B"},
+        {"A &AMP; B", "A & B"},
+        {"A &Amp; B &amp;", "A & B &"},
+        {"TPAY &amp;lt;DEFTPYMT&amp;gt;", "TPAY &lt;DEFTPYMT&gt;"},
+        {"no entity & raw", "no entity & raw"},
+        {"&amp", "&amp"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeAmpersands(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><STMTTRN><NAME>Tom &AMP; Jerry<MEMO>x &amp; y<FITID>a&amp;b<CHECKNUM>1&amp;2</STMTTRN></STMTRS>"));
+    ASSERT_EQ(r.handed.size(), 1u);
+    EXPECT_EQ(r.handed[0]->Payee(), "Tom & Jerry");
+    EXPECT_EQ(r.handed[0]->Memo(), "x & y");
+    EXPECT_EQ(r.handed[0]->Reference(), "a&amp;b");
+    EXPECT_EQ(r.handed[0]->CheckNum(), "1&amp;2");
+}
+
+TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
+{
+    struct Case {
+        const char *text;
+        TDateTime expected;
+    };
+    const Case cases[] = {
+        {"20240115", DT(2024, 1, 15)},
+        {"202401151230", DT(2024, 1, 15, 12, 30)},
+        {"20240115123045", DT(2024, 1, 15, 12, 30, 45)},
+        {"20240115123045.123", DT(2024, 1, 15, 12, 30, 45, 123)},
+        {"20240115123045.123[-5:EST]", DT(2024, 1, 15, 12, 30, 45, 123)},
+        {"20240115123045.1239", DT(2024, 1, 15, 12, 30, 45, 123)},        // truncated, not rounded
+        {"20240115123045.9999999999", DT(2024, 1, 15, 12, 30, 45, 999)},  // never 1000 ms
+        {"20240115123045.x", DT(2024, 1, 15, 12, 30, 45)},                // a fraction that does not read
+        {"20240115235959[+9:JST]", DT(2024, 1, 15, 23, 59, 59)},
+        {"20240115000000[-12]", DT(2024, 1, 15)},
+        {"20240229", DT(2024, 2, 29)},
+        {"19991231", DT(1999, 12, 31)},
+        {"20120231", 0},        // 31 February
+        {"201120000000", 0},    // month 20
+        {"20240115250000", 0},  // hour 25
+        {"2024", 0},            // no month or day
+        {"", 0},
+        {"****", 0},
+        {"[0:GMT]", 0},
+        {"ABCDEFGH", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
+TEST_F(OFXReaderTest, DatesDoNotMoveWithTheMachineTimeZone)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    for (const char *zone : {"UTC", "America/New_York", "Asia/Tokyo", "Pacific/Kiritimati"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        FreeProcessWideLists();
+        const ReadResult r = Read(QStringLiteral(
+            "<OFX><STMTRS><STMTTRN><DTPOSTED>20240310023000[-5:EST]<DTUSER>20241103013000<TRNAMT>1</STMTTRN></STMTRS>"));
+        ASSERT_EQ(r.handed.size(), 1u);
+        EXPECT_DOUBLE_EQ(r.handed[0]->Date(), DT(2024, 3, 10, 2, 30));
+        EXPECT_DOUBLE_EQ(r.handed[0]->InitiatedDate(), DT(2024, 11, 3, 1, 30));
+    }
+    if (hadTz)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+TEST_F(OFXReaderTest, TransactionValuesAndSharedAmountSlot)
+{
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><STMTTRN><TRNTYPE>XFER<DTUSER>20240102<DTSETTLE>20240103<DTTRADE>20240104"
+        "<TRNAMT>-10<TOTAL>-20<CURSYM>EUR<CURRATE>1.25<NAME>n<NAME>n2<OPTSELLTYPE>SELLTOCLOSE<OPTBUYTYPE>BUYTOOPEN"
+        "<FEES>1.5<MARKUP>0.5<COMMISSION>2</STMTTRN>"
+        "<STMTTRN><DTTRADE>20240105<CURRATE>0<TOTAL>1</STMTTRN>"
+        "<STMTTRN><CURRATE>-2<TRNAMT>junk</STMTTRN></STMTRS>"));
+    ASSERT_EQ(r.result, 3);
+    const TParsedTransaction *a = r.handed[0];
+    EXPECT_DOUBLE_EQ(a->Date(), DT(2024, 1, 2)); // DTUSER when DTPOSTED is absent
+    EXPECT_DOUBLE_EQ(a->InitiatedDate(), DT(2024, 1, 2));
+    EXPECT_DOUBLE_EQ(a->SettleDate(), DT(2024, 1, 3));
+    EXPECT_DOUBLE_EQ(a->TradeDate(), DT(2024, 1, 4));
+    EXPECT_DOUBLE_EQ(a->Amount(), -20.0); // the later of TRNAMT and TOTAL
+    EXPECT_EQ(a->Currency(), "EUR");
+    EXPECT_DOUBLE_EQ(a->Rate(), 1.25);
+    EXPECT_EQ(a->Payee(), "n2"); // a repeated tag keeps its last value
+    EXPECT_EQ(a->OptionSellType(), "SELLTOCLOSE");
+    EXPECT_EQ(a->OptionBuyType(), "BUYTOOPEN");
+    EXPECT_DOUBLE_EQ(a->Fees(), 1.5);
+    EXPECT_DOUBLE_EQ(a->Markup(), 0.5);
+    EXPECT_DOUBLE_EQ(a->Commission(), 2.0);
+
+    const TParsedTransaction *b = r.handed[1];
+    EXPECT_DOUBLE_EQ(b->Date(), DT(2024, 1, 5)); // DTTRADE as the last resort
+    EXPECT_DOUBLE_EQ(b->Rate(), 1.0);             // a rate of 0 is not taken
+    EXPECT_TRUE(b->Payee().isEmpty());           // nothing carried over from the one before
+
+    const TParsedTransaction *c = r.handed[2];
+    EXPECT_DOUBLE_EQ(c->Date(), 0.0); // no date at all, still kept
+    EXPECT_TRUE(c->isTouched());
+    EXPECT_DOUBLE_EQ(c->Rate(), 1.0);
+    EXPECT_DOUBLE_EQ(c->Amount(), 0.0);
+}
+
+TEST_F(OFXReaderTest, UnclosedAggregatesCloseWhenTheNextOneStarts)
+{
+    // SGML without the closing tags of transactions and statements.
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><INVSTMTRS><INVACCTFROM><ACCTID>A1</INVACCTFROM><INVTRANLIST>"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>1<DTTRADE>20240102</INVTRAN><TOTAL>-100"
+        "<SELLSTOCK><INVSELL><INVTRAN><FITID>2<DTTRADE>20240103</INVTRAN><TOTAL>90"
+        "<STMTRS><BANKACCTFROM><ACCTID>B1</BANKACCTFROM><STMTTRN><TRNAMT>5<NAME>x<STMTTRN><TRNAMT>6</STMTRS></OFX>"));
+    ASSERT_EQ(r.result, 4);
+    ASSERT_EQ(AccountList().Count(), 2);
+    EXPECT_EQ(r.handed[0]->InvestmentAction(), "BUYSTOCK");
+    EXPECT_EQ(r.handed[0]->Reference(), "1");
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), -100.0);
+    EXPECT_EQ(r.handed[1]->InvestmentAction(), "SELLSTOCK");
+    EXPECT_EQ(r.handed[1]->Reference(), "2");
+    EXPECT_EQ(r.handed[0]->Account()->AccountID(), "A1");
+    EXPECT_EQ(r.handed[1]->Account()->AccountID(), "A1");
+    EXPECT_EQ(r.handed[2]->Account()->AccountID(), "B1");
+    EXPECT_EQ(r.handed[2]->Payee(), "x");
+    EXPECT_TRUE(r.handed[3]->Payee().isEmpty());
+    EXPECT_DOUBLE_EQ(r.handed[3]->Amount(), 6.0);
+}
+
+TEST_F(OFXReaderTest, EmptyTagNameIsNoInvestmentAggregate)
+{
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><>x</><TRNAMT>2<BUYSTOCK><TOTAL>3</BUYSTOCK></STMTRS>"));
+    ASSERT_EQ(r.result, 2);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), 1.0);
+    EXPECT_DOUBLE_EQ(r.handed[1]->Amount(), 3.0);
+}
+
+TEST_F(OFXReaderTest, InvestmentPurchaseGetsItsSecurityFromTheSecurityList)
+{
+    const QString text = QString::fromLatin1(kHeader) + R"(<OFX>
+<INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><DTASOF>20240105<CURDEF>USD
+<INVACCTFROM><BROKERID>broker.com<ACCTID>X-1</INVACCTFROM>
+<INVTRANLIST><DTSTART>20240101<DTEND>20240105
+<BUYSTOCK><INVBUY><INVTRAN><FITID>T1<DTTRADE>20240103<DTSETTLE>20240105<MEMO>Buy</INVTRAN>
+<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><UNITS>10<UNITPRICE>50.25<COMMISSION>4.95<TOTAL>-507.45<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY><BUYTYPE>BUY</BUYSTOCK>
+<INCOME><INVTRAN><FITID>T2<DTTRADE>20240104</INVTRAN><SECID><UNIQUEID>999<UNIQUEIDTYPE>CUSIP</SECID><INCOMETYPE>DIV<TOTAL>12.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INCOME>
+</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>
+<SECLISTMSGSRSV1><SECLIST>
+<STOCKINFO><SECINFO><SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme &amp; Co<TICKER>ACME</SECINFO></STOCKINFO>
+<MFINFO><SECINFO><SECID><UNIQUEID>999<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Some Fund<TICKER>SFND</SECINFO></MFINFO>
+</SECLIST></SECLISTMSGSRSV1>
+</OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 2);
+    const TParsedTransaction *buy = r.handed[0];
+    EXPECT_EQ(buy->InvestmentAction(), "BUYSTOCK");
+    EXPECT_DOUBLE_EQ(buy->Amount(), -507.45);
+    EXPECT_DOUBLE_EQ(buy->Quantity(), 10.0);
+    EXPECT_DOUBLE_EQ(buy->Price(), 50.25);
+    EXPECT_DOUBLE_EQ(buy->Commission(), 4.95);
+    EXPECT_DOUBLE_EQ(buy->Date(), DT(2024, 1, 5)); // DTSETTLE comes before DTTRADE
+    EXPECT_DOUBLE_EQ(buy->TradeDate(), DT(2024, 1, 3));
+    EXPECT_EQ(buy->SecurityID(), "123456789");
+    EXPECT_EQ(buy->SecurityType(), "CUSIP");
+    EXPECT_EQ(buy->SecurityName(), "Acme &amp; Co"); // the security list keeps values as read
+    EXPECT_EQ(buy->Ticker(), "ACME");
+    EXPECT_EQ(buy->Account()->AccountType(), atcInvestment);
+    EXPECT_EQ(r.handed[1]->InvestmentAction(), "INCOME");
+    EXPECT_EQ(r.handed[1]->SecurityName(), "Some Fund");
+    EXPECT_EQ(r.handed[1]->Ticker(), "SFND");
+    ASSERT_NE(SecurityListIfExists(), nullptr);
+    EXPECT_EQ(SecurityList().Count(), 2);
+}
+
+TEST_F(OFXReaderTest, CreditCardDestinationsSplitACreditCardStatement)
+{
+    const QString text = R"(<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>CAD
+<CCACCTFROM><ACCTID>4000<BANKID>B</CCACCTFROM><BANKTRANLIST>
+<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>9001</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID>9001</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-3<CCACCTTO><ACCTID>9002</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-4</STMTTRN>
+</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 4);
+    ASSERT_EQ(AccountList().Count(), 2);
+    const TParsedAccount *first = AccountList().Items(0);
+    const TParsedAccount *second = AccountList().Items(1);
+    EXPECT_EQ(first->GetAccountID(), "4000-9001");
+    EXPECT_EQ(first->TransactionCount(), 2);
+    EXPECT_EQ(second->AccountID(), "4000");
+    EXPECT_EQ(second->SubAccountID(), "9002");
+    EXPECT_EQ(second->BankID(), "B");
+    EXPECT_EQ(second->Currency(), "CAD");
+    EXPECT_EQ(second->AccountType(), atcCreditCard);
+    EXPECT_EQ(second->AccountRawType(), "CREDITCARD");
+    EXPECT_EQ(second->TransactionCount(), 2);
+}
+
+TEST_F(OFXReaderTest, EmptyCreditCardDestinationIdDiffersFromTheNamedOne)
+{
+    // An empty id is a different destination too: what follows it goes to an account of its
+    // own, which then takes the next id named.
+    const QString text = R"(<OFX><CCSTMTRS><CCACCTFROM><ACCTID>4000</CCACCTFROM>
+<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>9001</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-2<CCACCTTO><ACCTID></ACCTID></CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-3<CCACCTTO><ACCTID>9003</CCACCTTO></STMTTRN>
+</CCSTMTRS></OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 3);
+    ASSERT_EQ(AccountList().Count(), 2);
+    EXPECT_EQ(AccountList().Items(0)->GetAccountID(), "4000-9001");
+    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 1);
+    EXPECT_EQ(AccountList().Items(1)->GetAccountID(), "4000-9003");
+    EXPECT_EQ(AccountList().Items(1)->TransactionCount(), 2);
+}
+
+TEST_F(OFXReaderTest, TransferDestinationsNeverChangeTheStatementAccount)
+{
+    // A bank statement paying a card and moving money to another bank account: the destination
+    // ids belong to the other side and everything stays in the statement's own account.
+    const QString text = R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD
+<BANKACCTFROM><BANKID>111<BRANCHID>01<ACCTID>5555<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>
+<STMTTRN><TRNAMT>-50<NAME>card<CCACCTTO><ACCTID>4111</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-60<NAME>card2<CCACCTTO><ACCTID>4222</CCACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-70<NAME>savings<BANKACCTTO><BANKID>222<BRANCHID>02<ACCTID>7777<ACCTTYPE>SAVINGS</BANKACCTTO></STMTTRN>
+<STMTTRN><TRNAMT>-80<NAME>after</STMTTRN>
+</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>)";
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, 4);
+    ASSERT_EQ(AccountList().Count(), 1);
+    const TParsedAccount *a = AccountList().Items(0);
+    EXPECT_EQ(a->GetAccountID(), "5555");
+    EXPECT_TRUE(a->SubAccountID().isEmpty());
+    EXPECT_EQ(a->BankID(), "111");
+    EXPECT_EQ(a->BranchID(), "01");
+    EXPECT_EQ(a->AccountRawType(), "CHECKING");
+    EXPECT_EQ(a->AccountType(), atcBank);
+    EXPECT_EQ(a->TransactionCount(), 4);
+}
+
+TEST_F(OFXReaderTest, AccountTypeWordAndBalanceUnderADecimalComma)
+{
+    RegionalSettings rs = RegionalSettings::enUS();
+    rs.decimalSeparator = QLatin1Char(',');
+    rs.thousandSeparator = QLatin1Char('.');
+    RegionalSettings::set(rs);
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><BANKACCTFROM><ACCTID>1<ACCTTYPE>SAVINGS</BANKACCTFROM>"
+        "<STMTTRN><DTPOSTED>20240101<TRNAMT>-2.50</STMTTRN>"
+        "<LEDGERBAL><BALAMT>12.50</LEDGERBAL><AVAILBAL><BALAMT>99.00</AVAILBAL></STMTRS>"));
+    ASSERT_EQ(r.result, 1);
+    const TParsedAccount *a = AccountList().Items(0);
+    EXPECT_EQ(a->AccountRawType(), "SAVINGS");
+    EXPECT_EQ(a->AccountType(), atcSaving);
+    EXPECT_EQ(a->RawBalance(), "12,50");
+    EXPECT_DOUBLE_EQ(a->Balance(), 12.5);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), 12.5);
+    // Fractions of a second are read with the user's number settings: ".250" is no number here.
+    EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(QStringLiteral("20240104083000.250")), DT(2024, 1, 4, 8, 30));
+    EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(QStringLiteral("20240104083000,250")), DT(2024, 1, 4, 8, 30));
+}
+
+TEST_F(OFXReaderTest, LedgerBalanceWithEitherDecimalMarkReadsUnderEitherLocale)
+{
+    // OFX writes its decimal mark as "." or ","; the balance text is kept with the user's
+    // separator so that the running balances come out right.
+    struct Case {
+        char localeSeparator;
+        const char *balamt;
+        const char *raw;
+        double balance;
+    };
+    const Case cases[] = {
+        {'.', "12.50", "12.50", 12.5},
+        {',', "12.50", "12,50", 12.5},
+        {'.', "12,50", "12.50", 12.5},
+        {',', "12,50", "12,50", 12.5},
+        {'.', "-7", "-7", -7.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.localeSeparator) + " " + c.balamt);
+        FreeProcessWideLists();
+        RegionalSettings rs = RegionalSettings::enUS();
+        rs.decimalSeparator = QLatin1Char(c.localeSeparator);
+        rs.thousandSeparator = QLatin1Char(c.localeSeparator == ',' ? '.' : ',');
+        RegionalSettings::set(rs);
+        const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20240101<TRNAMT>-2.50</STMTTRN>"
+                                                 "<LEDGERBAL><BALAMT>%1</LEDGERBAL></STMTRS>")
+                                      .arg(QString::fromLatin1(c.balamt)));
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(AccountList().Items(0)->RawBalance(), QString::fromLatin1(c.raw));
+        EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), c.balance);
+    }
+    RegionalSettings::set(RegionalSettings::enUS());
+}
+
+TEST_F(OFXReaderTest, BankTransactionListWithoutStatementOpensABankAccount)
+{
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAMT>2</STMTTRN></BANKTRANLIST></OFX>"));
+    ASSERT_EQ(r.result, 2);
+    ASSERT_EQ(AccountList().Count(), 1);
+    EXPECT_EQ(AccountList().Items(0)->AccountType(), atcBank);
+    EXPECT_EQ(AccountList().Items(0)->AccountRawType(), "CHECKING");
+    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 2);
+}
+
+TEST_F(OFXReaderTest, MemoIsEnhancedAtHandOver)
+{
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><STMTTRN><NAME>DEBIT PURCHASE<MEMO>ACME STORE 12</STMTTRN>"
+        "<STMTTRN><NAME>POS PURCHASE 4411 ACME<MEMO>ACME</STMTTRN></STMTRS>"));
+    ASSERT_EQ(r.result, 2);
+    EXPECT_EQ(r.handed[0]->Payee(), "ACME STORE 12");
+    EXPECT_EQ(r.handed[0]->Memo(), "ACME STORE 12");
+    EXPECT_EQ(r.handed[1]->Payee(), "ACME");
+    EXPECT_EQ(r.handed[1]->Memo(), "ACME POS PURCHASE 4411 ACME");
+    EXPECT_EQ(r.handed[1]->RawName(), "POS PURCHASE 4411 ACME");
+}
+
+TEST_F(OFXReaderTest, StopRequests)
+{
+    const QString twoAccounts = QStringLiteral(
+        "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAMT>2</STMTTRN></STMTRS>"
+        "<STMTRS><STMTTRN><TRNAMT>3</STMTTRN><STMTTRN><TRNAMT>4</STMTTRN></STMTRS></OFX>");
+
+    // A stop during the hand-over ends that account's hand-over only; the next account still
+    // gives its first transaction.
+    bool handing = false;
+    int view = 0;
+    ReadResult r;
+    const QStringList lines = {twoAccounts};
+    r.result = TOFXParser::ParseStrings(
+        lines, QStringLiteral("x.ofx"),
+        [&](int mode, int progress) {
+            r.loads.emplace_back(mode, progress);
+            return !(handing && mode == lmProgress);
+        },
+        [&](TParsedTransaction *T) {
+            handing = true;
+            ++view;
+            r.handed.push_back(T);
+        });
+    EXPECT_EQ(r.result, 4);
+    ASSERT_EQ(view, 2);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), 1.0);
+    EXPECT_DOUBLE_EQ(r.handed[1]->Amount(), 3.0);
+    EXPECT_EQ(r.loads.back(), std::make_pair(2, 0));
+
+    // A stop at the first read step: nothing is made or handed over; the final call follows.
+    FreeProcessWideLists();
+    const ReadResult s = Read(twoAccounts, QStringLiteral("x.ofx"), [](int, int) { return false; });
+    EXPECT_EQ(s.result, 0);
+    EXPECT_TRUE(s.handed.empty());
+    EXPECT_EQ(AccountList().Count(), 0);
+    EXPECT_EQ(s.loads, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+
+    // A stop in the middle of a statement: what was read is still finished and handed over.
+    FreeProcessWideLists();
+    const ReadResult m = Read(twoAccounts, QStringLiteral("x.ofx"),
+                              [](int mode, int progress) { return !(mode == lmProgress && progress >= 1); });
+    EXPECT_EQ(m.result, 1);
+    ASSERT_EQ(m.handed.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.handed[0]->Amount(), 1.0);
+    EXPECT_EQ(AccountList().Count(), 1);
+}
+
+TEST_F(OFXReaderTest, ErrorInACallbackReachesTheCallerAfterTheFinalCall)
+{
+    std::vector<int> modes;
+    const QStringList lines = {QStringLiteral("<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS>"
+                                              "<STMTRS><BANKACCTFROM><ACCTID>2</BANKACCTFROM>")};
+    EXPECT_THROW(TOFXParser::ParseStrings(
+                     lines, QStringLiteral("x.ofx"),
+                     [&](int mode, int) {
+                         modes.push_back(mode);
+                         return true;
+                     },
+                     [&](TParsedTransaction *) { throw std::runtime_error("view failed"); }),
+                 std::runtime_error);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), lmFinish);
+    // The empty statement that was current at the end is freed; the first account stays.
+    EXPECT_EQ(AccountList().Count(), 1);
+}
+
+QByteArray Utf16LeWithMark(const char16_t *text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const char16_t *c = text; *c; ++c) {
+        bytes.append(char(*c & 0xFF));
+        bytes.append(char(*c >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(OFXReaderTest, ParseFileReadsUtf8AndAnsiFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *payee;
+    };
+    const Case cases[] = {
+        {"utf8.qfx", QByteArray("\xEF\xBB\xBF<OFX><STMTRS><STMTTRN><NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>"), "Caf\u00e9"},
+        {"plain.ofx", QByteArray("OFXHEADER:100\r\n\r\n<OFX>\r\n<STMTRS><STMTTRN><NAME>Shop\r\n</STMTTRN></STMTRS>\r\n</OFX>\r\n"), "Shop"},
+        // Not valid UTF-8: read again as ANSI rather than with replacement characters.
+        {"ansi.ofx", QByteArray("<OFX><STMTRS><STMTTRN><NAME>Caf\xE9 \x80</STMTTRN></STMTRS></OFX>"), "Caf\u00e9 \u20ac"},
+        {"utf16.qbo", Utf16LeWithMark(u"<OFX><STMTRS><STMTTRN><NAME>\u00e9\u4e2d</STMTTRN></STMTRS>"), "\u00e9\u4e2d"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeProcessWideLists();
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        std::vector<TParsedTransaction *> handed;
+        const int n = TOFXParser::ParseFile(
+            f.fileName(), [](int, int) { return true; }, [&](TParsedTransaction *T) { handed.push_back(T); });
+        ASSERT_EQ(n, 1);
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0]->Payee(), QString::fromUtf8(c.payee));
+        EXPECT_EQ(handed[0]->Account()->FileName(), QString::fromLatin1(c.name));
+    }
+    // A file that cannot be read is reported, not taken for an empty statement.
+    FreeProcessWideLists();
+    EXPECT_THROW(TOFXParser::ParseFile(dir.filePath("missing.ofx"), [](int, int) { return true; },
+                                       [](TParsedTransaction *) {}),
+                 std::runtime_error);
+}
+
+TEST_F(OFXReaderTest, LimitMemoSetterStoresBothValues)
+{
+    EXPECT_TRUE(TOFXParser::LimitMemo);
+    EXPECT_EQ(TOFXParser::MemoLimit, 255);
+    TOFXParser::SetLimitMemo(false, 64);
+    EXPECT_FALSE(TOFXParser::LimitMemo);
+    EXPECT_EQ(TOFXParser::MemoLimit, 64);
+    TOFXParser::SetLimitMemo(true, 255);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Every QIF file of the shared statement corpus is read without crash or hang, and the number
+// of transactions read equals the number of records in its transaction lists, counted here
+// independently of the reader.
+
+#include "tests/core/qif/QIFTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+
+#include "core/text/CodePage.h"
+
+namespace {
+
+// Records of the transaction and memorised lists: every group of value lines ended by "^", by
+// a header or by the end of the text. Account blocks, category, security and the other named
+// lists hold no transactions; a "!Type:Payee" list (finance-qif/test.qif has one) holds payee
+// definitions, not transactions.
+int CountTransactionRecords(const QStringList &lines)
+{
+    static const QStringList kNoTransactions{"CAT",    "CLASS",   "TAG",      "PRICES", "BUDGET",
+                                             "INVITEM", "TEMPLATE", "SECURITY", "PAYEE"};
+    bool inTransactions = false;
+    bool open = false;
+    int count = 0;
+    auto endRecord = [&] {
+        if (inTransactions && open)
+            ++count;
+        open = false;
+    };
+    for (const QString &raw : lines) {
+        QString s = raw.trimmed();
+        while (s.startsWith(u'^')) { // "^" may share its line with the next record's first line
+            endRecord();
+            s = s.mid(1).trimmed();
+        }
+        if (s.isEmpty())
+            continue;
+        if (s.startsWith(u'!')) {
+            const QString header = s.mid(1).toUpper();
+            if (header.startsWith(QStringLiteral("TYPE:"))) {
+                endRecord();
+                inTransactions = !kNoTransactions.contains(header.mid(5).trimmed());
+            } else if (header == u"ACCOUNT" || header.startsWith(QStringLiteral("OPTION:")) ||
+                       header.startsWith(QStringLiteral("CLEAR:"))) {
+                endRecord();
+                inTransactions = false;
+            }
+            continue;
+        }
+        if (inTransactions)
+            open = true;
+    }
+    endRecord();
+    return count;
+}
+
+// Files where the reader's count legitimately differs from the plain record count, with the
+// reason. (None so far: every record of these files carries at least one value the reader
+// takes.)
+const QMap<QString, QPair<int, QString>> kKnownDifferences{};
+
+QStringList CorpusQifFiles()
+{
+    QStringList files;
+    QDirIterator it(QStringLiteral(CORVATEL_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (f.endsWith(QStringLiteral(".qif"), Qt::CaseInsensitive))
+            files << f;
+    }
+    files.sort();
+    return files;
+}
+
+class QifCorpusTest : public QifTest {};
+
+} // namespace
+
+TEST(QifCorpusCounterTest, CountsRecordsOfTransactionListsOnly)
+{
+    EXPECT_EQ(CountTransactionRecords(Lines("!Type:Cat\nNFood\n^\n!Account\nNA\nTBank\n^\n!Type:Bank\nD1/1/20\nT1\n^"
+                                            "D1/2/20\nT2\n^\n\n^\n!Type:Memorized\nT3\n!Type:Prices\n\"X\",1\n^\n")),
+              3);
+}
+
+TEST_F(QifCorpusTest, EveryCorpusFileIsReadWithEveryRecord)
+{
+    const QStringList files = CorpusQifFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus at " << CORVATEL_CORPUS_DIR;
+    for (const QString &path : files) {
+        const QString name = QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).relativeFilePath(path);
+        SCOPED_TRACE(name.toStdString());
+        FreeProcessWideLists();
+        TDateHelper::Reset();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = SplitLines(DecodeStatementBytes(f.readAll()));
+        const QifReadResult r = ReadQif(lines, QifReadOptions().Currency("USD"));
+        EXPECT_EQ(r.items.size() + r.memorized.size(), r.result);
+        EXPECT_EQ(r.loads.last(), qMakePair(lmFinish, r.result));
+        const int expected = kKnownDifferences.contains(name) ? kKnownDifferences.value(name).first
+                                                               : CountTransactionRecords(lines);
+        EXPECT_EQ(r.result, expected);
+        RecordProperty(name.toStdString(), r.result);
+        for (const TParsedTransaction *t : r.items) {
+            EXPECT_NE(t->Account(), nullptr);
+            EXPECT_GT(t->Date(), 0);
+        }
+        // Whatever was read can be written for every target.
+        for (int target = 0; target < 17; ++target)
+            EXPECT_FALSE(QIFFileLines(r.items, TQIFTarget(target), false, 2, 6, false).isEmpty() && !r.items.isEmpty());
+    }
+}

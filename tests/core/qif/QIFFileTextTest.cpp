@@ -1,0 +1,129 @@
+// The file as one text (what the save flow writes) must be exactly the file's lines, each
+// followed by CR LF, for every target and option.
+
+#include "tests/core/qif/QIFTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Two accounts, a transfer, a tagged category, a split, an investment purchase with its
+// security, a record whose values all recur, and amounts that need every number path
+// (zero, rounding, thousands, a tiny negative that rounds to zero).
+const char *const kStatement = "!Account\n"
+                               "NChecking\n"
+                               "TBank\n"
+                               "^\n"
+                               "!Type:Bank\n"
+                               "D01/05/2024\n"
+                               "N1001\n"
+                               "T-1,250.00\n"
+                               "PLandlord Ltd\n"
+                               "MJanuary rent\n"
+                               "LHousing:Rent/Home, Fixed\n"
+                               "CX\n"
+                               "^\n"
+                               "D01/05/2024\n"
+                               "N1002\n"
+                               "T-1,250.00\n"
+                               "PLandlord Ltd\n"
+                               "MJanuary rent\n"
+                               "LHousing:Rent/Home, Fixed\n"
+                               "CX\n"
+                               "^\n"
+                               "D01/10/2024\n"
+                               "T-500.00\n"
+                               "PTransfer to Brokerage\n"
+                               "LTransfer\n"
+                               "^\n"
+                               "D01/11/2024\n"
+                               "T0\n"
+                               "PNothing at all\n"
+                               "^\n"
+                               "D01/12/2024\n"
+                               "T-0.001\n"
+                               "PRounds away\n"
+                               "^\n"
+                               "D01/15/2024\n"
+                               "T-84.375\n"
+                               "PGrocer's *Market*!\n"
+                               "MWeekly shop\n"
+                               "LFood\n"
+                               "SFood:Groceries\n"
+                               "EProduce\n"
+                               "$-60.00\n"
+                               "SHousehold\n"
+                               "ESoap, paper\n"
+                               "$-24.375\n"
+                               "^\n"
+                               "!Type:Security\n"
+                               "NAcme Corp\n"
+                               "SACME\n"
+                               "TStock\n"
+                               "^\n"
+                               "!Account\n"
+                               "NBrokerage\n"
+                               "TInvst\n"
+                               "^\n"
+                               "!Type:Invst\n"
+                               "D01/12/2024\n"
+                               "NBuy\n"
+                               "YAcme Corp\n"
+                               "I42.5\n"
+                               "Q10\n"
+                               "O4.95\n"
+                               "T-429.95\n"
+                               "MBuy Acme\n"
+                               "PAcme Corp\n"
+                               "^\n";
+
+QString Joined(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+class QifFileTextTest : public QifTest {};
+
+} // namespace
+
+TEST_F(QifFileTextTest, TextIsTheLinesWithCrLfForEveryTargetAndOption)
+{
+    const QifReadResult r = ReadQif(Lines(kStatement));
+    ASSERT_EQ(r.items.size(), 7);
+    // A value no mask can print as a number, and an empty slot: both paths must agree too.
+    QList<TParsedTransaction *> list = r.items;
+    auto *odd = new TParsedTransaction(r.items.first()->Account());
+    odd->SetAmount(std::numeric_limits<double>::quiet_NaN());
+    odd->SetRawName(QStringLiteral("Not a number"));
+    list.append(odd);
+    list.append(nullptr);
+
+    const struct {
+        bool decimalComma;
+        quint8 amountDecimals;
+        quint8 sharesDecimals;
+        bool alwaysMarkCleared;
+    } options[] = {{false, 2, 6, false}, {true, 2, 6, true}, {false, 0, 0, false}, {true, 3, 2, false}};
+    for (int target = 0; target < 17; ++target) {
+        for (const auto &o : options) {
+            SCOPED_TRACE(testing::Message() << "target " << target << " comma " << o.decimalComma << " decimals "
+                                            << int(o.amountDecimals) << "/" << int(o.sharesDecimals));
+            const QStringList lines = QIFFileLines(list, TQIFTarget(target), o.decimalComma, o.amountDecimals,
+                                                   o.sharesDecimals, o.alwaysMarkCleared);
+            const QString text = QIFFileText(list, TQIFTarget(target), o.decimalComma, o.amountDecimals,
+                                             o.sharesDecimals, o.alwaysMarkCleared);
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(text, Joined(lines));
+        }
+    }
+}
+
+TEST_F(QifFileTextTest, NothingToWriteGivesAnEmptyText)
+{
+    EXPECT_TRUE(QIFFileText({}, 0, false, 2, 6, false).isEmpty());
+    EXPECT_TRUE(QIFFileText({nullptr}, 0, false, 2, 6, false).isEmpty());
+}

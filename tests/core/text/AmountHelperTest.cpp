@@ -1,0 +1,152 @@
+#include "core/text/AmountHelper.h"
+#include "core/dates/RegionalSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The table runs under a "." and a "," system decimal separator.
+class AmountHelperTest : public ::testing::TestWithParam<char> {
+protected:
+    void SetUp() override
+    {
+        saved_ = RegionalSettings::current();
+        RegionalSettings s = RegionalSettings::enUS();
+        s.decimalSeparator = QLatin1Char(GetParam());
+        s.thousandSeparator = QLatin1Char(GetParam() == '.' ? ',' : '.');
+        RegionalSettings::set(s);
+    }
+    void TearDown() override { RegionalSettings::set(saved_); }
+    RegionalSettings saved_;
+};
+
+struct AmountCase {
+    QString text;
+    bool strictOk;     // TryParseAmount with strict
+    double strictValue;
+    bool looseOk;      // TryParseAmount without strict (StrToAmount)
+    double looseValue;
+};
+
+// Cases that read the same whatever the system decimal separator.
+const AmountCase kCommonCases[] = {
+    {"(1,234.56)", true, -1234.56, true, -1234.56},
+    {"$1,000.00", true, 1000, true, 1000},
+    {"USD 45.10", true, 45.1, true, 45.1},
+    {"1.234,56", true, 1234.56, true, 1234.56},
+    {"1 234,56", true, 1234.56, true, 1234.56},
+    {"12,50", true, 12.5, true, 12.5},
+    {"1,5", true, 1.5, true, 1.5},
+    {"1,2345", true, 1.2345, true, 1.2345},
+    {"12.50 DR", true, -12.5, true, -12.5},
+    {"12.50 CR", true, -12.5, true, -12.5},
+    {"12.50CR", true, -12.5, true, -12.5},
+    {"12.50DB", true, -12.5, true, -12.5},
+    {"12.50D", true, -12.5, true, -12.5},
+    {"12.50C", true, 12.5, true, 12.5},
+    {"12.50-", true, -12.5, true, -12.5},
+    {"12.50 OD", true, -12.5, true, -12.5},
+    {"12.50DR", false, 0, true, 12.5},
+    {"1.234.56", false, 0, false, 0},
+    {"1E5", false, 0, false, 0},
+    {"999999999999.99", true, 999999999999.99, true, 999999999999.99},
+    {"1234567890123", false, 0, false, 0},
+    {"-1234567890123", true, -1234567890123.0, true, -1234567890123.0},
+    {"abc12.5xyz", false, 0, true, 12.5},
+    {"-", false, 0, false, 0},
+    {"", false, 0, false, 0},
+    {".", false, 0, false, 0},
+    {"1'234.50", true, 1234.5, true, 1234.5},
+    {QString::fromUtf8("€ 12,50"), true, 12.5, true, 12.5},
+    {QString::fromUtf8("\u00e2\u201a\u00ac12.50"), true, 12.5, true, 12.5},
+    {QString::fromUtf8("1\u00a0234,56"), true, 1234.56, true, 1234.56},
+    {QString::fromUtf8("\u00af$12.00"), true, -12, true, -12},
+    {QString("  -0.5  "), true, -0.5, true, -0.5},
+    {"+7", true, 7, true, 7},
+    {"1234.5", true, 1234.5, true, 1234.5},
+    {"-17", true, -17, true, -17},
+    // Texts that are no amounts, whatever a locale parser would say.
+    {"NaN", false, 0, false, 0},
+    {"-inf", false, 0, false, 0},
+    {"1e400", false, 0, false, 0},
+    // Not hexadecimal: loosely read, the stray "F" after the digit is dropped.
+    {"$1F", false, 0, true, 1},
+    {"0x1F", false, 0, false, 0},
+    {QString(121, QLatin1Char('1')), false, 0, false, 0},
+    {"-" + QString(119, QLatin1Char('1')), true, -1.1111111111111111e118, true, -1.1111111111111111e118},
+};
+
+void CheckCase(const AmountCase &c)
+{
+    double v = 42;
+    EXPECT_EQ(TryParseAmount(c.text, v, true), c.strictOk) << c.text.toStdString();
+    EXPECT_DOUBLE_EQ(v, c.strictValue) << c.text.toStdString();
+    v = 42;
+    EXPECT_EQ(TryParseAmount(c.text, v, false), c.looseOk) << c.text.toStdString();
+    EXPECT_DOUBLE_EQ(v, c.looseValue) << c.text.toStdString();
+    EXPECT_DOUBLE_EQ(StrToAmount(c.text), c.looseValue) << c.text.toStdString();
+    EXPECT_EQ(IsAmount(c.text), c.strictOk) << c.text.toStdString();
+}
+
+TEST_P(AmountHelperTest, ReadsAmountsWhateverTheDecimalSeparator)
+{
+    for (const AmountCase &c : kCommonCases)
+        CheckCase(c);
+}
+
+TEST_P(AmountHelperTest, CommaWithThreeDigitsDependsOnTheSystemSeparator)
+{
+    // With a decimal comma system "1,234" keeps its comma as the decimal separator.
+    const double expected = GetParam() == '.' ? 1234 : 1.234;
+    CheckCase({"1,234", true, expected, true, expected});
+    CheckCase({"1,234.56", true, 1234.56, true, 1234.56});
+}
+
+TEST_P(AmountHelperTest, ExponentAmountsAreLongIds)
+{
+    const bool point = GetParam() == '.';
+    EXPECT_EQ(IsExponentAmount("4.53E+15"), point);
+    EXPECT_EQ(IsExponentAmount("4,53E+15"), !point);
+    EXPECT_TRUE(IsExponentAmount("5e15"));
+    EXPECT_FALSE(IsExponentAmount("1E5"));
+    EXPECT_FALSE(IsExponentAmount("1e400"));
+    EXPECT_FALSE(IsExponentAmount("4530000000000000"));
+    EXPECT_FALSE(IsExponentAmount("E"));
+    EXPECT_FALSE(IsExponentAmount(""));
+    EXPECT_FALSE(IsExponentAmount("-5E15"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DecimalSeparators, AmountHelperTest, ::testing::Values('.', ','),
+                         [](const ::testing::TestParamInfo<char> &info) {
+                             return std::string(info.param == '.' ? "Point" : "Comma");
+                         });
+
+TEST(AmountHelperMaskTest, MaskAndNormalizedText)
+{
+    EXPECT_EQ(AmountFormatMask(2), QString("0.00;-0.00"));
+    EXPECT_EQ(AmountFormatMask(0), QString("0.;-0."));
+    EXPECT_EQ(AmountFormatMask(4), QString("0.0000;-0.0000"));
+    EXPECT_EQ(AmountFormatMask(20), QString("0.0000000000000;-0.0000000000000"));
+
+    struct Case { QString in, out; };
+    const Case cases[] = {
+        {"(1,234.56)", "-1,234.56"},
+        {" usd 5 ", " 5"},
+        {"12.50 dr", "12.50-"},
+        {"12.50DR", "12.50D"},
+        {"1.234,56", "1234.56"},
+        {"5 KT", "5 "},
+        {QString(QChar(0x96)) + "5", "-5"},
+        {",5.", ",5"},
+        {"1,.5", ".,5"},
+        {",.5", ",5"},
+        {"--5", "5"},
+        {"D", "-"},
+        {"C", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NormalizeAmountText(c.in), c.out) << c.in.toStdString();
+}
+
+} // namespace
