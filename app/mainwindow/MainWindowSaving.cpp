@@ -102,15 +102,12 @@ void TfmMain::btSaveClick()
 
 namespace {
 
-// Hands the encoded bytes of the file text (lines already ended by CR LF) to sink a block at a
-// time, each block cut after a line end, so the bytes of a whole large file never exist at once.
-// False as soon as sink refuses.
+// Hands the encoded bytes of text (lines already ended by CR LF) to sink a block at a time,
+// each block cut after a line end, so the bytes of a whole large text never exist at once.
+// False as soon as sink refuses. The byte-order mark is the caller's.
 template <typename Sink>
-bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, Sink &&sink)
+bool EncodeQIFBlocksTo(QStringView text, bool utf8, const char *codePage, Sink &&sink)
 {
-    const char *codePage = CodePageOfEncoding(encodingName);
-    if (utf8 && !sink(QByteArray("\xEF\xBB\xBF")))
-        return false;
     constexpr qsizetype kBlock = 1 << 16;
     qsizetype from = 0;
     while (from < text.size()) {
@@ -133,6 +130,8 @@ bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, S
     return true;
 }
 
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
 } // namespace
 
 QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName)
@@ -142,8 +141,8 @@ QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QS
         text.append(line);
         text.append(QLatin1String("\r\n"));
     }
-    QByteArray out;
-    EncodeQIFTextTo(text, utf8, encodingName, [&out](const QByteArray &bytes) {
+    QByteArray out = utf8 ? kUtf8Mark : QByteArray();
+    EncodeQIFBlocksTo(text, utf8, CodePageOfEncoding(encodingName), [&out](const QByteArray &bytes) {
         out.append(bytes);
         return true;
     });
@@ -160,13 +159,17 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
 
     bool written = false;
     try {
-        const QString text =
-            QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
-                        quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        // The text goes to the file as it is made, a chunk at a time; the file replaces an
+        // existing one only once it is complete.
+        const bool utf8 = TQIFParser::TargetWritesUtf8(target);
+        const char *codePage = CodePageOfEncoding(ui->QIFOutputEncoding->currentText());
         QSaveFile file(aFileName);
-        written = file.open(QIODevice::WriteOnly) &&
-                  EncodeQIFTextTo(text, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
-                                   [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
+        const auto put = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
+        written = file.open(QIODevice::WriteOnly) && (!utf8 || put(kUtf8Mark)) &&
+                  WriteQIFFileText(list, target, ui->rbQIFOutComma->isChecked(),
+                                   quint8(ui->edQIFDecimalAmounts->value()), quint8(ui->edQIFDecimalShares->value()),
+                                   ui->ckMarkAllCleared->isChecked(),
+                                   [&](QStringView chunk) { return EncodeQIFBlocksTo(chunk, utf8, codePage, put); }) &&
                   file.commit();
     } catch (...) {
         written = false;
