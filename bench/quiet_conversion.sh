@@ -5,7 +5,8 @@
 #
 #   bench/quiet_conversion.sh [path/to/corvatel]
 #
-# Without an argument the program is built in Release under build/bench. The machine is
+# Without an argument the program is built in Release under build/bench (with
+# bench/CoreOnlyConversion, the core steps alone in a Qt Core process). The machine is
 # usually shared, so every figure is the median of several runs, with the spread (fastest and
 # slowest run) beside it and the load average before and after:
 #   SMALL_RUNS (default 21)  runs of corvatel and ofx2qif, alternating, on examples/sample.qfx
@@ -24,10 +25,14 @@ scripts/ensure_packages.sh --bench
 program=${1:-}
 if [ -z "$program" ]; then
   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVATEL_TESTS=OFF -DCORVATEL_BENCH=ON >/dev/null
-  cmake --build build/bench --target corvatel -j4 >/dev/null
+  cmake --build build/bench --target corvatel CoreOnlyConversion -j4 >/dev/null
   program=build/bench/corvatel
 fi
 program=$(readlink -f "$program")
+# The same conversion's core steps in a process that loads Qt Core only (no settings, window or
+# grid): how much of a run is the desktop toolkit. Built beside the program, when it is.
+core_only=$(dirname "$program")/bench/CoreOnlyConversion
+[ -x "$core_only" ] || core_only=
 small=$(readlink -f examples/sample.qfx)
 small_runs=${SMALL_RUNS:-21}
 runs=${RUNS:-3}
@@ -146,6 +151,7 @@ command -v ofx2qif >/dev/null && have_ofx2qif=1
 for ((i = 0; i < small_runs; i++)); do
   run_once small_corvatel "${quiet[@]}" "$small" "$work/small.qif"
   [ $have_ofx2qif = 1 ] && run_once small_ofx2qif ofx2qif "$small"
+  [ -n "$core_only" ] && run_once small_core "$core_only" "$small" "$work/small-core.qif"
 done
 echo
 echo "small statement: $small ($(grep -c '<STMTTRN>' "$small") transactions)"
@@ -154,6 +160,10 @@ if [ $have_ofx2qif = 1 ]; then
   report "ofx2qif" small_ofx2qif
 else
   echo "ofx2qif: not installed (Debian package ofx)"
+fi
+if [ -n "$core_only" ]; then
+  report "core steps only (Qt Core process)" small_core small_ofx2qif "ofx2qif"
+  cmp -s "$work/small.qif" "$work/small-core.qif" || echo "  (its output differs from corvatel's)"
 fi
 
 # --- Large statements: time and memory against the floor -------------------------------------
@@ -171,6 +181,7 @@ for ((i = 0; i < runs; i++)); do
     run_once "$f.scan" "${scan[@]}" "$work/$f"
     run_once "$f.lines" "${lines[@]}" "$work/$f"
     run_once "$f.quiet" "${quiet[@]}" "$work/$f" "$work/out.qif"
+    [ -n "$core_only" ] && run_once "$f.core" "$core_only" "$work/$f" "$work/out-core.qif"
   done
 done
 [ "$(grep -c '^\^' "$work/out.qif")" = 1000000 ] || echo "warning: the last output does not hold 1,000,000 transactions" >&2
@@ -180,6 +191,7 @@ for f in "${large[@]}"; do
   report "scan (wc -l) $f" "$f.scan"
   report "line scan (awk) $f" "$f.lines"
   report "corvatel $f" "$f.quiet" "$f.scan" "the scan"
+  [ -n "$core_only" ] && report "core steps only $f" "$f.core" "$f.scan" "the scan"
   echo "  peak memory: $(peak_ratio "$f.quiet" "$work/$f"); $(awk -v a="$(median "$f.quiet")" -v b="$(median "$f.lines")" 'BEGIN { printf "%.2fx the line scan", a / b }')"
 done
 echo
