@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/model/ParsedTransaction.h"
 #include "app/mainwindow/MainWindow.h"
@@ -70,13 +71,15 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         QuietServices quiet;
         ScopedAppServices services(&quiet);
-        int code = 1;
-        {
-            TfmMain form;
-            code = form.QuietConversionSucceeded() ? 0 : 1;
-        }
-        FreeProcessWideState();
-        return code;
+        // The conversion is complete when the window's creation returns, and the window is
+        // never shown: once the settings are flushed, what is left is memory, which the system
+        // takes back at once. Freeing a large statement's transactions and the window piece by
+        // piece would cost a tenth of the run.
+        auto *form = new TfmMain;
+        const int code = form->QuietConversionSucceeded() ? 0 : 1;
+        ResetSettingsStores();
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
 
     QApplication app(argc, argv);

@@ -89,8 +89,11 @@ const QStringList &CandidateList(const QString &matchesAsString)
     static constexpr int CacheSize = 16;
     thread_local Entry cache[CacheSize];
     thread_local int next = 0;
+    // The callers pass the same few strings: the same characters are recognised by their
+    // address first (the entry holds a reference, so they cannot have changed meanwhile).
     for (const Entry &e : cache)
-        if (e.used && e.key == matchesAsString)
+        if (e.used && e.key.size() == matchesAsString.size()
+            && (e.key.constData() == matchesAsString.constData() || e.key == matchesAsString))
             return e.candidates;
 
     QString list = UpperChars(matchesAsString);
