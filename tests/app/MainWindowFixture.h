@@ -18,6 +18,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QTabWidget>
 
 #include <memory>
 #include <ostream>
@@ -41,6 +46,8 @@
 #include "app/services/RecordingServices.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
+#include "app/hints/HintHelper.h"
+#include "localization/SelfTranslate.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -171,6 +178,8 @@ protected:
         Registry::ClearTestValues();
         ResetMainMessages();
         ResetCaptionTexts();
+        ResetHintTexts();
+        ResetEditorMessages();
         TParsedTransactionView::ResetFormats();
     }
 
@@ -208,6 +217,30 @@ protected:
         T *w = window->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+
+    // The caption a control shows: a menu's title, an action's or button's or label's text, a
+    // group's title, a tab page's tab text.
+    QString CaptionOf(const char *name) const
+    {
+        QObject *o = window->findChild<QObject *>(QString::fromLatin1(name));
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            return menu->title();
+        if (auto *action = qobject_cast<QAction *>(o))
+            return action->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(o))
+            return button->text();
+        if (auto *label = qobject_cast<QLabel *>(o))
+            return label->text();
+        if (auto *group = qobject_cast<QGroupBox *>(o))
+            return group->title();
+        if (auto *page = qobject_cast<QWidget *>(o)) {
+            for (QWidget *p = page->parentWidget(); p; p = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(p))
+                    return tabs->tabText(tabs->indexOf(page));
+        }
+        ADD_FAILURE() << "no control " << name;
+        return QString();
     }
 
     QString WriteFile(const QString &name, const QByteArray &bytes)
