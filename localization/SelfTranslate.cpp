@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -158,6 +159,7 @@ TfmSelfTranslate::TfmSelfTranslate(QWidget *parent)
     ui->setupUi(this);
     ui->listTranslation->setColumnWidth(0, 243);
     ui->listTranslation->setColumnWidth(1, 292);
+    ui->listTranslation->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     ui->listTranslation->setItemDelegateForColumn(1, new TranslationCellDelegate(ui->listTranslation));
 
     connect(ui->btLoad, &QPushButton::clicked, this, [this] { btLoadClick(); });
