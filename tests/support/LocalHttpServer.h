@@ -27,6 +27,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // A server that reads requests but never answers (the client runs into its time-out).
+    void setAnswering(bool answering) { m_answering = answering; }
 
     QList<QByteArray> requests;
 
@@ -65,6 +67,8 @@ private:
             return;
         requests.append(buffer);
         buffer.clear();
+        if (!m_answering)
+            return;
         socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\n" + m_extraHeaders +
                       "Content-Length: " + QByteArray::number(m_reply.size()) + "\r\nConnection: close\r\n\r\n" +
                       m_reply);
@@ -77,4 +81,5 @@ private:
     int m_status;
     QByteArray m_reply;
     QByteArray m_extraHeaders;
+    bool m_answering = true;
 };
