@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -68,6 +69,19 @@ public:
         return editor;
     }
 };
+
+// Runs a handler's work; an exception never leaves the handler: its message is shown instead.
+template <typename Work>
+void guardedHandler(Work &&work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        EditorShowMessage(QString::fromLocal8Bit(e.what()), EditorBox::Error);
+    } catch (...) {
+        EditorShowMessage(QStringLiteral("Unexpected error."), EditorBox::Error);
+    }
+}
 
 struct LanguageEntry {
     QString code;
@@ -162,16 +176,19 @@ TfmSelfTranslate::TfmSelfTranslate(QWidget *parent)
     ui->listTranslation->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     ui->listTranslation->setItemDelegateForColumn(1, new TranslationCellDelegate(ui->listTranslation));
 
-    connect(ui->btLoad, &QPushButton::clicked, this, [this] { btLoadClick(); });
-    connect(ui->btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
-    connect(ui->cbExistingLanguageLocale, &QComboBox::activated, this, [this] { cbExistingLanguageLocaleChange(); });
-    connect(ui->cbLanguageLocale, &QComboBox::activated, this, [this] { cbExistingLanguageLocaleChange(); });
-    connect(ui->rbCreateNewTranslation, &QRadioButton::clicked, this, [this] { rbCreateNewTranslationClick(); });
-    connect(ui->rbEditExistingTranslation, &QRadioButton::clicked, this, [this] { rbEditExistingTranslationClick(); });
+    connect(ui->btLoad, &QPushButton::clicked, this, [this] { guardedHandler([this] { btLoadClick(); }); });
+    connect(ui->btSave, &QPushButton::clicked, this, [this] { guardedHandler([this] { btSaveClick(); }); });
+    for (QComboBox *list : {ui->cbExistingLanguageLocale, ui->cbLanguageLocale})
+        connect(list, &QComboBox::activated, this,
+                [this] { guardedHandler([this] { cbExistingLanguageLocaleChange(); }); });
+    connect(ui->rbCreateNewTranslation, &QRadioButton::clicked, this,
+            [this] { guardedHandler([this] { rbCreateNewTranslationClick(); }); });
+    connect(ui->rbEditExistingTranslation, &QRadioButton::clicked, this,
+            [this] { guardedHandler([this] { rbEditExistingTranslationClick(); }); });
     connect(ui->listTranslation, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (FFilling || item->column() != 1)
             return;
-        listTranslationSetEditText(item->row(), item->text());
+        guardedHandler([this, item] { listTranslationSetEditText(item->row(), item->text()); });
     });
 
     FillExistingLanguages();
