@@ -130,11 +130,18 @@ QByteArray Catalog(const QList<int> &ids, const QString &prefix)
 class MainWindowLanguage : public MainWindowFixture
 {
 protected:
+    void SetUp() override
+    {
+        savedLocale = QLocale();
+        MainWindowFixture::SetUp();
+    }
     void TearDown() override
     {
         TfmSelfTranslate::SetExecHook({});
         MainWindowFixture::TearDown();
+        QLocale::setDefault(savedLocale);
     }
+    QLocale savedLocale;
     void WriteCatalog(const QString &code, const QByteArray &bytes)
     {
         QDir().mkpath(settingsFolder);
@@ -261,7 +268,50 @@ TEST_F(MainWindowLanguage, TheEditorSwitchesTheLanguageForThisRunAndSubmitUpload
     ASSERT_EQ(server.requests.size(), before + 1);
     EXPECT_TRUE(server.requests.last().startsWith("POST /products/corvatel/lib/translate.php HTTP/1.1"));
     EXPECT_EQ(services->messageTexts().last(), EditorMessage(2) + QStringLiteral("\r\nOK"));
-    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowLanguage, TheLanguageMenuListsEachLanguageOnceUnderItsMostPreciseCatalog)
+{
+    WriteCatalog(QStringLiteral("de-at"), Catalog({10003}, QStringLiteral("A")));
+    WriteCatalog(QStringLiteral("xx"), Catalog({10003}, QStringLiteral("X"))); // no locale has this code
+    Store({{"installed", "45000"}, {"language", "en-ca"}});
+    TfmMain &w = Open();
+    w.mnLanguageClick();
+    QStringList codes, captions;
+    QString checked;
+    for (QAction *a : Find<QMenu>("mnLanguage")->actions()) {
+        if (!a->property("languageEntry").toBool())
+            continue;
+        codes << a->data().toString();
+        captions << a->text();
+        if (a->isChecked())
+            checked += a->data().toString();
+    }
+    EXPECT_EQ(checked, QStringLiteral("en-ca"));
+    EXPECT_EQ(codes.count(QStringLiteral("de")), 1) << "German in Germany and in Switzerland give one entry";
+    EXPECT_EQ(codes.count(QStringLiteral("de-at")), 1) << "a catalog for Austria gives its own";
+    EXPECT_EQ(codes.count(QStringLiteral("en")), 1);
+    EXPECT_EQ(codes.count(QStringLiteral("en-ca")), 1);
+    EXPECT_FALSE(codes.contains(QStringLiteral("de-de")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("xx")));
+    EXPECT_EQ(captions.at(codes.indexOf(QStringLiteral("en-ca"))), QStringLiteral("en - English ( Canada )"));
+    EXPECT_EQ(captions.at(codes.indexOf(QStringLiteral("de"))), QStringLiteral("de - Deutsch"));
+    QStringList sorted = captions;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+    });
+    EXPECT_EQ(captions, sorted);
+    // Choosing the checked entry neither translates nor writes.
+    w.LanguageItemClick(QStringLiteral("en-ca"));
+    EXPECT_EQ(Stored("language"), QStringLiteral("en-ca"));
+    w.LanguageItemClick(QStringLiteral("de-at"));
+    EXPECT_EQ(Find<QPushButton>("btReadFile")->text(), QStringLiteral("A10003"));
+    w.mnLanguageClick();
+    EXPECT_TRUE(Find<QAction>("Submitselectedtranslation1")->isEnabled());
 }
 
 } // namespace
