@@ -28,7 +28,7 @@ void EditorShowMessage(const QString &text, int flags)
 
 bool EditorAskYes(const QString &text)
 {
-    return prompts().MessageBox && prompts().MessageBox(text, EditorBox::Question) == EditorBox::Yes;
+    return prompts().MessageBox && prompts().MessageBox(text, (MsgBox::YesNo | MsgBox::IconQuestion)) == MsgBox::IdYes;
 }
 
 QString EditorSaveDialog(const QString &title, const QString &fileName)

@@ -77,9 +77,9 @@ void guardedHandler(Work &&work)
     try {
         work();
     } catch (const std::exception &e) {
-        EditorShowMessage(QString::fromLocal8Bit(e.what()), EditorBox::Error);
+        EditorShowMessage(QString::fromLocal8Bit(e.what()), MsgBox::IconError);
     } catch (...) {
-        EditorShowMessage(QStringLiteral("Unexpected error."), EditorBox::Error);
+        EditorShowMessage(QStringLiteral("Unexpected error."), MsgBox::IconError);
     }
 }
 
@@ -440,7 +440,7 @@ void TfmSelfTranslate::btSaveClick()
             continue;
         if (writeCatalog(fileName))
             break;
-        EditorShowMessage(EditorMessage(0), EditorBox::Error);
+        EditorShowMessage(EditorMessage(0), MsgBox::IconError);
     }
     if (QFileInfo(fileName).isFile() && EditorAskYes(EditorMessage(4)))
         SendLanguageFile(target, fileName, AppName, AppVer, UrlHome);
@@ -502,9 +502,9 @@ bool TfmSelfTranslate::SendLanguageFile(const QString &aLanguage, const QString 
         ok = false;
     }
     if (ok)
-        EditorShowMessage(EditorMessage(2) + QStringLiteral("\r\n") + DecodeAnsi(reply), EditorBox::Information);
+        EditorShowMessage(EditorMessage(2) + QStringLiteral("\r\n") + DecodeAnsi(reply), MsgBox::IconInformation);
     else
-        EditorShowMessage(EditorMessage(3), EditorBox::Information);
+        EditorShowMessage(EditorMessage(3), MsgBox::IconInformation);
     return ok;
 }
 

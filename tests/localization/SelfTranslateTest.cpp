@@ -36,7 +36,7 @@ protected:
         TEditorPrompts prompts;
         prompts.MessageBox = [this](const QString &text, int flags) {
             shown.append({text, flags});
-            return answers.isEmpty() ? EditorBox::No : answers.takeFirst();
+            return answers.isEmpty() ? MsgBox::IdNo : answers.takeFirst();
         };
         prompts.SaveDialog = [this](const QString &title, const QString &fileName) {
             dialogs.append(title + QLatin1Char('|') + fileName);
@@ -347,7 +347,7 @@ TEST_F(SelfTranslateTest, SavingThenAgreeingUploadsTheSavedFileAndClosesWhatever
     StartFor(QLocale::German, QLocale::Germany);
     for (const int status : {200, 500}) {
         shown.clear();
-        answers = {EditorBox::Yes};
+        answers = {MsgBox::IdYes};
         LocalHttpServer server(status, "ok");
         const QString result = Run([&](TfmSelfTranslate &form) { form.btSaveClick(); }, server.base());
         EXPECT_EQ(result, QStringLiteral("de-de")) << status;
