@@ -1,13 +1,19 @@
 #include "platform/Spreadsheet.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <freexl.h>
 
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 #include "core/text/CodePage.h"
+#include "core/text/NumberText.h"
+#include "selfupdate/zip/ZipArchive.h"
 
 namespace {
 
@@ -47,12 +53,233 @@ bool TSpreadsheet::Open(const QString &fileName)
     return false;
 }
 
+namespace {
+
+// The text of one archive entry; empty when it is missing.
+QByteArray EntryBytes(const TZipArchive &zip, const QString &name)
+{
+    std::unique_ptr<QIODevice> stream = zip.OpenFile(name);
+    if (!stream)
+        return QByteArray();
+    if (!stream->isOpen() && !stream->open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read a workbook part");
+    // Read in pieces so that damaged data (a read error) is told from the end, and a part that
+    // inflates beyond any real sheet is refused.
+    constexpr qint64 MaxPartSize = qint64(512) << 20;
+    QByteArray bytes;
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = stream->read(piece.data(), piece.size());
+        if (n < 0)
+            throw std::runtime_error("a workbook part is damaged");
+        if (n == 0)
+            break;
+        bytes.append(piece.constData(), n);
+        if (bytes.size() > MaxPartSize)
+            throw std::runtime_error("a workbook part is too large");
+    }
+    return bytes;
+}
+
+void ThrowOnXmlError(const QXmlStreamReader &xml)
+{
+    if (xml.hasError())
+        throw std::runtime_error(xml.errorString().toStdString());
+}
+
+// Every <t> text inside the current element (a shared string or an inline string), leaving out
+// phonetic runs; the reader ends on the element's end tag.
+QString ElementText(QXmlStreamReader &xml)
+{
+    const QString element = xml.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (xml.readNext() != QXmlStreamReader::Invalid) {
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == element)
+                break;
+        }
+    }
+    return text;
+}
+
+QStringList SharedStrings(const QByteArray &bytes)
+{
+    QStringList strings;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings.append(ElementText(xml));
+    }
+    ThrowOnXmlError(xml);
+    return strings;
+}
+
+// The archive path of the active sheet: the workbook's active tab (the first sheet when it
+// names none), through the workbook's relationships.
+QString ActiveSheetPath(const TZipArchive &zip)
+{
+    const QByteArray workbook = EntryBytes(zip, QStringLiteral("xl/workbook.xml"));
+    if (workbook.isEmpty())
+        throw std::runtime_error("no workbook part");
+    int activeTab = 0;
+    QStringList sheetIds;
+    QXmlStreamReader xml(workbook);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("workbookView")) {
+            bool ok = false;
+            const int tab = xml.attributes().value(QLatin1String("activeTab")).toInt(&ok);
+            if (ok && tab >= 0)
+                activeTab = tab;
+        } else if (xml.name() == QLatin1String("sheet")) {
+            for (const QXmlStreamAttribute &a : xml.attributes()) {
+                if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+                    sheetIds.append(a.value().toString());
+            }
+        }
+    }
+    ThrowOnXmlError(xml);
+    if (sheetIds.isEmpty())
+        throw std::runtime_error("no sheet");
+    const QString id = sheetIds.value(activeTab < sheetIds.size() ? activeTab : 0);
+
+    QXmlStreamReader rels(EntryBytes(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    while (!rels.atEnd()) {
+        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")
+            && rels.attributes().value(QLatin1String("Id")) == id) {
+            const QString target = rels.attributes().value(QLatin1String("Target")).toString();
+            return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        }
+    }
+    ThrowOnXmlError(rels);
+    throw std::runtime_error("the active sheet has no part");
+}
+
+// Limits of a sheet, as the spreadsheet program has them.
+constexpr int MaxRows = 1048576;
+constexpr int MaxColumns = 16384;
+
+// "C7" -> column 2, row 6 (0-based); false for anything else.
+bool CellPosition(QStringView ref, int &column, int &row)
+{
+    qsizetype i = 0;
+    column = 0;
+    while (i < ref.size() && ref.at(i).isLetter() && ref.at(i).unicode() < 128) {
+        column = column * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        if (column > MaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    bool ok = false;
+    row = ref.mid(i).toInt(&ok);
+    if (!ok || row < 1 || row > MaxRows)
+        return false;
+    --column;
+    --row;
+    return true;
+}
+
+QString CellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &strings)
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= strings.size())
+            throw std::runtime_error("a shared string is missing");
+        return strings.at(index);
+    }
+    if (type == QLatin1String("inlineStr"))
+        return inlineText;
+    if (type == QLatin1String("b"))
+        return value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (type == QLatin1String("str") || type == QLatin1String("e") || value.isEmpty())
+        return value;
+    double number = 0;
+    if (TryParseNumberWithExponent(value, QLatin1Char('.'), number))
+        return TSpreadsheet::NumberText(number);
+    return value;
+}
+
+} // namespace
+
 bool TSpreadsheet::OpenXlsxBytes(const QByteArray &bytes)
 {
-    Q_UNUSED(bytes);
     FRows.clear();
-    FError = QStringLiteral("XLSX workbooks cannot be read yet");
-    return false;
+    FError.clear();
+    try {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TZipArchive zip;
+        zip.OpenArchive(&buffer);
+        const QStringList strings = SharedStrings(EntryBytes(zip, QStringLiteral("xl/sharedStrings.xml")));
+        const QByteArray sheet = EntryBytes(zip, ActiveSheetPath(zip));
+        if (sheet.isEmpty())
+            throw std::runtime_error("the active sheet is missing");
+
+        QXmlStreamReader xml(sheet);
+        int rowIndex = -1;
+        int columnIndex = -1;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("row")) {
+                bool ok = false;
+                const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
+                rowIndex = (ok && r >= 1 && r <= MaxRows) ? r - 1 : rowIndex + 1;
+                columnIndex = -1;
+                continue;
+            }
+            if (xml.name() != QLatin1String("c"))
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QString type = attributes.value(QLatin1String("t")).toString();
+            int column = columnIndex + 1, row = qMax(rowIndex, 0);
+            if (attributes.hasAttribute(QLatin1String("r"))) {
+                if (!CellPosition(attributes.value(QLatin1String("r")), column, row))
+                    throw std::runtime_error("a cell has no valid position");
+            }
+            QString value, inlineText;
+            while (xml.readNext() != QXmlStreamReader::Invalid) {
+                if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                else if (xml.isStartElement() && xml.name() == QLatin1String("is"))
+                    inlineText = ElementText(xml);
+                else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    break;
+            }
+            ThrowOnXmlError(xml);
+            if (column >= MaxColumns || row >= MaxRows)
+                throw std::runtime_error("a cell lies outside the sheet");
+            const QString text = CellText(type, value, inlineText, strings);
+            while (FRows.size() <= row)
+                FRows.append(QStringList());
+            QStringList &cells = FRows[row];
+            while (cells.size() <= column)
+                cells.append(QString());
+            cells[column] = text;
+            rowIndex = row;
+            columnIndex = column;
+        }
+        ThrowOnXmlError(xml);
+    } catch (const std::exception &e) {
+        FRows.clear();
+        FError = QStringLiteral("The file is no XLSX workbook this program can read: %1").arg(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    TrimTrailingEmpties(FRows);
+    return true;
 }
 
 bool TSpreadsheet::OpenXlsFile(const QString &fileName)

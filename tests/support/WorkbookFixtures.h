@@ -1,7 +1,9 @@
 #pragma once
 // Small spreadsheet workbooks made by the tests themselves: an XLS file (BIFF8 records in an
-// OLE2 compound file) with one sheet of text and number cells.
+// OLE2 compound file) with one sheet of text and number cells, and an XLSX file (sheet XML in a
+// zip archive written by the program's own zip writer) with one or more sheets.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,12 +11,21 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <memory>
 #include <variant>
+
+#include "selfupdate/zip/ZipArchive.h"
 
 namespace WorkbookFixtures {
 
-// A cell: text, a number, or nothing.
-using Cell = std::variant<std::monostate, QString, double>;
+// Text an XLSX sheet holds in the cell itself rather than in the shared strings (an XLS file
+// keeps it with the others).
+struct Inline {
+    QString text;
+};
+
+// A cell: text, inline text, a number, or nothing.
+using Cell = std::variant<std::monostate, QString, double, Inline>;
 using Sheet = QList<QList<Cell>>;
 
 namespace detail {
@@ -81,9 +92,10 @@ inline QByteArray WorkbookStream(const Sheet &sheet)
     QStringList strings;
     for (const auto &row : sheet)
         for (const Cell &cell : row)
-            if (const QString *s = std::get_if<QString>(&cell))
-                if (!strings.contains(*s))
-                    strings.append(*s);
+            if (const QString *s = std::get_if<QString>(&cell); s && !strings.contains(*s))
+                strings.append(*s);
+            else if (const Inline *t = std::get_if<Inline>(&cell); t && !strings.contains(t->text))
+                strings.append(t->text);
 
     QByteArray globals;
     Record(globals, 0x0809, Bof(0x0005));
@@ -153,6 +165,9 @@ inline QByteArray WorkbookStream(const Sheet &sheet)
             if (const QString *s = std::get_if<QString>(&cell)) {
                 U32(d, quint32(strings.indexOf(*s)));
                 Record(ws, 0x00FD, d); // LABELSST
+            } else if (const Inline *t = std::get_if<Inline>(&cell)) {
+                U32(d, quint32(strings.indexOf(t->text)));
+                Record(ws, 0x00FD, d);
             } else if (const double *v = std::get_if<double>(&cell)) {
                 F64(d, *v);
                 Record(ws, 0x0203, d); // NUMBER
@@ -231,6 +246,117 @@ inline QByteArray XlsFile(const Sheet &sheet)
     dir += entry(QString(), 0, noStream, 0, 0);
 
     return header + fat + stream + dir;
+}
+
+namespace detail {
+
+inline QString XmlEscaped(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+// "A1" for column 0, row 0; "AB12" for column 27, row 11.
+inline QString CellRef(int column, int row)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, bool withPositions)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<sheetData>");
+    for (int r = 0; r < sheet.size(); ++r) {
+        if (sheet.at(r).isEmpty())
+            continue;
+        xml += withPositions ? QStringLiteral("<row r=\"%1\">").arg(r + 1) : QStringLiteral("<row>");
+        for (int c = 0; c < sheet.at(r).size(); ++c) {
+            const Cell &cell = sheet.at(r).at(c);
+            const QString ref = withPositions ? QStringLiteral(" r=\"%1\"").arg(CellRef(c, r)) : QString();
+            if (const QString *s = std::get_if<QString>(&cell)) {
+                if (!strings.contains(*s))
+                    strings.append(*s);
+                xml += QStringLiteral("<c%1 t=\"s\"><v>%2</v></c>").arg(ref).arg(strings.indexOf(*s));
+            } else if (const Inline *t = std::get_if<Inline>(&cell)) {
+                xml += QStringLiteral("<c%1 t=\"inlineStr\"><is><t xml:space=\"preserve\">%2</t></is></c>")
+                           .arg(ref, XmlEscaped(t->text));
+            } else if (const double *v = std::get_if<double>(&cell)) {
+                xml += QStringLiteral("<c%1><v>%2</v></c>").arg(ref, QString::number(*v, 'g', 17));
+            } else if (!withPositions) {
+                xml += QStringLiteral("<c/>");
+            }
+        }
+        xml += QStringLiteral("</row>");
+    }
+    xml += QStringLiteral("</sheetData></worksheet>");
+    return xml.toUtf8();
+}
+
+inline void AddPart(TZipArchive &zip, const QString &name, const QByteArray &bytes)
+{
+    std::unique_ptr<QIODevice> out = zip.CreateFile(name);
+    out->write(bytes);
+    out->close();
+}
+
+} // namespace detail
+
+// An XLSX file with the given sheets ("Sheet1", "Sheet2", ...), activeTab the one shown when it
+// opens. Cells carry their positions ("B3") unless withPositions is false.
+inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool withPositions = true)
+{
+    using namespace detail;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        TZipArchive zip;
+        zip.CreateArchive(&buffer);
+        QStringList strings;
+        QString workbook = QStringLiteral(
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                               "<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>")
+                               .arg(activeTab);
+        QString rels = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+        for (int i = 0; i < sheets.size(); ++i) {
+            // The relationship ids run backwards, so that only the relationships tie a sheet to its part.
+            const QString id = QStringLiteral("rId%1").arg(sheets.size() + 1 - i);
+            workbook += QStringLiteral("<sheet name=\"Sheet%1\" sheetId=\"%1\" r:id=\"%2\"/>").arg(i + 1).arg(id);
+            rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                   "2006/relationships/worksheet\" Target=\"worksheets/sheet%2.xml\"/>")
+                        .arg(id)
+                        .arg(i + 1);
+            AddPart(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), SheetXml(sheets.at(i), strings, withPositions));
+        }
+        workbook += QStringLiteral("</sheets></workbook>");
+        rels += QStringLiteral("</Relationships>");
+        AddPart(zip, QStringLiteral("xl/workbook.xml"), workbook.toUtf8());
+        AddPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels.toUtf8());
+        QString shared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+        for (const QString &s : strings) {
+            // Every other string in two rich-text runs, as a spreadsheet program writes formatted text.
+            if (s.size() > 1 && strings.indexOf(s) % 2 == 1)
+                shared += QStringLiteral("<si><r><t>%1</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">%2</t></r>"
+                                         "<rPh><t>x</t></rPh></si>")
+                              .arg(XmlEscaped(s.left(1)), XmlEscaped(s.mid(1)));
+            else
+                shared += QStringLiteral("<si><t xml:space=\"preserve\">%1</t></si>").arg(XmlEscaped(s));
+        }
+        shared += QStringLiteral("</sst>");
+        AddPart(zip, QStringLiteral("xl/sharedStrings.xml"), shared.toUtf8());
+        AddPart(zip, QStringLiteral("[Content_Types].xml"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+        zip.Close();
+    }
+    return buffer.data();
 }
 
 } // namespace WorkbookFixtures

@@ -91,6 +91,13 @@ TEST_F(HiddenCommands, WorkbookBecomesIifAndFailuresShowTheExcelMessage)
     EXPECT_EQ(services->messageTexts(), QStringList({out + QStringLiteral(" is created.")}));
 
     services->clear();
+    const QString xlsx = WriteFile(QStringLiteral("sheet.xlsx"),
+                                   WorkbookFixtures::XlsxFile({{{QStringLiteral("!SPL"), QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+                                                                {QStringLiteral("SPL"), 1234.5}}}));
+    Convert(xlsx);
+    EXPECT_EQ(Read(home.path() + QStringLiteral("/sheet.IIF")), QByteArray("!SPL\t\xE9t\xE9\r\nSPL\t1234.5\r\n"));
+
+    services->clear();
     const QString text = WriteFile(QStringLiteral("notabook.xlsx"), "just text");
     Convert(text);
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/notabook.IIF")));
