@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "selfupdate/zip/ZipArchive.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
 
 namespace WorkbookFixtures {
 
@@ -30,19 +31,9 @@ using Sheet = QList<QList<Cell>>;
 
 namespace detail {
 
-inline void U16(QByteArray &b, quint16 v)
-{
-    char raw[2];
-    qToLittleEndian(v, raw);
-    b.append(raw, 2);
-}
-
-inline void U32(QByteArray &b, quint32 v)
-{
-    char raw[4];
-    qToLittleEndian(v, raw);
-    b.append(raw, 4);
-}
+// Little-endian integers, written as the zip fixture writes them.
+inline constexpr void (*U16)(QByteArray &, quint16) = &ZipFixture::Archive::put16;
+inline constexpr void (*U32)(QByteArray &, quint32) = &ZipFixture::Archive::put32;
 
 inline void F64(QByteArray &b, double v)
 {
