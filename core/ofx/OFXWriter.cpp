@@ -130,12 +130,15 @@ bool Formattable(TDateTime d)
     return std::isfinite(d) && QDateFromDateTime(d).isValid();
 }
 
-// The date text of OFXDateToStr without the zone suffix. A d of 0 (or one that cannot be
-// formatted) is the current date and time.
+// The date text of OFXDateToStr without the zone suffix. A d of 0 is the current date and time
+// (in every version); a d that cannot be formatted gives the current date and time in the
+// default pattern.
 QString OFXDateBody(TDateTime d, const QString &ADateFormat)
 {
-    if (d == 0 || !Formattable(d))
+    if (d == 0)
         d = Clock::Now();
+    if (!Formattable(d))
+        return DateTimeDigits(Clock::Now()) + S(".000");
     if (IsOFX(W::OFXPeachTree))
         return FormatDateMask(S("YYYYMMDD"), d);
     if (IsOFX(W::OFXMSMoney99) || IsOFX(W::OFXDominioContabil))

@@ -135,6 +135,15 @@ TEST_F(HiddenCommands, CurrencyBoxListsCodesWithDescriptions)
     box->resize(60, box->height());
     window->edOFXCurrencyDropDown();
     EXPECT_EQ(box->view()->window()->width(), 180);
+
+    // Opening the list for real widens it the same way.
+    window->show();
+    box->parentWidget()->show();
+    box->resize(70, box->height());
+    box->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->view()->window()->width(), 210);
+    box->hidePopup();
 }
 
 TEST_F(HiddenCommands, IntuBidPanelRemembersTheBoxText)
@@ -153,6 +162,19 @@ TEST_F(HiddenCommands, IntuBidPanelRemembersTheBoxText)
         Find<QPushButton>(name)->click();
     EXPECT_TRUE(services->calls().isEmpty());
     EXPECT_EQ(box->currentText(), QStringLiteral("3101"));
+
+    // Leaving the box by focus does the same.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    box->parentWidget()->show();
+    box->show();
+    box->setFocus();
+    QCoreApplication::processEvents();
+    box->setEditText(QStringLiteral("3200"));
+    Find<QPushButton>("btSetUSINTUBID")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->itemText(0), QStringLiteral("3200"));
 }
 
 TEST_F(HiddenCommands, LogSearchStepsThroughMatchesWithoutWrapping)

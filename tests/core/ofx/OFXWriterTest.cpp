@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <vector>
 
 #include "core/dates/Clock.h"
@@ -362,6 +363,9 @@ TEST_F(OFXWriterTest, DatesCarryTheLocalZoneInWholeHours)
     Clock::SetFixedUtcOffset(-5 * 3600);
     EXPECT_EQ(TOFXWriter::OFXDateToStrShort(d), QStringLiteral("20240704[-5]"));
     EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305090807.000[-5]")); // now
+    // A value no calendar holds falls back to now in the default pattern.
+    EXPECT_EQ(TOFXWriter::OFXDateToStrShort(1e12), QStringLiteral("20240305090807.000[-5]"));
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(std::nan("")), QStringLiteral("20240305090807.000[-5]"));
 
     QStringList versions;
     TOFXWriter::FillOFXVersions(versions);
