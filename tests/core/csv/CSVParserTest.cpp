@@ -361,4 +361,33 @@ TEST_F(CSVParserTest, DayFirstDatesFoundLaterRedateTheRead)
     EXPECT_EQ(list.at(1)->Date(), EncodeDate(2024, 3, 25) + 13.0 / 24);
 }
 
+TEST_F(CSVParserTest, MalformedTextNeverCrashesDetectionOrReading)
+{
+    // Random lines made of the characters that steer splitting and recognition.
+    const QString alphabet = QStringLiteral("\"\",;\t| 0123456789./-()$*ACDRTabcé\xA0");
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 40; ++round) {
+        QStringList lines;
+        const int lineCount = int(next() % 12);
+        for (int i = 0; i < lineCount; ++i) {
+            QString line;
+            const int length = int(next() % 40);
+            for (int k = 0; k < length; ++k)
+                line += alphabet.at(qsizetype(next() % quint32(alphabet.size())));
+            lines.append(line);
+        }
+        TCSVConfig c;
+        DetectCSVConfig(lines, TDateHelper::GetCurrentDateFormat(), c);
+        c.StartLine = int(next() % 5) + 1;
+        QList<TParsedTransaction *> added;
+        const int n = ParseCSVStatement(lines, c, nullptr, &added, nullptr, nullptr, QString());
+        EXPECT_EQ(n, added.size());
+        FreeProcessWideLists();
+    }
+}
+
 } // namespace
