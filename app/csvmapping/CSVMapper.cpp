@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include "app/csvmapping/CSVTablePreview.h"
+#include "app/services/PlaceholderLook.h"
 #include "core/csv/CSVParser.h"
 #include "core/model/ParsedTransactionColumnNames.h"
 #include "core/text/TextUtils.h"
@@ -107,18 +109,6 @@ TfmCSVMapper::ExecHook &Hook()
     return hook;
 }
 
-// Grey italics for the placeholder, the normal look for a name.
-void SetProfileBoxLook(QLineEdit *box, bool placeholder)
-{
-    QPalette palette = QApplication::palette(box);
-    if (placeholder)
-        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
-    box->setPalette(palette);
-    QFont font = box->font();
-    font.setItalic(placeholder);
-    box->setFont(font);
-}
-
 int AvailableHeight(const QWidget *widget)
 {
     QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
@@ -187,13 +177,13 @@ void TfmCSVMapper::edProfileEnter()
 {
     if (ui->edProfile->text() == CSVMapperProfilePlaceholder())
         ui->edProfile->clear();
-    SetProfileBoxLook(ui->edProfile, false);
+    SetPlaceholderLook(ui->edProfile, false);
 }
 
 void TfmCSVMapper::edProfileExit()
 {
     if (ui->edProfile->text().isEmpty()) {
-        SetProfileBoxLook(ui->edProfile, true);
+        SetPlaceholderLook(ui->edProfile, true);
         ui->edProfile->setText(CSVMapperProfilePlaceholder());
     }
 }
@@ -216,10 +206,7 @@ bool TfmCSVMapper::eventFilter(QObject *watched, QEvent *event)
 
 void TfmCSVMapper::LoadPreviewHeader(const QStringList &header)
 {
-    ui->CSVView->clear();
-    ui->CSVView->setRowCount(0);
-    ui->CSVView->setColumnCount(int(header.size()));
-    ui->CSVView->setHorizontalHeaderLabels(header);
+    ShowCSVColumns(ui->CSVView, header);
 }
 
 bool TfmCSVMapper::LoadPreviewRow(unsigned RowNumber, const QStringList &header, const QStringList &row,
@@ -229,13 +216,7 @@ bool TfmCSVMapper::LoadPreviewRow(unsigned RowNumber, const QStringList &header,
     Q_UNUSED(header);
     Q_UNUSED(profile);
     Q_UNUSED(aLabel);
-    QTableWidget *view = ui->CSVView;
-    const int r = view->rowCount();
-    view->insertRow(r);
-    if (view->columnCount() < row.size())
-        view->setColumnCount(int(row.size()));
-    for (qsizetype i = 0; i < row.size(); ++i)
-        view->setItem(r, int(i), new QTableWidgetItem(row.at(i)));
+    AppendCSVRow(ui->CSVView, row);
     // Large files: the window keeps painting, but takes no input while the rows arrive.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;

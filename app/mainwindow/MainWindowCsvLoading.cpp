@@ -17,6 +17,7 @@
 
 #include "app/application/SettingsStores.h"
 #include "app/csvmapping/CSVMapper.h"
+#include "app/csvmapping/CSVTablePreview.h"
 #include "app/mainwindow/MainMessages.h"
 #include "app/reviewgrid/ReviewGridModel.h"
 #include "app/services/AppLog.h"
@@ -162,10 +163,7 @@ int TfmMain::LoadTransactions(const QString &aLabel, const QStringList *Lines, c
 
 void TfmMain::LoadCSVHeader(const QStringList &Header)
 {
-    ui->CSVView->clear();
-    ui->CSVView->setRowCount(0);
-    ui->CSVView->setColumnCount(int(Header.size()));
-    ui->CSVView->setHorizontalHeaderLabels(Header);
+    ShowCSVColumns(ui->CSVView, Header);
     creditCardCounter = 0;
     creditCardTotalCounter = 0;
 }
@@ -181,13 +179,7 @@ bool TfmMain::LoadCSVRow(unsigned RowNumber, const QStringList &Header, const QS
         lasttick = now;
         ui->laHelpHint->setText(QStringLiteral("Loaded row: ") + QString::number(RowNumber));
     }
-    QTableWidget *view = ui->CSVView;
-    const int r = view->rowCount();
-    view->insertRow(r);
-    if (view->columnCount() < Row.size())
-        view->setColumnCount(int(Row.size()));
-    for (qsizetype i = 0; i < Row.size(); ++i)
-        view->setItem(r, int(i), new QTableWidgetItem(Row.at(i)));
+    AppendCSVRow(ui->CSVView, Row);
     // The window keeps painting during long loads; user input waits until the load ends.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return false;

@@ -70,11 +70,13 @@ const QString KwDebit = QStringLiteral(
     "\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\","
     "\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\"");
 
-const QString KwAmount = QStringLiteral(
+// The amount words; the date column's negative list takes them without the currency codes.
+const QString KwAmountWords = QStringLiteral(
     "\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\",\"MONTANT\",\"TRANSACTION AMOUNT\","
     "\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\",\"menge\",\"wert\",\"net\","
-    "\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"NZD\","
-    "\"BRL\",\"AED\"");
+    "\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\"");
+const QString KwAmount =
+    KwAmountWords + QStringLiteral(",\"EUR\",\"GBP\",\"CAD\",\"AUD\",\"NZD\",\"BRL\",\"AED\"");
 
 const QString KwCheck = QStringLiteral(
     "\"CHECK\",\"CHEQUE\",\"SERIAL NO\",\"SERIAL\",\"Nr. Doc.\",\"NUMBER\",\"CHECK NO.\","
@@ -194,23 +196,9 @@ const QString KwMemo = QStringLiteral(
     "\"Lançamento\",\"KETERANGAN\",\"NOM\",\"DESC\",\"Buchungstext\",\"Opération\",\"Nome do\","
     "\"Merchant Name or Transaction Description\",\"DESCRIPCION\",\"DESCRIÇÃO\",\"descrição\"");
 
-const QString NegDate = QStringLiteral(
-    "\"CHARGES\",\"DEBIT\",\"WITHDRAWAL\",\"WTHDRAWAL\",\"WITHDRAWN\",\"MONEY OUT\","
-    "\"SUBTRACT\",\"FROM YOUR\",\"PAYMENT\",\"Retrait\",\"PAID OUT\",\"Subtractions\",\"DÉBIT\","
-    "\"ChequesDebits\",\"CHEQUE DEBIT\",\"saídas\",\"débitos\",\"Débit\",\"CARGOS\","
-    "\"DEBIT AMOUNT\",\"USCITE\",\"DEBITS\",\"MONTO DEL RETIRO\",\"RETIRO\",\"CHEQUE/DEBIT\","
-    "\"DŽBITO\",\"D_BITO\",\"DBITO\",\"AMOUNT DEBIT\",\"Zahlung\",\"zurücktreten\",\"Расход\","
-    "\"soll\",\"Ausgabe\",\"subtract\",\"支払総額\",\"DÉBITO\",\"EXPENSE\",\"PAYMENTS\",\"CREDIT\","
-    "\"DEPOSIT\",\"MONEY IN\",\"ADDED\",\"ADDITION\",\"TO YOUR\",\"RECEIPT\",\"Dépôt\","
-    "\"PAID IN\",\"CRÉDITO\",\"DepositsCredits\",\"DEPOSIT CREDIT\",\"entrada\",\"créditos\","
-    "\"Crédit\",\"CRÉDIT\",\"ABONOS\",\"CREDIT AMOUNT\",\"ENTRATE\",\"CREDITS\","
-    "\"MONTO DEL DEPOSITO\",\"DEPOSIT/CREDIT\",\"entradas\",\"Kredit\",\"CRŽDITO\",\"CR_DITO\","
-    "\"CRDITO\",\"Credit Amount\",\"Amount credit\",\"paid in\",\"money in\",\"Deposit\","
-    "\"Приход\",\"amount added\",\"AMOUNT\",\"transaksiebedrag\",\"Valor\",\"Bedrag\","
-    "\"MONTANT\",\"TRANSACTION AMOUNT\",\"BELOPP\",\"Připsáno\",\"Cantidad\",\"TRANS AMOUNT\","
-    "\"menge\",\"wert\",\"net\",\"MUTASI\",\"量\",\"Betrag\",\"USD\",\"Movimento\",\"BALANCE\","
-    "\"SOLDE\",\"saldo\",\"RESULTING BALANCE\",\"STATEMENT BALANCE\",\"ANCIEN SOLDE\","
-    "\"BOOKED BALANCE\",\"NEWBALANCE\",\"ACCOUNTBALANCE\"");
+// A caption holding any debit, credit, amount or balance word is never the date column.
+const QString NegDate = KwDebit + QLatin1Char(',') + KwCredit + QLatin1Char(',') + KwAmountWords + QLatin1Char(',') +
+                        KwBalance;
 
 // Captions that never feed a field (each pass lets the first one it finds join the taken list).
 const QString ExclusionKeywords =
@@ -275,15 +263,6 @@ void RemoveCaption(QStringList &list, const QString &caption)
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         if (list.at(i).compare(caption, Qt::CaseInsensitive) == 0)
             list.removeAt(i);
-}
-
-// Index of the first data line: after the header line when there is one.
-qsizetype FirstDataIndex(const TCSVConfig &Config)
-{
-    qsizetype s = Config.CHasHeader ? 1 : 0;
-    if (Config.StartLine > 1)
-        s += Config.StartLine - 1;
-    return s;
 }
 
 bool IsDigit(QChar c)
@@ -374,13 +353,7 @@ int FindCSVHeaderLine(const QStringList &Lines, QChar Separator)
                 continue;
             }
         }
-        bool allEmpty = true;
-        for (const QString &f : std::as_const(Fields))
-            if (!f.isEmpty()) {
-                allEmpty = false;
-                break;
-            }
-        if (allEmpty)
+        if (AllCSVFieldsEmpty(Fields))
             continue;
         int score = 0;
         for (const QString &f : std::as_const(Fields)) {
@@ -534,7 +507,7 @@ bool DetectCSVColumnsByContent(const QStringList &Lines, TCSVConfig &Config)
     QStringList Taken;
     MappedCSVColumns(Config, Taken);
     const QString DateOrder = TDateHelper::GetCurrentDateFormat();
-    const qsizetype s = FirstDataIndex(Config);
+    const qsizetype s = CSVFirstDataIndex(Config);
     if (s >= Lines.size())
         return false;
     const QChar decimal = RegionalSettings::current().decimalSeparator;
@@ -554,9 +527,7 @@ bool DetectCSVColumnsByContent(const QStringList &Lines, TCSVConfig &Config)
         const QString &line = Lines.at(i);
         if (TMatchHelper::Match(line, QStringLiteral("OPENING BALANCE"), false, false))
             continue;
-        SplitCSVLine(line, Row, Config.CFieldSeparator);
-        while (Row.size() < Names.size())
-            Row.append(QString());
+        SplitCSVRow(line, Row, Config.CFieldSeparator, Names.size());
         bool RowClaimed = false;
         for (qsizetype c = 0; c < Names.size(); ++c) {
             const QString n = Names.at(c);

@@ -214,6 +214,29 @@ bool GetCSVColumnNames(const QStringList &Lines, QStringList &Names, const TCSVC
     return true;
 }
 
+qsizetype CSVFirstDataIndex(const TCSVConfig &Config)
+{
+    qsizetype s = Config.CHasHeader ? 1 : 0;
+    if (Config.StartLine > 1)
+        s += Config.StartLine - 1;
+    return s;
+}
+
+void SplitCSVRow(const QString &Line, QStringList &Row, QChar Separator, qsizetype count)
+{
+    SplitCSVLine(Line, Row, Separator);
+    while (Row.size() < count)
+        Row.append(QString());
+}
+
+bool AllCSVFieldsEmpty(const QStringList &Fields)
+{
+    for (const QString &f : Fields)
+        if (!f.isEmpty())
+            return false;
+    return true;
+}
+
 void RemoveLeadingEmptyLines(QStringList &Lines)
 {
     qsizetype n = 0;
@@ -238,9 +261,7 @@ int ParseCSVStatement(QStringList &Lines, const TCSVConfig &Config, QStringList 
     if (OnHeader)
         OnHeader(Names);
 
-    qsizetype s = Config.CHasHeader ? 1 : 0;
-    if (Config.StartLine > 1)
-        s += Config.StartLine - 1;
+    const qsizetype s = CSVFirstDataIndex(Config);
     int Count = 0;
     QString FirstDebitType, FirstCreditType;
     const qsizetype firstAdded = Transactions ? Transactions->size() : 0;
@@ -251,16 +272,8 @@ int ParseCSVStatement(QStringList &Lines, const TCSVConfig &Config, QStringList 
         const QString &line = Lines.at(i);
         if (!line.contains(Config.CFieldSeparator))
             continue;
-        SplitCSVLine(line, Row, Config.CFieldSeparator);
-        while (Row.size() < Names.size())
-            Row.append(QString());
-        bool allEmpty = true;
-        for (const QString &f : std::as_const(Row))
-            if (!f.isEmpty()) {
-                allEmpty = false;
-                break;
-            }
-        if (allEmpty)
+        SplitCSVRow(line, Row, Config.CFieldSeparator, Names.size());
+        if (AllCSVFieldsEmpty(Row))
             continue;
         // Classifying the fields may confirm the file's day/month order.
         QStringList nonEmpty;

@@ -33,6 +33,12 @@ void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator);
 bool GetCSVColumnNames(const QStringList &Lines, QStringList &Names, const TCSVConfig &Config);
 // Deletes the first line while it is blank.
 void RemoveLeadingEmptyLines(QStringList &Lines);
+// Index of the first data line under Config: after the header line when there is one.
+qsizetype CSVFirstDataIndex(const TCSVConfig &Config);
+// Splits Line and pads the fields with empty ones up to count.
+void SplitCSVRow(const QString &Line, QStringList &Row, QChar Separator, qsizetype count);
+// True when every field is empty (also for no fields).
+bool AllCSVFieldsEmpty(const QStringList &Fields);
 
 // Reads the rows of Lines (leading blank lines are removed from it) under Config. HeaderList,
 // when given, receives the column names. Each usable row becomes a transaction appended to

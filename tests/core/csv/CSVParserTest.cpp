@@ -24,6 +24,15 @@ protected:
         return c;
     }
 
+    // The same with the columns "Date" and "Amount" mapped.
+    static TCSVConfig DateAmountProfile()
+    {
+        TCSVConfig c = Profile();
+        c.DateField = QStringLiteral("Date");
+        c.AmountField = QStringLiteral("Amount");
+        return c;
+    }
+
     // Reads text (lines split at "\n") and keeps what was added.
     int Read(const QString &text, const TCSVConfig &c)
     {
@@ -107,9 +116,7 @@ TEST_F(CSVParserTest, NamesColumnsFromTheHeaderLine)
 
 TEST_F(CSVParserTest, ReadsMappedRowsAndHandsRowsToTheCallbacks)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.NameField = QStringLiteral("Payee");
     c.MemoField = QStringLiteral("Memo");
     c.CheckField = QStringLiteral("Num");
@@ -164,9 +171,7 @@ TEST_F(CSVParserTest, SingleColumnTextYieldsNothing)
 
 TEST_F(CSVParserTest, TotalLineEndsTheReadOnlyBelowALaterHeader)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.MemoField = QStringLiteral("Memo");
     c.StartLine = 2;
     EXPECT_EQ(Read(QStringLiteral("Statement\nMemo,Date,Amount\nCoffee,01/02/2024,-3.00\nTotal:,,123.45"), c), 1);
@@ -176,9 +181,7 @@ TEST_F(CSVParserTest, TotalLineEndsTheReadOnlyBelowALaterHeader)
 
 TEST_F(CSVParserTest, BalanceRowsWithoutDateAndAmountAreDropped)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.MemoField = QStringLiteral("Memo");
     EXPECT_EQ(Read(QStringLiteral("Date,Memo,Amount\n,Opening balance,\n,Opening balance,10.00\n,Cheque 12,5.00"), c), 2);
     EXPECT_EQ(list.at(0)->Memo(), QStringLiteral("Opening balance"));
@@ -205,9 +208,7 @@ TEST_F(CSVParserTest, TypeColumnDecidesTheSign)
     for (const Case &k : cases) {
         FreeProcessWideLists();
         list.clear();
-        TCSVConfig c = Profile();
-        c.DateField = QStringLiteral("Date");
-        c.AmountField = QStringLiteral("Amount");
+        TCSVConfig c = DateAmountProfile();
         c.ColumnTypeField = QStringLiteral("Type");
         // A debit row keeps the read from reversing signs.
         ASSERT_EQ(Read(QStringLiteral("Date,Type,Amount\n01/02/2024,") + k.type + QLatin1Char(',') + k.amount +
@@ -221,9 +222,7 @@ TEST_F(CSVParserTest, TypeColumnDecidesTheSign)
 
 TEST_F(CSVParserTest, CreditOnlyTypeColumnReversesOnlyThisReadsUntypedRows)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.ColumnTypeField = QStringLiteral("Type");
     // A transaction of an earlier read, without a type.
     auto *earlier = new TParsedTransaction(QStringLiteral("Earlier"), QString());
@@ -258,9 +257,7 @@ TEST_F(CSVParserTest, MemoContinuesOverNumberedColumns)
 
 TEST_F(CSVParserTest, AccountColumnsMakeAccountsAndDroppedRowsLeaveNoEmptyOnes)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.AccountField = QStringLiteral("Account");
     c.CurrencyField = QStringLiteral("Ccy");
     c.AccountTypeField = QStringLiteral("Kind");
@@ -283,9 +280,7 @@ TEST_F(CSVParserTest, AccountColumnsMakeAccountsAndDroppedRowsLeaveNoEmptyOnes)
 
 TEST_F(CSVParserTest, SplitColumnsBecomeSplitParts)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.Split1Field = QStringLiteral("Groceries");
     c.Split2Field = QStringLiteral("Fuel");
     ASSERT_EQ(Read(QStringLiteral("Date,Amount,Groceries,Fuel\n01/02/2024,-12.50,12.50,"), c), 1);
@@ -320,9 +315,7 @@ TEST_F(CSVParserTest, InvestmentRowsGetAnAction)
     for (const Case &k : cases) {
         FreeProcessWideLists();
         list.clear();
-        TCSVConfig c = Profile();
-        c.DateField = QStringLiteral("Date");
-        c.AmountField = QStringLiteral("Amount");
+        TCSVConfig c = DateAmountProfile();
         c.QuantityField = QStringLiteral("Qty");
         c.PriceField = QStringLiteral("Price");
         c.ColumnTypeField = QStringLiteral("Type");
@@ -352,9 +345,7 @@ TEST_F(CSVParserTest, RowsWithoutDateColumnAreDatedToday)
 
 TEST_F(CSVParserTest, DayFirstDatesFoundLaterRedateTheRead)
 {
-    TCSVConfig c = Profile();
-    c.DateField = QStringLiteral("Date");
-    c.AmountField = QStringLiteral("Amount");
+    TCSVConfig c = DateAmountProfile();
     c.CDateFormat = QString(); // the current order, which the text may overturn
     ASSERT_EQ(Read(QStringLiteral("Date,Amount\n02/03/2024,1.00\n25/03/2024,2.00"), c), 2);
     EXPECT_EQ(list.at(0)->Date(), EncodeDate(2024, 3, 2) + 13.0 / 24);
