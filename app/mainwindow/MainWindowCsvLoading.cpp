@@ -211,7 +211,17 @@ int TfmMain::ReviewMapping(bool doResetToPreviousState, const QString &aLabel, c
                 break;
         }
     }
-    if (!TfmCSVMapper::DoCSVMapping(Lines, CSVConfig, name) || name.isEmpty())
+    bool saved = false;
+    {
+        // The dialog's preview reads the rows as a load does: no close and no second load meanwhile.
+        FLoading = true;
+        struct LoadingEnds {
+            bool &flag;
+            ~LoadingEnds() { flag = false; }
+        } ends{FLoading};
+        saved = TfmCSVMapper::DoCSVMapping(Lines, CSVConfig, name);
+    }
+    if (!saved || name.isEmpty())
         return 0;
     // A name with a folder in it would put the profile outside the profile folder.
     if (!IsSafeCSVProfileName(name))

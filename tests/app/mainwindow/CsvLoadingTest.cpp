@@ -86,12 +86,16 @@ TEST_F(CsvLoadingTest, ReviewMappingProposesTheNextFreeName)
     TfmMain &w = Open();
     w.LoadCSVSource(Statement);
     QString proposed;
+    bool closedMeanwhile = true;
     TfmCSVMapper::SetExecHook([&](TfmCSVMapper &d) {
         proposed = d.findChild<QLineEdit *>(QStringLiteral("edProfile"))->text();
+        closedMeanwhile = w.close();
         return int(QDialog::Rejected);
     });
     Find<QPushButton>("btReviewMapping")->click();
     EXPECT_EQ(proposed, QStringLiteral("Mapping1"));
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_FALSE(w.IsLoading());
     WriteProfile(w, QStringLiteral("Mapping1"), {QStringLiteral("DATE=Date")});
     WriteProfile(w, QStringLiteral("Mapping2"), {QStringLiteral("DATE=Date")});
     Find<QPushButton>("btReviewMapping")->click();
