@@ -132,6 +132,7 @@ TfmCSVMapper::TfmCSVMapper(QWidget *parent) : QDialog(parent), ui(std::make_uniq
     ui->setupUi(this);
     setObjectName(QStringLiteral("TfmCSVMapper"));
     ui->ScrollBox1->setFixedWidth(249);
+    ui->ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->CSVView->horizontalHeader()->setStretchLastSection(false);
     ui->CSVView->verticalHeader()->setVisible(false);
@@ -236,6 +237,14 @@ void TfmCSVMapper::BuildFieldRows(const QStringList &header, const TCSVConfig &p
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(buddy);
         label->setProperty(CaptionProperty, caption);
+        // Label and list share the width half and half, as narrow as the box is.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (auto *list = qobject_cast<QComboBox *>(buddy)) {
+            list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            list->setMinimumContentsLength(4);
+        } else {
+            buddy->setMinimumWidth(0);
+        }
         if (fieldRow)
             label->setProperty(FieldRowMark, 1);
         grid->addWidget(label, gridRow, 0);
@@ -277,6 +286,10 @@ void TfmCSVMapper::BuildFieldRows(const QStringList &header, const TCSVConfig &p
     AccountName->setObjectName(QStringLiteral("AccountName"));
     addLabel(QStringLiteral("Output Account Name:"), AccountName, false);
 
+    grid->setContentsMargins(2, 4, 2, 4);
+    grid->setHorizontalSpacing(4);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     grid->setRowStretch(gridRow, 1);
     FRowsBottom = y;
 }
