@@ -151,11 +151,11 @@ int TfmMain::LoadTransactions(const QString &aLabel, const QStringList *Lines, c
     if (Count <= 0) {
         ui->pcMain->setCurrentWidget(ui->tsSource);
         ui->pcSource->setCurrentWidget(ui->tsSourceRawView);
-        ui->laHelpHint->setText(MainMessage(MainMsg::LoadedNoTransactions));
+        SetHint(MainMessage(MainMsg::LoadedNoTransactions), true);
     } else {
         ui->pcMain->setCurrentWidget(ui->tsGrid);
         ui->pcSource->setCurrentWidget(ui->tsSourceTableView);
-        ui->laHelpHint->setText(FormatText(MainMessage(MainMsg::LoadedTransactions), {Count}));
+        SetHint(FormatText(MainMessage(MainMsg::LoadedTransactions), {Count}), true);
     }
     QApplication::restoreOverrideCursor();
     return Count;
