@@ -232,9 +232,7 @@ void TfmMain::FormCreate()
         const QSignalBlocker block(ui->cbProfiles);
         ui->cbProfiles->clear();
         ui->cbProfiles->addItem(MainMessage(MainMsg::AutoProfile));
-        QStringList profiles = QDir(FProfilesFolder).entryList({S("*.csvmap")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString &file : profiles)
-            ui->cbProfiles->addItem(QFileInfo(file).completeBaseName());
+        UpdateProfileList();
         const QString current = store.ReadString(S("CurrentProfile"), QString());
         int index = 0;
         if (!current.isEmpty() && QFileInfo(FProfilesFolder + current + S(".csvmap")).isFile()) {
@@ -459,6 +457,8 @@ void TfmMain::connectSignals()
     // Mapping grids: leaving one refills the grid's rows.
     for (NameValueGrid *grid : {ui->PayeeMapping, ui->PayeeCategoryMapping, ui->CategoryMapping})
         connect(grid, &NameValueGrid::gridExited, this, [this] { RunGuarded([this] { PayeeMappingExit(); }); });
+
+    connectCsvSignals();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "app/reviewgrid/ReviewGridModel.h"
 #include "core/text/TextUtils.h"
 #include "app/services/DesktopHelpers.h"
+#include "app/services/PlaceholderLook.h"
 
 #include <QApplication>
 #include <QFile>
@@ -89,34 +90,17 @@ bool TfmMain::FileNameIsPlaceholder() const
     return ui->edFileName->text() == MainMessage(MainMsg::FileNamePlaceholder);
 }
 
-namespace {
-
-// The file box's look: the placeholder in the system's grey text, italic; a name in the normal
-// text colour, upright.
-void SetFileBoxLook(QLineEdit *box, bool placeholder)
-{
-    QPalette palette = QApplication::palette(box);
-    if (placeholder)
-        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
-    box->setPalette(palette);
-    QFont font = box->font();
-    font.setItalic(placeholder);
-    box->setFont(font);
-}
-
-} // namespace
-
 void TfmMain::edFileNameEnter()
 {
     if (FileNameIsPlaceholder())
         ui->edFileName->clear();
-    SetFileBoxLook(ui->edFileName, false);
+    SetPlaceholderLook(ui->edFileName, false);
 }
 
 void TfmMain::edFileNameExit()
 {
     if (ui->edFileName->text().isEmpty()) {
-        SetFileBoxLook(ui->edFileName, true);
+        SetPlaceholderLook(ui->edFileName, true);
         ui->edFileName->setText(MainMessage(MainMsg::FileNamePlaceholder));
     }
 }
