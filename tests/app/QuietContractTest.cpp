@@ -220,6 +220,25 @@ TEST_F(QuietContract, RunningOutOfMemoryWhileReadingExitsWithoutWriting)
     EXPECT_EQ(State("out.qif"), QByteArray("old"));
 }
 
+TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
+{
+    MarkInstalled();
+    const QString in = WriteFile(QStringLiteral("two.ofx"),
+                                 Statement(kTransaction) +
+                                     "<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>9"
+                                     "</CCACCTFROM><BANKTRANLIST>" + kTransaction +
+                                     "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n");
+    const QString out = home.path() + QStringLiteral("/two.qif");
+    TfmMain &w = Open({in, out});
+    EXPECT_TRUE(w.QuietConversionSucceeded()) << services->messageTexts().join('|').toStdString();
+    EXPECT_EQ(w.AccountNameBox(0), nullptr) << "a quiet run shows no account rows";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("NChecking\r\nTBank\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("NCreditCard1\r\nTCCard\r\n")) << text.constData();
+}
+
 using CutOffStatementWindow = MainWindowFixture;
 
 TEST_F(CutOffStatementWindow, LoadsWhatIsThereAndNamesTheFileAsIncomplete)
