@@ -118,6 +118,12 @@ bool IsUtf8WithMultiByte(QByteArrayView bytes)
     bool multiByte = false;
     qsizetype i = 0;
     while (i < n) {
+        // Plain ASCII, the bulk of every statement, eight bytes at a time.
+        quint64 word;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const uchar b = p[i];
         if (b < 0x80) {
             ++i;
