@@ -13,6 +13,7 @@
 //   MainWindowMapping.cpp    payee and category grids, account rows
 //   MainWindowLoading.cpp    reading statement files
 //   MainWindowSaving.cpp     converting and saving
+//   MainWindowHints.cpp      the help panel and tooltips
 
 #include <QList>
 #include <QMainWindow>
@@ -99,6 +100,15 @@ public:
     void LanguageItemClick(const QString &code);
     void mnAddEditTranslationClick();
     void Submitselectedtranslation1Click();
+
+    // --- help panel (MainWindowHints.cpp) ---
+    // Puts a text in the help panel and returns the tooltip text: with AsIs the text itself (no
+    // tooltip); otherwise the help text of the control named s (the default text in the panel
+    // and no tooltip when the name matches no key).
+    QString SetHint(const QString &s, bool AsIs);
+    // A tooltip is about to appear for the named control: its text (empty: no tooltip).
+    QString ApplicationEvents1ShowHint(const QString &controlName);
+    void btHintClick();
 
     // --- the open and save dialogs' remembered state ---
     FileDialogRequest &OpenDialog1() { return FOpenDialog; }
@@ -194,7 +204,7 @@ private:
     int creditCardSwitch() const;
     void setCreditCardSwitch(int index);
     void setComboText(QComboBox *box, const QString &text);
-    void showHintStub();
+    void installHints();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);
