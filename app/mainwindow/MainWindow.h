@@ -186,6 +186,24 @@ public:
     // anything else Western); characters the code page lacks become "?".
     static QByteArray EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName);
 
+    // --- hidden commands (MainWindowHiddenCommands.cpp) ---
+    // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a
+    // tab-delimited ".IIF" file beside it.
+    void ConvertExcelwithIIFlayouttoIIFformat1Click();
+    // The currency box's list opens three times as wide as the box.
+    void edOFXCurrencyDropDown();
+    void edINTUBIDExit();
+    void btLookUpINTUBIDClick();
+    void btSetUSINTUBIDClick();
+    void btSetCanadaINTUBIDClick();
+    void btPasteFromClipboardClick();
+    void PDFLibraryChange();
+    void CheckForIssues();
+    void LogListDblClick();
+    // A key typed in the log search box: Enter selects the next log line holding the search text.
+    // Returns the key, unchanged.
+    int edlogsearchKeyPress(int Key);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -205,6 +223,10 @@ private:
     void setCreditCardSwitch(int index);
     void setComboText(QComboBox *box, const QString &text);
     void installHints();
+    // The open dialog's folder and name taken from the file box.
+    void prepareOpenDialog();
+    // Fills and connects the controls of the hidden commands.
+    void connectHiddenCommands();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);

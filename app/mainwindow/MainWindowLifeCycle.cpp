@@ -386,6 +386,7 @@ void TfmMain::FormDestroy()
 
 void TfmMain::connectSignals()
 {
+    connectHiddenCommands();
     // Menus.
     connect(ui->mnLoad, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btReadFile->click(); }); });
     connect(ui->mnSave, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btSave->click(); }); });
