@@ -35,6 +35,7 @@ class ReviewGridModel;
 class TParsedAccount;
 class TParsedTransaction;
 struct ReviewGridOptions;
+struct StatementReadOutcome;
 
 namespace Ui {
 class fmMain;
@@ -277,6 +278,13 @@ private:
     void setRawText(const QString &text);
     void fillRawView();
     void showLoadingCount();
+    // LoadFile's work; an allocation failure leaves it for LoadFile to report.
+    void ReadStatementFile(const QString &aFileName);
+    // Tells about a file that held no statement, a cut-off one, or (quietly) one without
+    // transactions.
+    void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
+    // A quiet conversion's input or output that went wrong: counted, and told on stderr.
+    void QuietFailure(const QString &text);
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;
