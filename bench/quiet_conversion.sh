@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/ensure_packages.sh --bench
+scripts/ensure_packages.sh
 
 program=${1:-}
 if [ -z "$program" ]; then

@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
 # Works as root without a terminal (CI) and through sudo for other users.
-# --bench adds what only the benchmarks compare against (libofx's ofx2qif, package ofx).
 set -euo pipefail
 
-PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev)
-for arg in "$@"; do
-  if [ "$arg" = --bench ]; then PACKAGES+=(ofx); else PACKAGES+=("$arg"); fi
-done
+PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libfreexl-dev ofx "$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -13,6 +13,8 @@
 //   MainWindowMapping.cpp    payee and category grids, account rows
 //   MainWindowLoading.cpp    reading statement files
 //   MainWindowSaving.cpp     converting and saving
+//   MainWindowHints.cpp      the help panel and tooltips
+//   MainWindowCsvLoading.cpp CSV statements, mapping profiles and "Review Mapping"
 
 #include <QList>
 #include <QMainWindow>
@@ -22,6 +24,7 @@
 #include <memory>
 
 #include "app/services/AppServices.h"
+#include "core/csv/CSVConfig.h"
 #include "localization/Translator.h"
 
 class QComboBox;
@@ -32,6 +35,7 @@ class ReviewGridModel;
 class TParsedAccount;
 class TParsedTransaction;
 struct ReviewGridOptions;
+struct StatementReadOutcome;
 
 namespace Ui {
 class fmMain;
@@ -98,6 +102,15 @@ public:
     void LanguageItemClick(const QString &code);
     void mnAddEditTranslationClick();
     void Submitselectedtranslation1Click();
+
+    // --- help panel (MainWindowHints.cpp) ---
+    // Puts a text in the help panel and returns the tooltip text: with AsIs the text itself (no
+    // tooltip); otherwise the help text of the control named s (the default text in the panel
+    // and no tooltip when the name matches no key).
+    QString SetHint(const QString &s, bool AsIs);
+    // A tooltip is about to appear for the named control: its text (empty: no tooltip).
+    QString ApplicationEvents1ShowHint(const QString &controlName);
+    void btHintClick();
 
     // --- the open and save dialogs' remembered state ---
     FileDialogRequest &OpenDialog1() { return FOpenDialog; }
@@ -175,6 +188,53 @@ public:
     // anything else Western); characters the code page lacks become "?".
     static QByteArray EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName);
 
+    // --- hidden commands (MainWindowHiddenCommands.cpp) ---
+    // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a
+    // tab-delimited ".IIF" file beside it.
+    void ConvertExcelwithIIFlayouttoIIFformat1Click();
+    // The currency box's list opens three times as wide as the box.
+    void edOFXCurrencyDropDown();
+    void edINTUBIDExit();
+    void btLookUpINTUBIDClick();
+    void btSetUSINTUBIDClick();
+    void btSetCanadaINTUBIDClick();
+    void btPasteFromClipboardClick();
+    void PDFLibraryChange();
+    void CheckForIssues();
+    void LogListDblClick();
+    // A key typed in the log search box: Enter selects the next log line holding the search text.
+    // Returns the key, unchanged.
+    int edlogsearchKeyPress(int Key);
+    // --- CSV loading and profiles (MainWindowCsvLoading.cpp) ---
+    // Loads a CSV text with the named profile (empty: detected); answers the transactions found.
+    int LoadTransactions(const QString &aLabel, const QStringList *Lines, const QString &ProfileName,
+                         bool RemapOnEmpty);
+    void LoadCSVHeader(const QStringList &Header);
+    bool LoadCSVRow(unsigned RowNumber, const QStringList &Header, const QStringList &Row, const TCSVConfig &CSVConfig,
+                    const QString &aLabel);
+    // Loads the source text again with the selected profile.
+    void ReloadCSVFile();
+    // The mapping dialog, then the profile saved and the text loaded again with it; answers 0.
+    int ReviewMapping(bool doResetToPreviousState, const QString &aLabel, const QStringList &Lines,
+                      TCSVConfig &CSVConfig);
+    void btReviewMappingClick();
+    // Refills the profile list from the profile folder (kept as it is when the folder has none).
+    void UpdateProfileList();
+    // The selected profile's name; empty for "[auto]" or no selection.
+    QString CurrentProfileName() const;
+    void CSVViewColumnClick(int column);
+    void cbProfilesChange();
+    void rgFieldSeparatorClick();
+    void rgCSVTargetClick();
+    void cbCSVEncodingChange();
+    void ParseCSVFile(const QString &aFileName, bool clearbeforeparse);
+    // Shows text as the source of the window and loads it as a CSV statement with the selected
+    // profile (the hidden CSV path's entry point).
+    int LoadCSVSource(const QString &text);
+    // The profile of the last CSV load.
+    const TCSVConfig &CSVProfile() const { return conf; }
+    const QStringList &CSVLoadList() const { return LoadList; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -193,7 +253,12 @@ private:
     int creditCardSwitch() const;
     void setCreditCardSwitch(int index);
     void setComboText(QComboBox *box, const QString &text);
-    void showHintStub();
+    void installHints();
+    // The open dialog's folder and name taken from the file box.
+    void prepareOpenDialog();
+    // Fills and connects the controls of the hidden commands.
+    void connectHiddenCommands();
+    void connectCsvSignals();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);
@@ -213,6 +278,13 @@ private:
     void setRawText(const QString &text);
     void fillRawView();
     void showLoadingCount();
+    // LoadFile's work; an allocation failure leaves it for LoadFile to report.
+    void ReadStatementFile(const QString &aFileName);
+    // Tells about a file that held no statement, a cut-off one, or (quietly) one without
+    // transactions.
+    void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
+    // A quiet conversion's input or output that went wrong: counted, and told on stderr.
+    void QuietFailure(const QString &text);
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;
@@ -220,6 +292,10 @@ private:
     QWidget *gridundermouse = nullptr;
     QStringList LoadList;
     QString FProfilesFolder;
+    TCSVConfig conf;        // the profile of the current CSV load
+    QString LastLabel;      // the source's name handed to the CSV reader (never assigned)
+    int creditCardCounter = 0;
+    int creditCardTotalCounter = 0;
     QList<TParsedAccount *> FMappedAccounts;
     QList<QWidget *> FAccountMappingLayouts; // owned: the "Map Accounts:" label and the rows
     QLabel *AccountMappingLabel = nullptr;

@@ -23,6 +23,10 @@
 #include "app/notices/InstallNotice.h"
 #include "app/application/SettingsStores.h"
 #include "app/services/DesktopHelpers.h"
+#include "app/about/AboutBox.h"
+#include "app/hints/HintHelper.h"
+#include "app/services/EditorPromptsRoute.h"
+#include "localization/SelfTranslate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -99,6 +104,8 @@ TfmMain::TfmMain(QWidget *parent)
     FGrid = new ReviewGridModel(this);
     ui->lvImport->setModel(FGrid);
     connectSignals();
+    installHints();
+    RouteEditorPromptsThroughServices();
     FormCreate();
 }
 
@@ -226,9 +233,7 @@ void TfmMain::FormCreate()
         const QSignalBlocker block(ui->cbProfiles);
         ui->cbProfiles->clear();
         ui->cbProfiles->addItem(MainMessage(MainMsg::AutoProfile));
-        QStringList profiles = QDir(FProfilesFolder).entryList({S("*.csvmap")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString &file : profiles)
-            ui->cbProfiles->addItem(QFileInfo(file).completeBaseName());
+        UpdateProfileList();
         const QString current = store.ReadString(S("CurrentProfile"), QString());
         int index = 0;
         if (!current.isEmpty() && QFileInfo(FProfilesFolder + current + S(".csvmap")).isFile()) {
@@ -250,7 +255,7 @@ void TfmMain::FormCreate()
     store.ReadStringList(S("AccountMapping"), FMemorizedAccountMapping);
     restoreGeometryClamped();
     ui->paOutputBox->verticalScrollBar()->setValue(0);
-    SetHintLater(nullptr);
+    SetHint(QString(), false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FFirstTime = true;
 }
@@ -379,6 +384,7 @@ void TfmMain::FormDestroy()
 
 void TfmMain::connectSignals()
 {
+    connectHiddenCommands();
     // Menus.
     connect(ui->mnLoad, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btReadFile->click(); }); });
     connect(ui->mnSave, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btSave->click(); }); });
@@ -452,6 +458,8 @@ void TfmMain::connectSignals()
     // Mapping grids: leaving one refills the grid's rows.
     for (NameValueGrid *grid : {ui->PayeeMapping, ui->PayeeCategoryMapping, ui->CategoryMapping})
         connect(grid, &NameValueGrid::gridExited, this, [this] { RunGuarded([this] { PayeeMappingExit(); }); });
+
+    connectCsvSignals();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -600,6 +608,29 @@ void TfmMain::NoteInputFailure(const QString &fileName)
     ++FQuietFailures;
 }
 
+void TfmMain::QuietFailure(const QString &text)
+{
+    ++FQuietFailures;
+    AppMessageBox(text, MsgBox::Ok | MsgBox::IconError);
+}
+
+namespace {
+
+// Why a named input cannot be read as a statement file; empty when it names a regular file.
+QString InputFileProblem(const QString &name)
+{
+    const QFileInfo info(name);
+    if (!info.exists())
+        return QStringLiteral("File not found: %1").arg(name);
+    if (info.isDir())
+        return QStringLiteral("%1: a folder, not a statement file").arg(name);
+    if (!info.isFile())
+        return QStringLiteral("%1: not a regular file").arg(name);
+    return QString();
+}
+
+} // namespace
+
 bool TfmMain::LoadFromCommandLine()
 {
     const QStringList &arguments = CommandLineArguments();
@@ -611,24 +642,50 @@ bool TfmMain::LoadFromCommandLine()
         --n;
         quiet = true;
     }
+    if (!quiet) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &name = arguments.at(i);
+            if (QFileInfo(name).isFile()) {
+                ui->edFileName->setText(name);
+                edFileNameEnter();
+                LoadAndShowFile(name);
+            }
+        }
+        return false;
+    }
+
+    // A quiet conversion writes its output only when every input was read completely; whatever
+    // goes wrong is told on stderr, one line each, and the output path is left as it was.
+    FQuietDone = true;
+    const QString outputFile = QFileInfo(output).canonicalFilePath();
     for (qsizetype i = 0; i < n; ++i) {
-        const QString &name = arguments.at(i);
-        if (QFileInfo(name).isFile()) {
-            ui->edFileName->setText(name);
-            edFileNameEnter();
-            LoadAndShowFile(name);
-        } else if (quiet) {
-            // Only a quiet conversion mentions it: its exit code tells the caller something is amiss.
-            ++FQuietFailures;
-            AppMessageBox(QStringLiteral("File not found: %1").arg(name), MsgBox::Ok | MsgBox::IconError);
+        if (!outputFile.isEmpty() && QFileInfo(arguments.at(i)).canonicalFilePath() == outputFile) {
+            QuietFailure(QStringLiteral("%1: the output is also an input, which its conversion would replace")
+                             .arg(output));
+            return true;
         }
     }
-    if (!quiet)
-        return false;
-
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &name = arguments.at(i);
+        const QString problem = InputFileProblem(name);
+        if (!problem.isEmpty()) {
+            QuietFailure(problem);
+            continue;
+        }
+        ui->edFileName->setText(name);
+        edFileNameEnter();
+        try {
+            LoadAndShowFile(name);
+        } catch (const std::bad_alloc &) {
+            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(name));
+        }
+    }
+    if (FQuietFailures > 0) {
+        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(output), MsgBox::Ok | MsgBox::IconError);
+        return true;
+    }
     QList<TParsedTransaction *> list = PrepareTransactionList();
     FQuietOutputWritten = SaveQIFFile(output, list);
-    FQuietDone = true;
     return true;
 }
 
@@ -658,7 +715,7 @@ void TfmMain::mnCheckForUpdatesClick()
 
 void TfmMain::mnAboutClick()
 {
-    ShowAboutBoxLater(this);
+    TfmAbout::ShowForm(S("Corvatel"), AppVersionText(), AppObject().ProductURL, 2008);
 }
 
 void TfmMain::mnLanguageClick()
@@ -717,7 +774,8 @@ void TfmMain::LanguageItemClick(const QString &code)
 void TfmMain::mnAddEditTranslationClick()
 {
     TMirvaneTranslator *translator = TranslatorInstance();
-    const QString result = ShowTranslationEditorLater(translator->Language());
+    const QString result =
+        TfmSelfTranslate::ShowSelfTranslate(translator->Language(), S("Corvatel"), AppVersionText(), AppObject().ProductURL);
     if (!result.isEmpty())
         translator->SetLanguage(result);
 }
@@ -725,7 +783,8 @@ void TfmMain::mnAddEditTranslationClick()
 void TfmMain::Submitselectedtranslation1Click()
 {
     TMirvaneTranslator *translator = TranslatorInstance();
-    SubmitTranslationLater(translator->Language(), translator->GetFileName(translator->Language(), QString()));
+    TfmSelfTranslate::SendLanguageFile(translator->Language(), translator->GetFileName(translator->Language(), QString()),
+                                       S("Corvatel"), AppVersionText(), AppObject().ProductURL);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -743,12 +802,15 @@ void TfmMain::Translate(quint16 iKey, const QString &value)
     const int message = MainMessageIndexOfId(id);
     if (message >= 0) {
         SetMainMessage(message, id == 10421 ? QLatin1Char('[') + value + QLatin1Char(']') : value);
-        if (id == 10015)
-            ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), value);
+        if (id == 10015) {
+            // The tab keeps the count it shows after a load.
+            const QString count = FLoadingCount >= 0 ? QStringLiteral(" (%1)").arg(FLoadingCount) : QString();
+            ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), value + count);
+        }
         return;
     }
     if (id >= 10439 && id <= 10460) {
-        SetHintTextLater(2 + (id - 10439), value);
+        SetHintText(2 + (id - 10439), value);
         return;
     }
     auto tabText = [](QTabWidget *tabs, QWidget *page, const QString &text) { tabs->setTabText(tabs->indexOf(page), text); };
@@ -806,8 +868,12 @@ void TfmMain::Translate(quint16 iKey, const QString &value)
     case 10435: ui->ckDeterministicReference->setText(value); break;
     case 10436: ui->btSave->setText(value); break;
     case 10437: ui->OpenMappingFolder1->setText(value); break;
-    case 10438: ui->laOFXEncoding->setText(value); break;
-    case 10461: SetHintTextLater(25, value); break;
+    case 10438:
+        // The QIF panel's encoding label carries the same caption.
+        ui->laOFXEncoding->setText(value);
+        ui->laQIFEncoding->setText(value);
+        break;
+    case 10461: SetHintText(DefaultHintIndex, value); break;
     default: break;
     }
 }

@@ -14,30 +14,15 @@
 #include "core/text/TextUtils.h"
 #include "app/services/DesktopHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace {
-
-// The name part of a path (after the last delimiter).
-QString NamePart(const QString &path)
-{
-    return path.mid(FileNameStart(path));
-}
-
-// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
-// empty.
-QString ChangeFileExt(const QString &path, const QString &ext)
-{
-    const qsizetype start = FileNameStart(path);
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot >= start)
-        return path.left(dot) + ext;
-    return path + ext;
-}
 
 const char *CodePageOfEncoding(const QString &encodingName)
 {
@@ -46,6 +31,18 @@ const char *CodePageOfEncoding(const QString &encodingName)
     if (encodingName == QLatin1String("Japanese"))
         return "windows-31j";
     return "windows-1252";
+}
+
+// Why a file could not be saved, in words: a missing folder is named as such, anything else
+// as the system tells it (permission, disk full, ...).
+QString SaveFailureReason(const QString &fileName, const QString &systemReason)
+{
+    const QFileInfo info(fileName);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("the folder does not exist");
+    if (info.isDir())
+        return QStringLiteral("a folder of that name exists");
+    return systemReason.isEmpty() ? QStringLiteral("unknown error") : systemReason;
 }
 
 } // namespace
@@ -155,10 +152,10 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
     const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
     TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
 
-    SortTransactionsByAccount(list);
-
     bool written = false;
+    QString reason;
     try {
+        SortTransactionsByAccount(list);
         // The text goes to the file as it is made, a chunk at a time; the file replaces an
         // existing one only once it is complete.
         const bool utf8 = TQIFParser::TargetWritesUtf8(target);
@@ -171,11 +168,22 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
                                    ui->ckMarkAllCleared->isChecked(),
                                    [&](QStringView chunk) { return EncodeQIFBlocksTo(chunk, utf8, codePage, put); }) &&
                   file.commit();
+        if (!written)
+            reason = SaveFailureReason(aFileName, file.errorString());
+    } catch (const std::bad_alloc &) {
+        written = false;
+        reason = QStringLiteral("not enough memory");
     } catch (...) {
         written = false;
+        reason = QStringLiteral("unexpected error");
     }
-    if (!written)
-        AppMessageBox(MainMessage(MainMsg::CannotSaveFile), MsgBox::Ok | MsgBox::IconInformation);
+    if (!written) {
+        // The window's text, then where and why: on a second line in the window, on the same
+        // line on a quiet conversion's stderr.
+        const QString where = aFileName + QStringLiteral(": ") + reason;
+        AppMessageBox(MainMessage(MainMsg::CannotSaveFile) + (isCommandLineQuiet() ? QStringLiteral(": ") : QStringLiteral("\n")) + where,
+                      MsgBox::Ok | MsgBox::IconInformation);
+    }
     return written;
 }
 
