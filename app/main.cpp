@@ -54,12 +54,15 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     SetCommandLineArguments(arguments);
 
-    // Replacement step of an update.
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("setup")) {
-        const QString destination = arguments.at(1);
-        if (TSelfUpdater::CopyMe(RunningExecutablePath(argv[0]), destination) && TSelfUpdater::StartMe(destination))
-            return 0;
+    // Replacement step of an update: no window, no settings read or written when it completes.
+    switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
+    case ReplacementStep::Done:
+        return 0;
+    case ReplacementStep::Failed:
         SetSetupStepFailed(true);
+        break;
+    case ReplacementStep::NotAsked:
+        break;
     }
 
     if (TfmMain::isCommandLineQuiet()) {

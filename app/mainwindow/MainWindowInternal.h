@@ -36,7 +36,6 @@ inline QString FolderPart(const QString &path)
 
 // The later commands, kept apart until their windows and modules exist (MainWindowPlaceholders.cpp).
 void ShowAboutBoxLater(QWidget *owner);
-void CheckForUpdatesNowLater(bool quiet);
 QString ShowTranslationEditorLater(const QString &language);
 void SubmitTranslationLater(const QString &language, const QString &fileName);
 void SetHintTextLater(int index, const QString &text);

@@ -23,6 +23,7 @@
 #include "app/notices/InstallNotice.h"
 #include "app/application/SettingsStores.h"
 #include "app/services/DesktopHelpers.h"
+#include "selfupdate/SelfUpdater.h"
 
 #include <QAction>
 #include <QApplication>
@@ -653,7 +654,7 @@ void TfmMain::mnOnlineHelpClick()
 
 void TfmMain::mnCheckForUpdatesClick()
 {
-    CheckForUpdatesNowLater(false);
+    CheckForUpdatesNow(false);
 }
 
 void TfmMain::mnAboutClick()

@@ -1,5 +1,5 @@
-// Commands of the main window whose windows and modules come later: the About box, the update
-// check, the translation editor and its upload, and the context hints. Each is a small stand-in
+// Commands of the main window whose windows and modules come later: the About box, the
+// translation editor and its upload, and the context hints. Each is a small stand-in
 // that the module providing the real command replaces.
 
 #include "app/mainwindow/MainWindowInternal.h"
@@ -12,11 +12,6 @@ void ShowAboutBoxLater(QWidget *owner)
     Q_UNUSED(owner);
     AppMessageBox(QStringLiteral("Corvatel\n%1\n%2\n%3 2008").arg(AppVersionText(), AppObject().ProductURL, QString(QChar(0xA9))),
                   MsgBox::Ok | MsgBox::IconInformation);
-}
-
-void CheckForUpdatesNowLater(bool quiet)
-{
-    Q_UNUSED(quiet);
 }
 
 QString ShowTranslationEditorLater(const QString &language)
