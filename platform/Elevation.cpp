@@ -49,6 +49,8 @@ bool IsProcessElevated()
 
 bool MayWriteWithoutElevation(const QString &folder)
 {
+    if (g_override)
+        return false;
 #ifdef Q_OS_WIN
     Q_UNUSED(folder);
     return false;

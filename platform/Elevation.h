@@ -26,7 +26,8 @@ struct Command {
 // can write into targetFolder.
 Command ElevatedStartCommand(const QString &program, const QStringList &arguments, const QString &targetFolder);
 
-// Tests: answer IsProcessElevated() with state (std::nullopt: ask the system again).
+// Tests: pretend this process is (true) or is not (false) elevated, on a system where no folder
+// of the program can be written without elevation; std::nullopt asks the system again.
 void SetOverride(std::optional<bool> state);
 
 } // namespace Elevation

@@ -186,29 +186,28 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         QNetworkAccessManager manager;
         UpdateDownloadActive = true;
         std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(FSetupURL, 0)));
-        FReply = reply.get();
         bool written = true;
         QNetworkReply *r = reply.get();
-        QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written] {
+        qint64 received = 0;
+        // Every arrival of data is a work event: written to the file, then reported.
+        QObject::connect(r, &QNetworkReply::readyRead, r, [this, r, &file, &written, &received] {
+            if (r->error() == QNetworkReply::OperationCanceledError)
+                return;
             const QByteArray chunk = r->readAll();
             if (written && file.write(chunk) != chunk.size()) {
                 written = false;
                 r->abort();
+                return;
             }
-        });
-        QObject::connect(r, &QNetworkReply::downloadProgress, r, [this, r](qint64 received, qint64) {
-            if (!r->isFinished())
-                DownloadWork(r, received);
+            received += chunk.size();
+            DownloadWork(r, received);
         });
         const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
         const QByteArray rest = r->readAll();
         written = written && file.write(rest) == rest.size();
-        FReply = nullptr;
         downloaded = ok && written && UpdateDownloadActive && file.commit();
     }
-    if (!downloaded)
-        QFile::remove(target);
-
+    // A failed download never reaches the target: the partial file is discarded with the QSaveFile.
     if (downloaded && QFileInfo::exists(target)) {
         const QString exe = ExtractUpdateExe(target);
         if (!exe.isEmpty() && QFileInfo(exe).isFile()) {
@@ -228,15 +227,19 @@ void TSelfUpdater::DownloadWork(QNetworkReply *ASender, qint64 AWorkCount)
     bool known = false;
     const qint64 announced = ASender->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     const qint32 length = known ? qint32(announced) : -1;
-    int percent = 100;
-    if (length != 0 && length >= AWorkCount)
-        percent = int(std::nearbyint(double(AWorkCount) * 100.0 / double(length)));
     if (FProgressProc)
-        FProgressProc(percent);
+        FProgressProc(DownloadPercent(AWorkCount, length));
     if (FCancelProc && FCancelProc()) {
         UpdateDownloadActive = false;
         ASender->abort();
     }
+}
+
+int TSelfUpdater::DownloadPercent(qint64 count, qint32 length)
+{
+    if (length == 0 || length < count)
+        return 100;
+    return int(std::nearbyint(double(count) * 100.0 / double(length)));
 }
 
 bool TSelfUpdater::LearnMore(const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &)

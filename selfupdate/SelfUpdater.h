@@ -47,6 +47,9 @@ public:
                  const TUpdateFailureProc &aFailureProc);
     // The download's progress: reports the percentage and asks whether to cancel.
     void DownloadWork(QNetworkReply *ASender, qint64 AWorkCount);
+    // count * 100 / length, halves to even; 100 when the length is unknown (negative), 0 or
+    // smaller than count.
+    static int DownloadPercent(qint64 count, qint32 length);
     // For the offer of a major version: opens the upgrade page.
     bool LearnMore(const TUpdateProgressProc &aProgressProc, const TUpdateCancelProc &aCancelProc,
                    const TUpdateFailureProc &aFailureProc);
@@ -86,7 +89,6 @@ private:
     TUpdateProgressProc FProgressProc;
     TUpdateCancelProc FCancelProc;
     TUpdateFailureProc FFailureProc;
-    QNetworkReply *FReply = nullptr;
 };
 
 // Compares version texts by their dot-separated parts as numbers (3.10.0.0 > 3.9.0.0); a
