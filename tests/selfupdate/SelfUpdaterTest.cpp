@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "app/application/ApplicationObject.h"
+#include "app/application/SettingsStores.h"
+#include "core/dates/Clock.h"
 #include "localization/Translator.h"
 #include "selfupdate/SelfUpdater.h"
 #include "selfupdate/windows/SelfUpdateWindow.h"
@@ -584,4 +586,49 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
     ASSERT_EQ(launches().size(), 1);
     EXPECT_EQ(launches().at(0).text, installed);
     EXPECT_TRUE(launches().at(0).arguments.isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
+{
+    Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
+    const int today = int(EncodeDate(2024, 6, 15));
+    TStorage storage;
+    storage.AssignFile(dir.filePath(QStringLiteral("updates.ini")));
+    server.set(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
+    const auto run = [&](bool silent, bool atstart) {
+        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
+                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
+                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
+    };
+
+    // Checked five days ago: a silent check is not due.
+    storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 5));
+    run(true, true);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 0);
+
+    // Due, at start, quietly: no question, no message, the day is kept.
+    storage.WriteString(QStringLiteral("lastupdate"), QStringLiteral("not a number"));
+    storage.WriteBoolean(QStringLiteral("checkupdatesquietly"), true);
+    run(true, true);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 1);
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+    EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(today));
+
+    // From the user: the question comes first; "Close" stores the boxes and the day, no check.
+    storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 40));
+    whenModal([](QWidget *w) {
+        Child<QCheckBox>(w, "ckDoQuietly")->setChecked(false);
+        QTest::mouseClick(Child<QPushButton>(w, "btClose"), Qt::LeftButton);
+    });
+    run(false, false);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 1);
+    EXPECT_FALSE(storage.ReadBoolean(QStringLiteral("checkupdatesquietly"), true));
+    EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(today));
+
+    // "Check": the check runs and its result is shown.
+    whenModal([](QWidget *w) { QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton); });
+    run(false, false);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 2);
+    EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("The application is up to date")});
+    Clock::Reset();
 }
