@@ -33,27 +33,17 @@ void TfmUpdateCheck::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TfmUpdateCheck::SetSettings(const TUpdateSettings &settings)
-{
-    ui->ckDoChecks->setChecked(settings.DoChecks);
-    ui->ckDoQuietly->setChecked(settings.DoQuietly);
-}
-
-bool TfmUpdateCheck::TakeResult(int result, const TfmUpdateCheck &window, TUpdateSettings &settings)
-{
-    if (result == 1 || result == 7) {
-        settings.DoChecks = window.ui->ckDoChecks->isChecked();
-        settings.DoQuietly = window.ui->ckDoQuietly->isChecked();
-    }
-    return result == 1;
-}
-
 bool TfmUpdateCheck::CheckForUpdate(TUpdateSettings &UpdateSettings)
 {
     TfmUpdateCheck window(QApplication::activeWindow());
-    window.SetSettings(UpdateSettings);
+    window.ui->ckDoChecks->setChecked(UpdateSettings.DoChecks);
+    window.ui->ckDoQuietly->setChecked(UpdateSettings.DoQuietly);
     const int result = window.exec();
-    return TakeResult(result, window, UpdateSettings);
+    if (result == 1 || result == 7) {
+        UpdateSettings.DoChecks = window.ui->ckDoChecks->isChecked();
+        UpdateSettings.DoQuietly = window.ui->ckDoQuietly->isChecked();
+    }
+    return result == 1;
 }
 
 void TfmUpdateCheck::Translate(quint16 iKey, const QString &value)

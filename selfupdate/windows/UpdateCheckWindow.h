@@ -25,11 +25,9 @@ public:
     explicit TfmUpdateCheck(QWidget *parent = nullptr);
     ~TfmUpdateCheck() override;
 
-    // Shows the dialog with the settings; true when the user chose "Check".
+    // Shows the dialog with the settings; true when the user chose "Check". "Check" and "Close"
+    // copy the boxes back into the settings.
     static bool CheckForUpdate(TUpdateSettings &UpdateSettings);
-    // The dialog's part of CheckForUpdate after it closed with result.
-    void SetSettings(const TUpdateSettings &settings);
-    static bool TakeResult(int result, const TfmUpdateCheck &window, TUpdateSettings &settings);
 
     void Translate(quint16 iKey, const QString &value) override;
     QString GetTranslateSectionName() override { return QStringLiteral("TfmUpdateCheck"); }

@@ -146,6 +146,15 @@ protected:
         updater.FParameters = {QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")};
         return updater;
     }
+    // The application object of version 3.3.0.0 asks the loopback server.
+    void PointAppObjectAtServer()
+    {
+        AppObject().Version = QStringLiteral("3.3.0.0");
+        AppObject().VersionURL = server.url(QStringLiteral("/info.txt"));
+        AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
+        AppObject().DownloadWebURL = QStringLiteral("https://example.invalid/download");
+        AppObject().SetupFileName = QStringLiteral("Corvatel.zip");
+    }
     QString archivePath() const { return tempFolder + QStringLiteral("/Corvatel.zip"); }
     QString exePath() const { return tempFolder + QStringLiteral("/Corvatel.exe"); }
 
@@ -508,11 +517,7 @@ TEST_F(SelfUpdaterTest, TheQuestionDialogReturnsItsSettings)
 
 TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
 {
-    AppObject().Version = QStringLiteral("3.3.0.0");
-    AppObject().VersionURL = server.url(QStringLiteral("/info.txt"));
-    AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
-    AppObject().DownloadWebURL = QStringLiteral("https://example.invalid/download");
-    AppObject().SetupFileName = QStringLiteral("Corvatel.zip");
+    PointAppObjectAtServer();
 
     server.set(QStringLiteral("/info.txt"), 200, "version=3.3.0.0");
     CheckForUpdatesNow(false);
@@ -548,11 +553,7 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
     writeFile(installed, "#!/bin/sh\necho old version\n");
     QFile::setPermissions(installed, QFile::permissions(installed) | QFileDevice::ExeOwner);
 
-    AppObject().Version = QStringLiteral("3.3.0.0");
-    AppObject().VersionURL = server.url(QStringLiteral("/info.txt"));
-    AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
-    AppObject().DownloadWebURL = QStringLiteral("https://example.invalid/download");
-    AppObject().SetupFileName = QStringLiteral("Corvatel.zip");
+    PointAppObjectAtServer();
     server.set(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
     LoopbackServer::Answer archive;
     archive.body = UpdateArchive();
