@@ -188,19 +188,18 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(FSetupURL, 0)));
         bool written = true;
         QNetworkReply *r = reply.get();
-        qint64 received = 0;
-        // Every arrival of data is a work event: written to the file, then reported.
-        QObject::connect(r, &QNetworkReply::readyRead, r, [this, r, &file, &written, &received] {
-            if (r->error() == QNetworkReply::OperationCanceledError)
-                return;
+        // The body goes straight into the file as it arrives.
+        QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written] {
             const QByteArray chunk = r->readAll();
             if (written && file.write(chunk) != chunk.size()) {
                 written = false;
                 r->abort();
-                return;
             }
-            received += chunk.size();
-            DownloadWork(r, received);
+        });
+        // The work events (Qt reports them at most every 150 ms, and once more at the end).
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [this, r](qint64 received, qint64) {
+            if (r->error() != QNetworkReply::OperationCanceledError) // nothing more after a cancel
+                DownloadWork(r, received);
         });
         const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
         const QByteArray rest = r->readAll();

@@ -262,10 +262,10 @@ TEST_F(SelfUpdaterTest, AnUnreachableInformationFileEndsTheCheckQuietly)
 TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
 {
     const QByteArray zip = UpdateArchive();
-    LoopbackServer::Answer slow;
+    LoopbackServer::Answer slow; // about half a second, so that progress is reported on the way
     slow.body = zip;
     slow.chunkSize = 1000;
-    slow.chunkDelayMs = 2;
+    slow.chunkDelayMs = 25;
     server.set(QStringLiteral("/Corvatel.zip"), slow);
     writeFile(archivePath(), "an earlier archive");
 
@@ -459,6 +459,13 @@ TEST_F(SelfUpdaterTest, TheOfferShowsItsTextsAndLink)
     window.Prepare(QStringLiteral("3.4.0.0"), QString(), nullptr, QStringLiteral("https://example.invalid/text"), QString(), false);
     QTest::mouseClick(www, Qt::LeftButton);
     EXPECT_EQ(services.openedTargets().last(), QStringLiteral("https://example.invalid/text"));
+
+    // The major-version offer's operation opens the upgrade page.
+    TSelfUpdater updater;
+    updater.FUpgradeURL = QStringLiteral("https://example.invalid/upgrade");
+    updater.FUpgradeParameters = QStringLiteral("?from=3");
+    EXPECT_TRUE(updater.LearnMore({}, {}, {}));
+    EXPECT_EQ(services.openedTargets().last(), QStringLiteral("https://example.invalid/upgrade?from=3"));
 
     // Only the first "%s" of the version message is filled; other "%" codes stay as they are.
     EXPECT_EQ(FormatVersionMessage(QStringLiteral("%d: %s %s 100%"), QStringLiteral("3.4")), QStringLiteral("%d: 3.4 %s 100%"));
