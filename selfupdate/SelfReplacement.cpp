@@ -16,14 +16,6 @@
 
 namespace {
 
-// path with the extension of its file name replaced (or, without one, followed) by extension.
-QString ChangeFileExt(const QString &path, const QString &extension)
-{
-    const qsizetype nameStart = FileNameStart(path);
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot >= nameStart ? path.left(dot) : path) + extension;
-}
-
 constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                  | QFileDevice::ExeOther;

@@ -16,7 +16,7 @@
 #include "selfupdate/SelfUpdater.h"
 #include "selfupdate/windows/SelfUpdateWindow.h"
 #include "selfupdate/windows/UpdateCheckWindow.h"
-#include "tests/selfupdate/LoopbackServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
 #include "tests/selfupdate/zip/ZipFixture.h"
 
@@ -53,6 +53,14 @@ public:
         return false;
     }
 };
+
+LocalHttpServer::Answer Redirect(const QByteArray &location)
+{
+    LocalHttpServer::Answer answer;
+    answer.status = 302;
+    answer.extraHeaders = "Location: " + location + "\r\n";
+    return answer;
+}
 
 template <typename W>
 W *Child(QWidget *window, const char *name)
@@ -158,7 +166,7 @@ protected:
     QString archivePath() const { return tempFolder + QStringLiteral("/Corvatel.zip"); }
     QString exePath() const { return tempFolder + QStringLiteral("/Corvatel.exe"); }
 
-    LoopbackServer server;
+    LocalHttpServer server{404, "not found"}; // paths without a prepared answer
     QTimer driver;
     std::function<void(QWidget *)> pendingAction;
     QString offeredVersion, offeredDescription;
@@ -219,14 +227,14 @@ TEST_F(SelfUpdaterTest, TheInformationFileDecidesWhetherAnOfferIsShown)
         {"empty file", "", "3.3.0.0", 0, ""},
     };
     for (const auto &c : cases) {
-        server.set(QStringLiteral("/info.txt"), 200, c.body);
+        server.setAnswer(QStringLiteral("/info.txt"), 200, c.body);
         declineOffer();
         EXPECT_EQ(check(QString::fromLatin1(c.local)), c.result) << c.label;
         driver.stop();
         pendingAction = nullptr;
         EXPECT_EQ(offeredVersion, QString::fromLatin1(c.offered)) << c.label;
     }
-    server.set(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Caf\xE9 and more");
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Caf\xE9 and more");
     declineOffer();
     check(QStringLiteral("3.3.0.0"));
     EXPECT_EQ(offeredDescription, QString::fromUtf8("Caf\xC3\xA9 and more")); // ANSI text
@@ -236,12 +244,12 @@ TEST_F(SelfUpdaterTest, TheInformationFileDecidesWhetherAnOfferIsShown)
 
 TEST_F(SelfUpdaterTest, AnUnreachableInformationFileEndsTheCheckQuietly)
 {
-    server.set(QStringLiteral("/moved"), {302, "", true, "Location: /info.txt\r\n"});
-    server.set(QStringLiteral("/info.txt"), 200, "version=9.9.9.9");
-    server.set(QStringLiteral("/broken"), 500, "version=9.9.9.9");
-    LoopbackServer::Answer silent;
+    server.setAnswer(QStringLiteral("/moved"), Redirect("/info.txt"));
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=9.9.9.9");
+    server.setAnswer(QStringLiteral("/broken"), 500, "version=9.9.9.9");
+    LocalHttpServer::Answer silent;
     silent.silent = true;
-    server.set(QStringLiteral("/silent"), silent);
+    server.setAnswer(QStringLiteral("/silent"), silent);
     TSelfUpdater::CheckTimeoutMs = 300;
     for (const char *path : {"/moved", "/missing", "/broken", "/silent"})
         EXPECT_EQ(check(QStringLiteral("1.0.0.0"), QString::fromLatin1(path)), UpdateResult::NothingDone) << path;
@@ -262,11 +270,11 @@ TEST_F(SelfUpdaterTest, AnUnreachableInformationFileEndsTheCheckQuietly)
 TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
 {
     const QByteArray zip = UpdateArchive();
-    LoopbackServer::Answer slow; // about half a second, so that progress is reported on the way
+    LocalHttpServer::Answer slow; // about half a second, so that progress is reported on the way
     slow.body = zip;
     slow.chunkSize = 1000;
     slow.chunkDelayMs = 25;
-    server.set(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
     writeFile(archivePath(), "an earlier archive");
 
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
@@ -288,7 +296,7 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     // Another attempt replaces the archive and downloads again; without an announced length
     // every report says 100 %.
     slow.announceLength = false;
-    server.set(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
     Attempt again = proceed(updater);
     EXPECT_TRUE(again.result);
     EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 2);
@@ -306,11 +314,11 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
 
 TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
 {
-    server.set(QStringLiteral("/missing.zip"), 404, "not here");
-    server.set(QStringLiteral("/error.zip"), 500, UpdateArchive());
-    server.set(QStringLiteral("/moved.zip"), {302, "", true, "Location: /Corvatel.zip\r\n"});
-    server.set(QStringLiteral("/noexe.zip"), 200, Archive().add("other.exe", "x", 8).bytes());
-    server.set(QStringLiteral("/garbage.zip"), 200, QByteArray(3000, 'g'));
+    server.setAnswer(QStringLiteral("/missing.zip"), 404, "not here");
+    server.setAnswer(QStringLiteral("/error.zip"), 500, UpdateArchive());
+    server.setAnswer(QStringLiteral("/moved.zip"), Redirect("/Corvatel.zip"));
+    server.setAnswer(QStringLiteral("/noexe.zip"), 200, Archive().add("other.exe", "x", 8).bytes());
+    server.setAnswer(QStringLiteral("/garbage.zip"), 200, QByteArray(3000, 'g'));
     for (const char *path : {"/missing.zip", "/error.zip", "/moved.zip", "/noexe.zip", "/garbage.zip"}) {
         TSelfUpdater updater = updaterFor(QString::fromLatin1(path));
         Attempt a = proceed(updater);
@@ -325,7 +333,7 @@ TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
     EXPECT_EQ(terminateRequests, 0);
 
     // An earlier archive that cannot be deleted (a folder stands in its place): no request.
-    server.set(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
     QFile::remove(archivePath());
     QDir().mkpath(archivePath() + QStringLiteral("/locked"));
     TSelfUpdater blocked = updaterFor(QStringLiteral("/Corvatel.zip"));
@@ -355,11 +363,11 @@ TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
 
 TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
 {
-    LoopbackServer::Answer slow;
+    LocalHttpServer::Answer slow;
     slow.body = UpdateArchive();
     slow.chunkSize = 500;
     slow.chunkDelayMs = 20;
-    server.set(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     Attempt a = proceed(updater, [](int reports) { return reports >= 3; });
     EXPECT_FALSE(a.result);
@@ -526,7 +534,7 @@ TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
 {
     PointAppObjectAtServer();
 
-    server.set(QStringLiteral("/info.txt"), 200, "version=3.3.0.0");
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.3.0.0");
     CheckForUpdatesNow(false);
     EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("The application is up to date")});
     EXPECT_EQ(services.callsOf(RecordingServices::CallKind::MessageBox).at(0).flags, 64);
@@ -534,13 +542,13 @@ TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
     EXPECT_EQ(services.messageTexts().size(), 1);
 
     services.clear();
-    server.set(QStringLiteral("/info.txt"), 404, "");
+    server.setAnswer(QStringLiteral("/info.txt"), 404, "");
     CheckForUpdatesNow(false);
     EXPECT_TRUE(services.messageTexts().isEmpty());
 
     // Offered, and the download fails: the window closes with the failure, then the message.
-    server.set(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
-    server.set(QStringLiteral("/Corvatel.zip"), 500, "");
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 500, "");
     acceptOffer();
     CheckForUpdatesNow(false);
     EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("Updates are not available at this moment")});
@@ -561,12 +569,12 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
     QFile::setPermissions(installed, QFile::permissions(installed) | QFileDevice::ExeOwner);
 
     PointAppObjectAtServer();
-    server.set(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
-    LoopbackServer::Answer archive;
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
+    LocalHttpServer::Answer archive;
     archive.body = UpdateArchive();
     archive.chunkSize = 2000;
     archive.chunkDelayMs = 2;
-    server.set(QStringLiteral("/Corvatel.zip"), archive);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), archive);
 
     // Check, offer, download with progress, extraction, elevated start, end of this program.
     QList<int> shownProgress;
@@ -602,7 +610,7 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
     const int today = int(EncodeDate(2024, 6, 15));
     TStorage storage;
     storage.AssignFile(dir.filePath(QStringLiteral("updates.ini")));
-    server.set(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
     const auto run = [&](bool silent, bool atstart) {
         TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
                                      server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
