@@ -17,6 +17,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "selfupdate/SelfUpdater.h"
 #include "app/services/AppServices.h"
+#include "app/services/UpdatePromptsRoute.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     SetCommandLineArguments(arguments);
 
     // Replacement step of an update: no window, no settings read or written when it completes.
+    RouteUpdatePromptsThroughServices();
     switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
     case ReplacementStep::Done:
         return 0;

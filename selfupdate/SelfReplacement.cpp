@@ -9,9 +9,10 @@
 
 #include <zlib.h>
 
-#include "app/mainwindow/MainWindowInternal.h"
+#include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
 #include "platform/FileReplace.h"
+#include "selfupdate/UpdatePrompts.h"
 #include "selfupdate/zip/ZipArchive.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileD
 QString ExtractUpdateExe(const QString &archive)
 {
     const QString exe = ChangeFileExt(archive, QStringLiteral(".exe"));
-    const QString entryName = exe.mid(FileNameStart(exe));
+    const QString entryName = NamePart(exe);
     bool created = false;
     try {
         TZipArchive zip;
@@ -88,7 +89,7 @@ bool TSelfUpdater::StartMe(const QString &location)
     Sleep(500);
     if (!QFileInfo(location).isFile())
         return false;
-    LaunchProgram(location, QStringList());
+    UpdateLaunchProgram(location, QStringList());
     return true;
 }
 

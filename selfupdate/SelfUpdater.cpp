@@ -4,6 +4,7 @@
 #include "selfupdate/SelfUpdater.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +16,11 @@
 
 #include <cmath>
 
-#include "app/application/ApplicationObject.h"
-#include "app/application/SettingsStores.h"
-#include "app/services/DesktopHelpers.h"
 #include "core/dates/Clock.h"
 #include "core/text/CodePage.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
+#include "selfupdate/UpdatePrompts.h"
 #include "selfupdate/windows/SelfUpdateWindow.h"
 #include "selfupdate/windows/UpdateCheckWindow.h"
 
@@ -173,7 +172,7 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         return false;
     };
 
-    const QString target = TempFolderPath() + FSetupName;
+    const QString target = QDir::tempPath() + QLatin1Char('/') + FSetupName; // the system's temporary folder
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return fail();
 
@@ -212,7 +211,7 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         if (!exe.isEmpty() && QFileInfo(exe).isFile()) {
             const Elevation::Command command =
                 Elevation::ElevatedStartCommand(exe, FParameters, QCoreApplication::applicationDirPath());
-            if (LaunchProgram(command.program, command.arguments)) {
+            if (UpdateLaunchProgram(command.program, command.arguments)) {
                 RequestTerminate();
                 return true;
             }
@@ -243,7 +242,7 @@ int TSelfUpdater::DownloadPercent(qint64 count, qint32 length)
 
 bool TSelfUpdater::LearnMore(const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &)
 {
-    ShellOpen(FUpgradeURL + FUpgradeParameters);
+    UpdateShellOpen(FUpgradeURL + FUpgradeParameters);
     return true;
 }
 
@@ -253,36 +252,22 @@ QString TSelfUpdater::MajorVersion(const QString &version)
     return dot < 0 ? QStringLiteral("0") : version.left(dot);
 }
 
-namespace {
-
 void ShowUpdateResult(int result)
 {
     if (result == UpdateResult::UpToDate)
-        AppMessageBox(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
+        UpdateShowMessage(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
     else if (result == UpdateResult::Failed)
-        AppMessageBox(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
+        UpdateShowMessage(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
 }
 
-QStringList SetupParameters()
+QStringList UpdateSetupParameters()
 {
     return {QStringLiteral("setup"), QCoreApplication::applicationFilePath()};
 }
 
-} // namespace
-
-void CheckForUpdatesNow(bool Quiet)
-{
-    TSelfUpdater updater;
-    const TMyApp &app = AppObject();
-    const int result = updater.DoUpdate(app.Version, app.VersionURL, app.DownloadURL, SetupParameters(),
-                                        app.SetupFileName, app.DownloadWebURL);
-    if (!Quiet)
-        ShowUpdateResult(result);
-}
-
 void TSelfUpdater::CheckForUpdate(bool silent, bool atstart, const QString &AppName, const QString &Version,
                                   const QString &VersionURL, const QString &DownloadURL, const QString &SetupFileName,
-                                  const QString &DownloadPage, TStorage &Storage)
+                                  const QString &DownloadPage, TUpdateStorage &Storage)
 {
     Q_UNUSED(AppName);
     const int today = int(std::floor(Clock::Today()));
@@ -316,7 +301,7 @@ void TSelfUpdater::CheckForUpdate(bool silent, bool atstart, const QString &AppN
         }
     }
     TSelfUpdater updater;
-    const int result = updater.DoUpdate(Version, VersionURL, DownloadURL, SetupParameters(), SetupFileName, DownloadPage);
+    const int result = updater.DoUpdate(Version, VersionURL, DownloadURL, UpdateSetupParameters(), SetupFileName, DownloadPage);
     Storage.WriteString(QStringLiteral("lastupdate"), QString::number(today));
     Storage.Flush();
     if (ask || !silent)

@@ -11,7 +11,18 @@
 #include <functional>
 
 class QNetworkReply;
-class TStorage;
+
+// The store of the periodic check: string and Boolean values by key, and a flush.
+class TUpdateStorage
+{
+public:
+    virtual ~TUpdateStorage() = default;
+    virtual QString ReadString(const QString &key, const QString &defaultValue) const = 0;
+    virtual bool ReadBoolean(const QString &key, bool defaultValue) const = 0;
+    virtual void WriteString(const QString &key, const QString &value) = 0;
+    virtual void WriteBoolean(const QString &key, bool value) = 0;
+    virtual void Flush() = 0;
+};
 
 // Callbacks between the updater and its offer window.
 using TUpdateProgressProc = std::function<void(int position)>; // percent, 0 to 100
@@ -60,7 +71,7 @@ public:
     // "checkupdatesquietly" in Storage.
     static void CheckForUpdate(bool silent, bool atstart, const QString &AppName, const QString &Version,
                                const QString &VersionURL, const QString &DownloadURL, const QString &SetupFileName,
-                               const QString &DownloadPage, TStorage &Storage);
+                               const QString &DownloadPage, TUpdateStorage &Storage);
 
     // The replacement step, run by the new executable: copies source over dest (after a backup
     // of dest beside it), retrying for about four seconds; false at once when this process may
@@ -97,9 +108,11 @@ int CompareVersions(const QString &a, const QString &b);
 // The value of the first name=value line whose name is name (ignoring case); null when none.
 QString UpdateInfoValue(const QStringList &lines, const QString &name);
 
-// The menu command: one whole check, offer and update with the application object's addresses;
-// shows the result unless quiet.
-void CheckForUpdatesNow(bool Quiet);
+// The new executable's arguments: "setup" and the path of this executable.
+QStringList UpdateSetupParameters();
+// "The application is up to date" for UpToDate, "Updates are not available at this moment" for
+// Failed (information boxes); nothing for the other results.
+void ShowUpdateResult(int result);
 
 // The new executable's file beside the archive (its extension replaced by ".exe"), taken out of
 // the archive and checked against its CRC-32; "" when nothing usable came out. Never raises.

@@ -27,7 +27,8 @@
 #include "app/hints/HintHelper.h"
 #include "app/services/EditorPromptsRoute.h"
 #include "localization/SelfTranslate.h"
-#include "selfupdate/SelfUpdater.h"
+#include "app/services/UpdatePromptsRoute.h"
+#include "app/update/CheckForUpdates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,6 +107,7 @@ TfmMain::TfmMain(QWidget *parent)
     connectSignals();
     installHints();
     RouteEditorPromptsThroughServices();
+    RouteUpdatePromptsThroughServices();
     FormCreate();
 }
 

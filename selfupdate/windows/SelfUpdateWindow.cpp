@@ -6,11 +6,22 @@
 #include <QPointer>
 #include <QStyle>
 
-#include "app/mainwindow/MainWindowInternal.h"
-#include "app/services/DesktopHelpers.h"
+#include "selfupdate/UpdatePrompts.h"
 #include "ui_SelfUpdateWindow.h"
 
 namespace {
+
+// Runs a handler's work; an exception never leaves the handler: its message is shown.
+void Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        UpdateShowMessage(QString::fromLocal8Bit(e.what()), MsgBox::Ok | MsgBox::IconError);
+    } catch (...) {
+        UpdateShowMessage(QStringLiteral("Unexpected error."), MsgBox::Ok | MsgBox::IconError);
+    }
+}
 
 const QString kVersionFormat = QStringLiteral("New version %s is available!");
 const QString kFirstResult = QStringLiteral("The application is up to date");
@@ -111,7 +122,7 @@ void TfmSelfUpdate::btUpdateClick()
     FProceeding = true;
     QPointer<TfmSelfUpdate> self(this);
     bool started = false;
-    RunGuarded([&] {
+    Guarded([&] {
         started = ProceedProc && ProceedProc([this](int position) { ProgressStatus(position); },
                                              [this] { return CheckForCancel(); }, [this] { Failure(); });
     });
@@ -158,7 +169,7 @@ void TfmSelfUpdate::reject()
 
 void TfmSelfUpdate::wwwClick()
 {
-    ShellOpen(FLinkAddress.isEmpty() ? ui->www->text() : FLinkAddress);
+    UpdateShellOpen(FLinkAddress.isEmpty() ? ui->www->text() : FLinkAddress);
 }
 
 void TfmSelfUpdate::wwwMouseEnter()
@@ -187,7 +198,7 @@ bool TfmSelfUpdate::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                RunGuarded([this] { wwwClick(); });
+                Guarded([this] { wwwClick(); });
             break;
         default:
             break;

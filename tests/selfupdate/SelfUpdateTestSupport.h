@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include "app/services/RecordingServices.h"
+#include "app/services/UpdatePromptsRoute.h"
 #include "platform/Elevation.h"
 #include "selfupdate/SelfUpdater.h"
+#include "selfupdate/UpdatePrompts.h"
 
 class SelfUpdateFixture : public ::testing::Test
 {
@@ -29,10 +31,12 @@ protected:
         });
         TSelfUpdater::SetTerminateFunction([this] { ++terminateRequests; });
         previousServices = AppServices::setCurrent(&services);
+        RouteUpdatePromptsThroughServices();
         UpdateDownloadActive = false;
     }
     void TearDown() override
     {
+        SetUpdatePrompts({});
         AppServices::setCurrent(previousServices);
         TSelfUpdater::SetSleepFunction({});
         TSelfUpdater::SetTerminateFunction({});

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/application/ApplicationObject.h"
-#include "app/application/SettingsStores.h"
+#include "app/update/CheckForUpdates.h"
 #include "core/dates/Clock.h"
 #include "localization/Translator.h"
 #include "selfupdate/SelfUpdater.h"
@@ -608,8 +608,19 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
 {
     Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
     const int today = int(EncodeDate(2024, 6, 15));
-    TStorage storage;
-    storage.AssignFile(dir.filePath(QStringLiteral("updates.ini")));
+    // A store in memory that counts its flushes.
+    struct MemoryStore : TUpdateStorage {
+        QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
+        bool ReadBoolean(const QString &key, bool defaultValue) const override
+        {
+            return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
+        }
+        void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
+        void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+        void Flush() override { ++flushes; }
+        QHash<QString, QString> values;
+        int flushes = 0;
+    } storage;
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
     const auto run = [&](bool silent, bool atstart) {
         TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
@@ -629,6 +640,7 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
     EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 1);
     EXPECT_TRUE(services.messageTexts().isEmpty());
     EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(today));
+    EXPECT_EQ(storage.flushes, 1);
 
     // From the user: the question comes first; "Close" stores the boxes and the day, no check.
     storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 40));
