@@ -9,9 +9,11 @@
 //  - Otherwise the interactive program with the main window.
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <new>
 
 #include "core/model/ParsedTransaction.h"
 #include "app/mainwindow/MainWindow.h"
@@ -46,13 +48,28 @@ void QuietToolkitMessages(QtMsgType type, const QMessageLogContext &, const QStr
     }
 }
 
+void QuietError(const QString &text)
+{
+    std::fputs((QStringLiteral("Corvatel: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Paths as the file system spells them. A name that does not survive the way there and
+    // back (bytes that are not text in the system's encoding) would lead to another file.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QStringList unusableNames;
+    for (int i = 1; i < argc; ++i) {
+        QString name = QFile::decodeName(argv[i]);
+        if (QFile::encodeName(name) != QByteArray(argv[i])) {
+            unusableNames.append(name);
+            name.clear(); // names no file, so nothing else is touched
+        }
+        arguments.append(name);
+    }
     SetCommandLineArguments(arguments);
 
     // Replacement step of an update: no window, no settings read or written when it completes.
@@ -67,6 +84,16 @@ int main(int argc, char **argv)
         break;
     }
 
+    // An unusable name in the last place still asks for a quiet conversion by its ending.
+    const bool quietByName = arguments.size() >= 2 && arguments.last().isEmpty() && !unusableNames.isEmpty() &&
+                             LowerFileExt(unusableNames.last()) == QLatin1String(".qif");
+    if ((TfmMain::isCommandLineQuiet() || quietByName) && !unusableNames.isEmpty() && !SetupStepFailed()) {
+        for (const QString &name : unusableNames)
+            QuietError(QStringLiteral("%1: this file name is not valid in the system's encoding; nothing was converted")
+                           .arg(name));
+        return 1;
+    }
+
     if (TfmMain::isCommandLineQuiet()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The conversion's own messages go to stderr through the quiet services; the toolkit's
@@ -76,9 +103,13 @@ int main(int argc, char **argv)
         QuietServices quiet;
         ScopedAppServices services(&quiet);
         int code = 1;
-        {
+        try {
             TfmMain form;
             code = form.QuietConversionSucceeded() ? 0 : 1;
+        } catch (const std::bad_alloc &) {
+            // The output is written through a save file: nothing partial is left behind.
+            QuietError(QStringLiteral("not enough memory; nothing was converted"));
+            code = 1;
         }
         FreeProcessWideState();
         return code;

@@ -14,6 +14,7 @@
 //   MainWindowLoading.cpp    reading statement files
 //   MainWindowSaving.cpp     converting and saving
 //   MainWindowHints.cpp      the help panel and tooltips
+//   MainWindowCsvLoading.cpp CSV statements, mapping profiles and "Review Mapping"
 
 #include <QList>
 #include <QMainWindow>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "app/services/AppServices.h"
+#include "core/csv/CSVConfig.h"
 #include "localization/Translator.h"
 
 class QComboBox;
@@ -33,6 +35,7 @@ class ReviewGridModel;
 class TParsedAccount;
 class TParsedTransaction;
 struct ReviewGridOptions;
+struct StatementReadOutcome;
 
 namespace Ui {
 class fmMain;
@@ -202,6 +205,35 @@ public:
     // A key typed in the log search box: Enter selects the next log line holding the search text.
     // Returns the key, unchanged.
     int edlogsearchKeyPress(int Key);
+    // --- CSV loading and profiles (MainWindowCsvLoading.cpp) ---
+    // Loads a CSV text with the named profile (empty: detected); answers the transactions found.
+    int LoadTransactions(const QString &aLabel, const QStringList *Lines, const QString &ProfileName,
+                         bool RemapOnEmpty);
+    void LoadCSVHeader(const QStringList &Header);
+    bool LoadCSVRow(unsigned RowNumber, const QStringList &Header, const QStringList &Row, const TCSVConfig &CSVConfig,
+                    const QString &aLabel);
+    // Loads the source text again with the selected profile.
+    void ReloadCSVFile();
+    // The mapping dialog, then the profile saved and the text loaded again with it; answers 0.
+    int ReviewMapping(bool doResetToPreviousState, const QString &aLabel, const QStringList &Lines,
+                      TCSVConfig &CSVConfig);
+    void btReviewMappingClick();
+    // Refills the profile list from the profile folder (kept as it is when the folder has none).
+    void UpdateProfileList();
+    // The selected profile's name; empty for "[auto]" or no selection.
+    QString CurrentProfileName() const;
+    void CSVViewColumnClick(int column);
+    void cbProfilesChange();
+    void rgFieldSeparatorClick();
+    void rgCSVTargetClick();
+    void cbCSVEncodingChange();
+    void ParseCSVFile(const QString &aFileName, bool clearbeforeparse);
+    // Shows text as the source of the window and loads it as a CSV statement with the selected
+    // profile (the hidden CSV path's entry point).
+    int LoadCSVSource(const QString &text);
+    // The profile of the last CSV load.
+    const TCSVConfig &CSVProfile() const { return conf; }
+    const QStringList &CSVLoadList() const { return LoadList; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -226,6 +258,7 @@ private:
     void prepareOpenDialog();
     // Fills and connects the controls of the hidden commands.
     void connectHiddenCommands();
+    void connectCsvSignals();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);
@@ -245,6 +278,13 @@ private:
     void setRawText(const QString &text);
     void fillRawView();
     void showLoadingCount();
+    // LoadFile's work; an allocation failure leaves it for LoadFile to report.
+    void ReadStatementFile(const QString &aFileName);
+    // Tells about a file that held no statement, a cut-off one, or (quietly) one without
+    // transactions.
+    void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
+    // A quiet conversion's input or output that went wrong: counted, and told on stderr.
+    void QuietFailure(const QString &text);
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;
@@ -252,6 +292,10 @@ private:
     QWidget *gridundermouse = nullptr;
     QStringList LoadList;
     QString FProfilesFolder;
+    TCSVConfig conf;        // the profile of the current CSV load
+    QString LastLabel;      // the source's name handed to the CSV reader (never assigned)
+    int creditCardCounter = 0;
+    int creditCardTotalCounter = 0;
     QList<TParsedAccount *> FMappedAccounts;
     QList<QWidget *> FAccountMappingLayouts; // owned: the "Map Accounts:" label and the rows
     QLabel *AccountMappingLabel = nullptr;

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -235,9 +236,7 @@ void TfmMain::FormCreate()
         const QSignalBlocker block(ui->cbProfiles);
         ui->cbProfiles->clear();
         ui->cbProfiles->addItem(MainMessage(MainMsg::AutoProfile));
-        QStringList profiles = QDir(FProfilesFolder).entryList({S("*.csvmap")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString &file : profiles)
-            ui->cbProfiles->addItem(QFileInfo(file).completeBaseName());
+        UpdateProfileList();
         const QString current = store.ReadString(S("CurrentProfile"), QString());
         int index = 0;
         if (!current.isEmpty() && QFileInfo(FProfilesFolder + current + S(".csvmap")).isFile()) {
@@ -462,6 +461,8 @@ void TfmMain::connectSignals()
     // Mapping grids: leaving one refills the grid's rows.
     for (NameValueGrid *grid : {ui->PayeeMapping, ui->PayeeCategoryMapping, ui->CategoryMapping})
         connect(grid, &NameValueGrid::gridExited, this, [this] { RunGuarded([this] { PayeeMappingExit(); }); });
+
+    connectCsvSignals();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -610,6 +611,29 @@ void TfmMain::NoteInputFailure(const QString &fileName)
     ++FQuietFailures;
 }
 
+void TfmMain::QuietFailure(const QString &text)
+{
+    ++FQuietFailures;
+    AppMessageBox(text, MsgBox::Ok | MsgBox::IconError);
+}
+
+namespace {
+
+// Why a named input cannot be read as a statement file; empty when it names a regular file.
+QString InputFileProblem(const QString &name)
+{
+    const QFileInfo info(name);
+    if (!info.exists())
+        return QStringLiteral("File not found: %1").arg(name);
+    if (info.isDir())
+        return QStringLiteral("%1: a folder, not a statement file").arg(name);
+    if (!info.isFile())
+        return QStringLiteral("%1: not a regular file").arg(name);
+    return QString();
+}
+
+} // namespace
+
 bool TfmMain::LoadFromCommandLine()
 {
     const QStringList &arguments = CommandLineArguments();
@@ -621,24 +645,50 @@ bool TfmMain::LoadFromCommandLine()
         --n;
         quiet = true;
     }
+    if (!quiet) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &name = arguments.at(i);
+            if (QFileInfo(name).isFile()) {
+                ui->edFileName->setText(name);
+                edFileNameEnter();
+                LoadAndShowFile(name);
+            }
+        }
+        return false;
+    }
+
+    // A quiet conversion writes its output only when every input was read completely; whatever
+    // goes wrong is told on stderr, one line each, and the output path is left as it was.
+    FQuietDone = true;
+    const QString outputFile = QFileInfo(output).canonicalFilePath();
     for (qsizetype i = 0; i < n; ++i) {
-        const QString &name = arguments.at(i);
-        if (QFileInfo(name).isFile()) {
-            ui->edFileName->setText(name);
-            edFileNameEnter();
-            LoadAndShowFile(name);
-        } else if (quiet) {
-            // Only a quiet conversion mentions it: its exit code tells the caller something is amiss.
-            ++FQuietFailures;
-            AppMessageBox(QStringLiteral("File not found: %1").arg(name), MsgBox::Ok | MsgBox::IconError);
+        if (!outputFile.isEmpty() && QFileInfo(arguments.at(i)).canonicalFilePath() == outputFile) {
+            QuietFailure(QStringLiteral("%1: the output is also an input, which its conversion would replace")
+                             .arg(output));
+            return true;
         }
     }
-    if (!quiet)
-        return false;
-
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &name = arguments.at(i);
+        const QString problem = InputFileProblem(name);
+        if (!problem.isEmpty()) {
+            QuietFailure(problem);
+            continue;
+        }
+        ui->edFileName->setText(name);
+        edFileNameEnter();
+        try {
+            LoadAndShowFile(name);
+        } catch (const std::bad_alloc &) {
+            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(name));
+        }
+    }
+    if (FQuietFailures > 0) {
+        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(output), MsgBox::Ok | MsgBox::IconError);
+        return true;
+    }
     QList<TParsedTransaction *> list = PrepareTransactionList();
     FQuietOutputWritten = SaveQIFFile(output, list);
-    FQuietDone = true;
     return true;
 }
 

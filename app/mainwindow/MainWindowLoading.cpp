@@ -15,6 +15,7 @@
 #include "app/reviewgrid/ReviewGridModel.h"
 #include "core/text/TextUtils.h"
 #include "app/services/DesktopHelpers.h"
+#include "app/services/PlaceholderLook.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -33,6 +35,13 @@ bool acceptedStatementExtension(const QString &fileName)
     static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
                                          QStringLiteral(".OFX"), QStringLiteral(".QFX")};
     return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+}
+
+// A message of the loading that the window shows in a box; a quiet conversion, whose messages
+// are lines on stderr and which loads nothing for anyone to see, gets the first line only.
+void LoadingMessage(const QString &text, int flags)
+{
+    AppMessageBox(TfmMain::isCommandLineQuiet() ? text.section(QLatin1Char('\n'), 0, 0) : text, flags);
 }
 
 // Milliseconds of a monotonic clock, wrapping at 32 bits like a system tick count.
@@ -89,34 +98,17 @@ bool TfmMain::FileNameIsPlaceholder() const
     return ui->edFileName->text() == MainMessage(MainMsg::FileNamePlaceholder);
 }
 
-namespace {
-
-// The file box's look: the placeholder in the system's grey text, italic; a name in the normal
-// text colour, upright.
-void SetFileBoxLook(QLineEdit *box, bool placeholder)
-{
-    QPalette palette = QApplication::palette(box);
-    if (placeholder)
-        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
-    box->setPalette(palette);
-    QFont font = box->font();
-    font.setItalic(placeholder);
-    box->setFont(font);
-}
-
-} // namespace
-
 void TfmMain::edFileNameEnter()
 {
     if (FileNameIsPlaceholder())
         ui->edFileName->clear();
-    SetFileBoxLook(ui->edFileName, false);
+    SetPlaceholderLook(ui->edFileName, false);
 }
 
 void TfmMain::edFileNameExit()
 {
     if (ui->edFileName->text().isEmpty()) {
-        SetFileBoxLook(ui->edFileName, true);
+        SetPlaceholderLook(ui->edFileName, true);
         ui->edFileName->setText(MainMessage(MainMsg::FileNamePlaceholder));
     }
 }
@@ -171,8 +163,15 @@ void TfmMain::prepareOpenDialog()
 
 void TfmMain::LoadAndShowFile(const QString &aFileName)
 {
-    if (QFileInfo(aFileName).isFile() && acceptedStatementExtension(aFileName))
+    if (QFileInfo(aFileName).isFile() && acceptedStatementExtension(aFileName)) {
         LoadFile(aFileName);
+    } else if (isCommandLineQuiet()) {
+        // The window passes over other files; a conversion that was named one cannot do its job.
+        NoteInputFailure(aFileName);
+        LoadingMessage(QStringLiteral("%1: not a statement this program reads (.qif, .qmtf, .qbo, .ofx, .qfx)")
+                           .arg(aFileName),
+                       MsgBox::Ok | MsgBox::IconError);
+    }
     ui->laHelpHint->clear();
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
@@ -180,6 +179,20 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
 }
 
 void TfmMain::LoadFile(const QString &aFileName)
+{
+    try {
+        ReadStatementFile(aFileName);
+    } catch (const std::bad_alloc &) {
+        // What was read before memory ran out stays loaded; the window goes on.
+        FLoading = false;
+        NoteInputFailure(aFileName);
+        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(aFileName),
+                       MsgBox::Ok | MsgBox::IconError);
+    }
+    showLoadingCount();
+}
+
+void TfmMain::ReadStatementFile(const QString &aFileName)
 {
     if (!QFileInfo(aFileName).exists()) {
         NoteInputFailure(aFileName);
@@ -195,7 +208,8 @@ void TfmMain::LoadFile(const QString &aFileName)
     }
     if (!readable) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Cannot read the file %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(aFileName, file.errorString()),
+                       MsgBox::Ok | MsgBox::IconError);
         return;
     }
     file.close();
@@ -214,11 +228,16 @@ void TfmMain::LoadFile(const QString &aFileName)
 
     FLoading = true;
     FLoadingCount = -1;
+    StatementReadOutcome outcome;
+    int count = 0;
     try {
-        ParseStatementStrings(
+        count = ParseStatementStrings(
             lines, aFileName, QString(), [this](int mode, int progress) { return LoadingProgress(mode, progress); },
             [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
-            [this] { ChangeDateFormat(); }, QString());
+            [this] { ChangeDateFormat(); }, QString(), &outcome);
+        ReportReadOutcome(aFileName, outcome, count);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         NoteInputFailure(aFileName);
         AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
@@ -243,6 +262,30 @@ void TfmMain::LoadFile(const QString &aFileName)
                 T->SetDate(d);
         }
     }
+}
+
+void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)
+{
+    const bool quiet = isCommandLineQuiet();
+    if (!outcome.statementFound) {
+        // Nothing of a statement in it: a conversion of it would write nothing and call that done.
+        if (quiet) {
+            NoteInputFailure(aFileName);
+            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(aFileName),
+                           MsgBox::Ok | MsgBox::IconError);
+        }
+        return;
+    }
+    if (!outcome.complete) {
+        NoteInputFailure(aFileName);
+        LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
+                                      "The transactions read up to that point are loaded.")
+                           .arg(aFileName),
+                       MsgBox::Ok | MsgBox::IconWarning);
+        return;
+    }
+    if (quiet && count == 0)
+        LoadingMessage(QStringLiteral("no transactions in %1").arg(aFileName), MsgBox::Ok | MsgBox::IconInformation);
 }
 
 void TfmMain::showLoadingCount()

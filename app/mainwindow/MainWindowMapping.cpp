@@ -11,6 +11,7 @@
 #include "app/notices/InstallNotice.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHash>
@@ -143,15 +144,57 @@ void TfmMain::UpdateAccountMapping()
     }
     for (TParsedAccount *A : noted)
         AddAccountMapping(A);
+    // Every new widget asks to be polished through the event queue, and freeing a widget with
+    // such a request pending searches the whole queue: with thousands of rows, both the next
+    // clear and the window's end would take minutes. The requests are answered now.
+    if (!noted.isEmpty() && !isCommandLineQuiet())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 void TfmMain::AddAccountMapping(TParsedAccount *A)
 {
-    if (!A || FMappedAccounts.contains(A))
+    // An account's order id is its row: a look there tells whether it has one already.
+    if (!A || (A->OrderID() >= 0 && A->OrderID() < FMappedAccounts.size() && FMappedAccounts.at(A->OrderID()) == A))
         return;
     FMappedAccounts.append(A);
     const int k = int(FMappedAccounts.size()) - 1;
     A->SetOrderID(k);
+
+    // Type: from the account's type code, unless this row position remembers a valid one.
+    QString type;
+    switch (A->AccountType()) {
+    case atcCreditCard: type = QStringLiteral("CCard"); break;
+    case atcCash: type = QStringLiteral("Cash"); break;
+    case atcInvestment: type = QStringLiteral("Invst"); break;
+    default: type = QStringLiteral("Bank"); break;
+    }
+    const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
+    if (accountTypeWords().contains(rememberedType))
+        type = rememberedType;
+    A->SetTargetAccountRawType(type);
+
+    // Name: the account's own, else a word for its type (numbered after the first row),
+    // unless this row position remembers one for this kind of account.
+    QString name = A->AccountName();
+    if (name.isEmpty()) {
+        switch (A->AccountType()) {
+        case atcCreditCard: name = QStringLiteral("CreditCard"); break;
+        case atcCash: name = QStringLiteral("Cash"); break;
+        case atcInvestment: name = QStringLiteral("Investments"); break;
+        default: name = QStringLiteral("Checking"); break;
+        }
+        if (k > 0)
+            name += QString::number(k);
+    }
+    const QString rememberedName = mappingValue(
+        FMemorizedAccountMapping, QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k));
+    if (!rememberedName.isEmpty())
+        name = rememberedName;
+    A->SetTargetAccountName(name);
+
+    // A quiet conversion shows no rows: the account's target name and type are all it needs.
+    if (isCommandLineQuiet())
+        return;
 
     QVBoxLayout *panel = ui->paAccountMappingLayout;
     if (!AccountMappingLabel) {
@@ -187,37 +230,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     panel->addWidget(row);
     FAccountMappingLayouts.append(row);
 
-    // Type: from the account's type code, unless this row position remembers a valid one.
-    QString type;
-    switch (A->AccountType()) {
-    case atcCreditCard: type = QStringLiteral("CCard"); break;
-    case atcCash: type = QStringLiteral("Cash"); break;
-    case atcInvestment: type = QStringLiteral("Invst"); break;
-    default: type = QStringLiteral("Bank"); break;
-    }
-    const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
-    if (accountTypeWords().contains(rememberedType))
-        type = rememberedType;
     typeBox->setCurrentIndex(int(accountTypeWords().indexOf(type)));
-    A->SetTargetAccountRawType(type);
-
-    // Name: the account's own, else a word for its type (numbered after the first row),
-    // unless this row position remembers one for this kind of account.
-    QString name = A->AccountName();
-    if (name.isEmpty()) {
-        switch (A->AccountType()) {
-        case atcCreditCard: name = QStringLiteral("CreditCard"); break;
-        case atcCash: name = QStringLiteral("Cash"); break;
-        case atcInvestment: name = QStringLiteral("Investments"); break;
-        default: name = QStringLiteral("Checking"); break;
-        }
-        if (k > 0)
-            name += QString::number(k);
-    }
-    const QString rememberedName = mappingValue(
-        FMemorizedAccountMapping, QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k));
-    if (!rememberedName.isEmpty())
-        name = rememberedName;
     nameBox->setEditText(name);
     A->SetTargetAccountName(nameBox->currentText());
 

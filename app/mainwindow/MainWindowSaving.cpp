@@ -14,11 +14,13 @@
 #include "core/text/TextUtils.h"
 #include "app/services/DesktopHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -29,6 +31,18 @@ const char *CodePageOfEncoding(const QString &encodingName)
     if (encodingName == QLatin1String("Japanese"))
         return "windows-31j";
     return "windows-1252";
+}
+
+// Why a file could not be saved, in words: a missing folder is named as such, anything else
+// as the system tells it (permission, disk full, ...).
+QString SaveFailureReason(const QString &fileName, const QString &systemReason)
+{
+    const QFileInfo info(fileName);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("the folder does not exist");
+    if (info.isDir())
+        return QStringLiteral("a folder of that name exists");
+    return systemReason.isEmpty() ? QStringLiteral("unknown error") : systemReason;
 }
 
 } // namespace
@@ -139,10 +153,10 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
     const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
     TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
 
-    SortTransactionsByAccount(list);
-
     bool written = false;
+    QString reason;
     try {
+        SortTransactionsByAccount(list);
         const QString text =
             QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
                         quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
@@ -151,11 +165,22 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
                   EncodeQIFTextTo(text, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
                                    [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
                   file.commit();
+        if (!written)
+            reason = SaveFailureReason(aFileName, file.errorString());
+    } catch (const std::bad_alloc &) {
+        written = false;
+        reason = QStringLiteral("not enough memory");
     } catch (...) {
         written = false;
+        reason = QStringLiteral("unexpected error");
     }
-    if (!written)
-        AppMessageBox(MainMessage(MainMsg::CannotSaveFile), MsgBox::Ok | MsgBox::IconInformation);
+    if (!written) {
+        // The window's text, then where and why: on a second line in the window, on the same
+        // line on a quiet conversion's stderr.
+        const QString where = aFileName + QStringLiteral(": ") + reason;
+        AppMessageBox(MainMessage(MainMsg::CannotSaveFile) + (isCommandLineQuiet() ? QStringLiteral(": ") : QStringLiteral("\n")) + where,
+                      MsgBox::Ok | MsgBox::IconInformation);
+    }
     return written;
 }
 

@@ -619,7 +619,11 @@ QVector<int> ReviewGridModel::ColumnWidths(const QFontMetrics &metrics, int samp
             const QString text = TParsedTransactionView::ViewColumnValue(*T, c);
             if (text.isEmpty())
                 continue;
-            const int w = metrics.horizontalAdvance(text) + kCellMargin + (c == 0 ? kCheckBoxRoom : 0);
+            // A column never needs to be wider than a screen: a bounded start of the text is
+            // measured, so a huge memo costs no text layout of its whole length.
+            constexpr qsizetype kMeasuredLength = 512;
+            const int w = metrics.horizontalAdvance(text.size() > kMeasuredLength ? text.left(kMeasuredLength) : text) +
+                          kCellMargin + (c == 0 ? kCheckBoxRoom : 0);
             widths[c] = std::max(widths[c], w);
         }
     }

@@ -125,6 +125,7 @@ TParsedTransaction::~TParsedTransaction()
             if (!part->FSide || part->FSide->SplitOwner != this)
                 continue; // a repeated entry already handled
             part->FSide->SplitOwner = nullptr;
+            part->FSplitRepeated = false;
             if (!part->FListedIn)
                 owned.append(part);
         }
@@ -154,7 +155,16 @@ void TParsedTransaction::LeaveSplitOwner()
 {
     if (!FSide || !FSide->SplitOwner)
         return;
-    FSide->SplitOwner->FSide->Split.removeAll(this);
+    // Parts are freed in list order or against it: an entry at either end leaves without a
+    // search of the list, so freeing every part of a long split stays linear.
+    QList<TParsedTransaction *> &split = FSide->SplitOwner->FSide->Split;
+    if (!FSplitRepeated && !split.isEmpty() && split.first() == this)
+        split.removeFirst();
+    else if (!FSplitRepeated && !split.isEmpty() && split.last() == this)
+        split.removeLast();
+    else
+        split.removeAll(this);
+    FSplitRepeated = false;
     FSide->SplitOwner = nullptr;
 }
 
@@ -523,6 +533,8 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction *T)
     // A part sits in one parent's split list at a time, so no list is left pointing at it.
     if (T->FSide && T->FSide->SplitOwner && T->FSide->SplitOwner != this)
         T->LeaveSplitOwner();
+    if (T->FSide && T->FSide->SplitOwner == this)
+        T->FSplitRepeated = true;
     T->SideForWrite().SplitOwner = this;
     QList<TParsedTransaction *> &split = SideForWrite().Split;
     split.append(T);

@@ -378,6 +378,8 @@ private:
     // The mapped category is the raw category itself (as the review grid leaves most): kept
     // as this bit instead of a block of side fields for every transaction.
     bool FMappedIsRaw : 1 = false;
+    // This part stands more than once in its parent's split list.
+    bool FSplitRepeated : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

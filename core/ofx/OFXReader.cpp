@@ -70,7 +70,7 @@ namespace {
 enum class TagId {
     Other,
     SecList, SecListEnd, SecInfo, SecInfoEnd, SecName, Ticker,
-    CcStmtRs, StmtRs, InvStmtRs, BankTranList, CcStmtRsEnd, StmtRsEnd, InvStmtRsEnd,
+    CcStmtRs, StmtRs, InvStmtRs, BankTranList, BankTranListEnd, CcStmtRsEnd, StmtRsEnd, InvStmtRsEnd,
     AcctId, CcAcctTo, CcAcctToEnd, BankAcctTo, BankAcctToEnd,
     BankId, BranchId, IntuBid, Org, Fid, CurDef, AcctType,
     LedgerBal, LedgerBalEnd, AvailBal, BalAmt,
@@ -104,6 +104,7 @@ const TagEntry kTags[] = {
         {"<STMTRS>", TagId::StmtRs},
         {"<INVSTMTRS>", TagId::InvStmtRs},
         {"<BANKTRANLIST>", TagId::BankTranList},
+        {"</BANKTRANLIST>", TagId::BankTranListEnd},
         {"</CCSTMTRS>", TagId::CcStmtRsEnd},
         {"</STMTRS>", TagId::StmtRsEnd},
         {"</INVSTMTRS>", TagId::InvStmtRsEnd},
@@ -213,11 +214,16 @@ public:
     {
     }
 
-    int Run()
+    int Run(StatementReadOutcome *outcome)
     {
         Load(lmStart, 0);
         try {
-            ReadLoop();
+            if (ReadLoop())
+                EndOfText();
+            if (outcome) {
+                outcome->statementFound = FStarted;
+                outcome->complete = !FCutOff;
+            }
             HandOver();
         } catch (...) {
             FinishRead();
@@ -336,11 +342,12 @@ private:
         Compact();
     }
 
-    void ReadLoop()
+    // True when the whole text was read (not stopped by the load callback).
+    bool ReadLoop()
     {
         while (LinesRemain() || !BufferEmpty()) {
             if (!Load(lmProgress, FCounter))
-                break;
+                return false;
             FReprocess = false;
             ReadMore();
             if ((!FHasTag || !FHasValue) && !BufferEmpty())
@@ -354,6 +361,17 @@ private:
                 }
             }
         }
+        return true;
+    }
+
+    // The text ended. A statement (or a transaction) still open means the file was cut off;
+    // the transaction it was reading is kept when it holds an amount.
+    void EndOfText()
+    {
+        FCutOff = FStatementOpen || FInTransaction;
+        if (FInTransaction && !FSlots[sAmount].isEmpty())
+            Commit();
+        FInTransaction = false;
     }
 
     // ---- tokens ----
@@ -407,6 +425,10 @@ private:
                 StartStatement(id);
             }
             FInLedger = false;
+        } else if (id == TagId::BankTranListEnd) {
+            // A transaction list that opened a statement of its own also closes it.
+            if (FStatementByTranList)
+                FStatementOpen = false;
         } else if (id == TagId::CcStmtRsEnd || id == TagId::StmtRsEnd || id == TagId::InvStmtRsEnd) {
             if (FInStatement)
                 LeaveStatement();
@@ -582,6 +604,8 @@ private:
     void StartStatement(TagId id)
     {
         FInStatement = true;
+        FStatementOpen = true;
+        FStatementByTranList = id == TagId::BankTranList;
         FInCcStatement = id == TagId::CcStmtRs;
         TParsedAccount *account = NewAccount();
         if (id == TagId::CcStmtRs) {
@@ -602,6 +626,7 @@ private:
             Commit();
         FInTransaction = false;
         FInStatement = false;
+        FStatementOpen = false;
         FInCcStatement = false;
         FInCcTo = false;
         FInBankTo = false;
@@ -799,6 +824,9 @@ private:
     bool FHasValue = false;
 
     bool FInStatement = false;
+    bool FStatementOpen = false;       // a statement was started and has not been closed yet
+    bool FStatementByTranList = false; // ... by a transaction list outside any statement
+    bool FCutOff = false;              // the text ended inside a statement or a transaction
     bool FInCcStatement = false;
     bool FInTransaction = false;
     bool FReprocess = false;
@@ -823,10 +851,11 @@ private:
 } // namespace
 
 int TOFXParser::ParseStrings(const QStringList &list, const QString &fileName,
-                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback)
+                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback,
+                             StatementReadOutcome *outcome)
 {
     TOFXReader reader(list, fileName, loadCallback, viewCallback);
-    return reader.Run();
+    return reader.Run(outcome);
 }
 
 int TOFXParser::ParseFile(const QString &fileName, const TLoadCallback &loadCallback,

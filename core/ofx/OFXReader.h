@@ -13,6 +13,7 @@
 
 #include "core/dates/DateTimeValue.h"
 #include "core/model/ParsedTransaction.h"
+#include "core/model/StatementReadOutcome.h"
 #include "core/ofx/OFXWriter.h"
 
 class TOFXParser : public TOFXWriter {
@@ -34,8 +35,12 @@ public:
     // during the read (false stops it), (1, i) after each hand-over (false ends the hand-over
     // of that account) and (2, 0) last, also when an error escapes. fileName only names the
     // accounts (its part without folder). Returns the number of transactions created.
+    // A transaction still open when the text ends is kept when it holds an amount. outcome,
+    // when given, learns whether the text held an OFX root aggregate and whether it ended
+    // before its statement was closed.
     static int ParseStrings(const QStringList &list, const QString &fileName,
-                            const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback);
+                            const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback,
+                            StatementReadOutcome *outcome = nullptr);
 
     // Loads a file (as UTF-8; when that is not valid UTF-8 or gives no line, by byte-order
     // mark, else as ANSI) and reads it with ParseStrings. A file that cannot be opened throws

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "core/model/ParsedTransaction.h"
+#include "core/model/StatementReadOutcome.h"
 
 // One QIF line split into its parts.
 struct TagValue {
@@ -62,13 +63,14 @@ public:
     // the list itself is left as it is), hands every finished transaction to viewCallback (memorised ones to
     // viewMemorizedCallback), categories to viewCategoryCallback, and returns the number of
     // transactions finished. loadCallback and viewCallback must be set; the other callbacks may
-    // be empty; resetCallback is never called.
+    // be empty; resetCallback is never called. outcome, when given, learns whether the text
+    // held a header line or a record at all.
     static int ParseStrings(const QStringList &list, const QString &fileName, const TLoadCallback &loadCallback,
                             const TImportItemCallback &viewCallback,
                             const TImportCategoryItemCallback &viewCategoryCallback,
                             const TImportMemorizedItemCallback &viewMemorizedCallback,
                             const TImportResetCallback &resetCallback, const QString &aDateFormat,
-                            const QString &aCurrency);
+                            const QString &aCurrency, StatementReadOutcome *outcome = nullptr);
     // Loads a file as UTF-8 (falling back to byte-order-mark/ANSI detection when that yields no
     // line) and reads it; any failure gives 0.
     static int ParseFile(const QString &fileName, const TLoadCallback &loadCallback,

@@ -323,10 +323,13 @@ public:
         delete m_record;
         m_record = nullptr;
         m_splitPart = nullptr;
+        ForgetAddresses();
         delete m_category;
         m_category = nullptr;
     }
     int Count() const { return m_count; }
+    // A recognised header line or a finished record was met.
+    bool StatementFound() const { return m_sawHeader || m_count > 0; }
 
 private:
     void HandleLine(const LineParts &tv);
@@ -344,6 +347,13 @@ private:
     TParsedTransaction *NewSplitPart();
     void SetDateFrom(const QString &value);
     const QString &Shared(QStringView text) { return m_shared.Get(text); }
+    static void AppendAddressLine(QString &address, QStringView value);
+    void ForgetAddresses()
+    {
+        m_address.clear();
+        m_address2.clear();
+        m_addressSet = m_address2Set = false;
+    }
     // A part of the line being handled as a string of its own that shares the line's buffer.
     QString Part(QStringView part) const { return m_line ? SharedSlice(*m_line, part) : part.toString(); }
 
@@ -365,6 +375,11 @@ private:
     QString m_secName, m_secTicker, m_secType;
     bool m_secOpen = false;
     int m_count = 0;
+    bool m_sawHeader = false;
+    // The open record's address lines joined so far; they reach the record when it ends, so a
+    // long address is built once instead of being copied and cleaned again at every line.
+    QString m_address, m_address2;
+    bool m_addressSet = false, m_address2Set = false;
 
     // Date texts repeat a lot within one file; each distinct text is recognised once. The
     // order a text confirmed (if any) is replayed on every later occurrence, so the confirmed
@@ -462,22 +477,26 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
     const QString sub = UpperAscii(tv.subTag.toString());
     const QString val = UpperAscii(value);
     if (sub == u"OPTION" && val == u"AUTOSWITCH") {
+        m_sawHeader = true;
         FinishOpenItems();
         m_kind = ListKind::Option;
         return true;
     }
     if (sub == u"CLEAR" && val == u"AUTOSWITCH") {
+        m_sawHeader = true;
         FinishOpenItems();
         m_kind = ListKind::None;
         return true;
     }
     if (sub.isEmpty() && val == u"ACCOUNT") {
+        m_sawHeader = true;
         FinishOpenItems();
         StartAccount();
         return true; // the account block ignores the header line itself
     }
     if (sub != u"TYPE")
         return false; // unknown header: the list kind stays, the line is a "!" line
+    m_sawHeader = true;
     FinishOpenItems();
     if (val == u"CAT") {
         m_kind = ListKind::Category;
@@ -719,6 +738,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     if (!m_record) {
         m_record = new TParsedTransaction(m_account);
         m_splitPart = nullptr;
+        ForgetAddresses();
     }
     TParsedTransaction *t = m_record;
     const QStringView value = tv.value;
@@ -745,8 +765,11 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         return;
     }
     if (tv.t0 == u'X') {
-        if (tv.t1 == u'A')
-            t->SetAddress2(Trim(t->Address2() + u' ' + value.toString()));
+        if (tv.t1 == u'A') {
+            AppendAddressLine(m_address2, value);
+            m_address2Set = true;
+            t->SetTouched();
+        }
         return;
     }
     switch (tv.t0) {
@@ -794,7 +817,9 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         break;
     }
     case u'A':
-        t->SetAddress(Trim(t->Address() + u' ' + value.toString()));
+        AppendAddressLine(m_address, value);
+        m_addressSet = true;
+        t->SetTouched();
         break;
     case u'L':
         t->SetRawCategory(Shared(value));
@@ -849,6 +874,23 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     }
 }
 
+// address := Trim(address + " " + value), in place: address never starts or ends with a
+// character <= U+0020, so only the new value needs looking at.
+void QIFReadState::AppendAddressLine(QString &address, QStringView value)
+{
+    qsizetype end = value.size();
+    while (end > 0 && value.at(end - 1).unicode() <= 0x20)
+        --end;
+    if (end == 0)
+        return;
+    if (address.isEmpty()) {
+        address = TrimView(value).toString();
+        return;
+    }
+    address.append(u' ');
+    address.append(value.first(end));
+}
+
 void QIFReadState::FinishRecord()
 {
     TParsedTransaction *t = m_record;
@@ -856,6 +898,11 @@ void QIFReadState::FinishRecord()
         return;
     m_record = nullptr;
     m_splitPart = nullptr;
+    if (m_addressSet)
+        t->SetAddress(m_address);
+    if (m_address2Set)
+        t->SetAddress2(m_address2);
+    ForgetAddresses();
     if (!t->isTouched()) {
         delete t;
         return;
@@ -903,7 +950,7 @@ int TQIFParser::ParseStrings(const QStringList &list, const QString &fileName, c
                              const TImportCategoryItemCallback &viewCategoryCallback,
                              const TImportMemorizedItemCallback &viewMemorizedCallback,
                              const TImportResetCallback &resetCallback, const QString &aDateFormat,
-                             const QString &aCurrency)
+                             const QString &aCurrency, StatementReadOutcome *outcome)
 {
     Q_UNUSED(resetCallback);
     TDateHelper::SetPreferredDateFormat(aDateFormat);
@@ -920,6 +967,10 @@ int TQIFParser::ParseStrings(const QStringList &list, const QString &fileName, c
     }
     state.FreeEmptyAccount();
     loadCallback(lmFinish, state.Count());
+    if (outcome) {
+        outcome->statementFound = state.StatementFound();
+        outcome->complete = true;
+    }
     return state.Count();
 }
 

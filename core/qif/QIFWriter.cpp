@@ -488,6 +488,10 @@ WriteFormat MakeWriteFormat(bool qifDecimalComma, quint8 amountDecimals, quint8 
     if (fmt.isEmpty())
         fmt = TQIFParser::DateFormat;
     f.dateMask = QuotedDateMask(fmt);
+    // A format that writes no day, month or year (empty, or text only) would leave every
+    // record without its date: the targets' default format is used instead.
+    if (FormatDateMask(f.dateMask, EncodeDate(2001, 2, 3)) == FormatDateMask(f.dateMask, EncodeDate(2014, 11, 25)))
+        f.dateMask = QuotedDateMask(QStringLiteral("MM/DD'YYYY"));
     return f;
 }
 

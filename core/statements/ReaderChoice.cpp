@@ -35,16 +35,19 @@ int ParseStatementStrings(QStringList &list, const QString &fileName, const QStr
                           const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback,
                           const TImportCategoryItemCallback &categoryCallback,
                           const TImportMemorizedItemCallback &memorizedCallback,
-                          const TImportResetCallback &resetCallback, const QString &aCurrency)
+                          const TImportResetCallback &resetCallback, const QString &aCurrency,
+                          StatementReadOutcome *outcome)
 {
+    if (outcome)
+        *outcome = StatementReadOutcome();
     // Whole-word membership: an empty or partial extension ("", "FX") chooses no reader.
     const QString ext = UpperExtension(fileName);
     if (ext.isEmpty())
         return 0;
     if (OFXFamilyExtensions().contains(ext))
-        return TOFXParser::ParseStrings(list, fileName, loadCallback, viewCallback);
+        return TOFXParser::ParseStrings(list, fileName, loadCallback, viewCallback, outcome);
     if (QIFExtensions().contains(ext))
         return TQIFParser::ParseStrings(list, fileName, loadCallback, viewCallback, categoryCallback,
-                                        memorizedCallback, resetCallback, aDateFormat, aCurrency);
+                                        memorizedCallback, resetCallback, aDateFormat, aCurrency, outcome);
     return 0;
 }

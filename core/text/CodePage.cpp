@@ -109,6 +109,58 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF, no sequence cut off at the end) holding at least one multi-byte sequence.
+bool IsUtf8WithMultiByte(QByteArrayView bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    bool multiByte = false;
+    qsizetype i = 0;
+    while (i < n) {
+        // Plain ASCII, the bulk of every statement, eight bytes at a time.
+        quint64 word;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype need;
+        uchar low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < need)
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (qsizetype k = 2; k <= need; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        multiByte = true;
+        i += need + 1;
+    }
+    return multiByte;
+}
+
 bool IsSingleByteWindows(const char *codePage)
 {
     return qstrnicmp(codePage, "windows-125", 11) == 0;
@@ -186,6 +238,11 @@ QString DecodeStatementBytes(const QByteArray &bytes)
         QStringDecoder d(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         return d.decode(v.sliced(2));
     }
+    // Without a mark: text that is valid UTF-8 and not plain ASCII is UTF-8 (OFX 2 files and
+    // many others are written so); anything else, a Windows-1252 text with accents included,
+    // stays ANSI.
+    if (IsUtf8WithMultiByte(v))
+        return QString::fromUtf8(v);
     return Decode1252(v);
 }
 

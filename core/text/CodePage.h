@@ -10,7 +10,8 @@ QByteArray EncodeCodePage(const QString &text, const char *codePage);
 inline QString DecodeAnsi(const QByteArray &bytes) { return DecodeCodePage(bytes, "windows-1252"); }
 inline QByteArray EncodeAnsi(const QString &text) { return EncodeCodePage(text, "windows-1252"); }
 
-// Statement text: by byte-order mark (UTF-8, UTF-16 LE/BE) first, else ANSI.
+// Statement text: by byte-order mark (UTF-8, UTF-16 LE/BE) first; without one, as UTF-8 when
+// the bytes are valid UTF-8 holding at least one multi-byte sequence, else ANSI.
 // The mark itself never reaches the text.
 QString DecodeStatementBytes(const QByteArray &bytes);
 // Lines split at CR LF, CR or LF; no trailing empty line is invented.

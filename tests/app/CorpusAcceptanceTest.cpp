@@ -1,7 +1,8 @@
 // Every statement of the shared corpus that the main window loads converts in a quiet run
 // (the window's creation with an input and an output on the command line, as the program runs
 // it) without crash or hang; reading the output back gives as many transactions, with the same
-// sum of amounts, as reading the input.
+// sum of amounts, as reading the input. A file in which the reader finds no statement, or one
+// cut off before its statement ends, fails instead and leaves no output.
 //
 // The conversions run in this process: it is the same code path as the program's quiet run,
 // without starting a hundred processes under the address sanitizer.
@@ -23,6 +24,7 @@ struct Reading {
     int count = 0;
     double sum = 0;           // transactions of bank, card, cash and other accounts
     double investmentSum = 0; // transactions of investment accounts
+    StatementReadOutcome outcome;
 };
 
 // Reads a statement as the window reads it and frees what was read.
@@ -40,7 +42,7 @@ Reading ReadStatement(const QString &path)
             if (T)
                 read.push_back(T);
         },
-        nullptr, nullptr, [] {}, QString());
+        nullptr, nullptr, [] {}, QString(), &r.outcome);
     for (TParsedTransaction *T : read) {
         ++r.count;
         const bool investment = T->Account() && T->Account()->AccountType() == atcInvestment;
@@ -101,6 +103,7 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
     const QString out = home.path() + QStringLiteral("/out.qif");
     const QString corpus = QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).absolutePath() + QLatin1Char('/');
     QStringList unexpected;
+    QStringList refused;
     for (const QString &file : files) {
         const QString name = file.mid(corpus.size());
         SCOPED_TRACE(name.toStdString());
@@ -110,12 +113,18 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
         TDateHelper::Reset();
         Open({file, out});
         EXPECT_TRUE(window->QuietConversionDone());
-        EXPECT_TRUE(window->QuietConversionSucceeded()) << services->messageTexts().join(' ').toStdString();
+        const bool convertible = input.outcome.statementFound && input.outcome.complete;
+        EXPECT_EQ(window->QuietConversionSucceeded(), convertible) << services->messageTexts().join(' ').toStdString();
         window.reset();
         FreeProcessWideLists();
         ResetSettingsStores();
         ResetTranslator();
-        ASSERT_TRUE(QFile::exists(out));
+        ASSERT_EQ(QFile::exists(out), convertible);
+        if (!convertible) {
+            refused << name;
+            services->clear();
+            continue;
+        }
 
         TDateHelper::Reset();
         const Reading output = ReadStatement(out);
@@ -135,6 +144,10 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
         services->clear();
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    // Only a file that is no OFX at all and two damaged fuzz regressions (one without an OFX
+    // root, one cut off inside its statement) are refused.
+    EXPECT_EQ(refused, (QStringList{"libofx/heap-buffer-overflow-2.ofx", "libofx/use-after-free.ofx",
+                                    "ofxsharp/not-an-ofx-file.ofx"}));
 }
 
 } // namespace

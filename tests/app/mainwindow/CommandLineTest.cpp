@@ -78,8 +78,10 @@ TEST_F(MainWindowCommandLine, QuietConversionLoadsReportsMissingInputsAndSkipsTh
     EXPECT_FALSE(w.QuietConversionSucceeded()) << "an input was missing";
     EXPECT_EQ(w.GridModel()->rowCount(), 2);
     EXPECT_EQ(w.PrepareTransactionList().size(), 2) << "every loaded row is checked";
-    ASSERT_EQ(services->messageTexts().size(), 1);
+    ASSERT_EQ(services->messageTexts().size(), 2);
     EXPECT_TRUE(services->messageTexts().at(0).contains(missing));
+    EXPECT_TRUE(services->messageTexts().at(1).contains(home.path() + QStringLiteral("/out.qif")));
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/out.qif"))) << "nothing written after a failed input";
     EXPECT_FALSE(w.FirstTime()) << "no idle work in a quiet run";
     EXPECT_TRUE(w.MemorizedAccounts().isEmpty()) << "remembered names are read only by an interactive start";
     // A quiet first run still writes "installed" and sends the notice; nothing else is written.
@@ -101,7 +103,7 @@ TEST_F(MainWindowCommandLine, QuietConversionLoadsReportsMissingInputsAndSkipsTh
     EXPECT_EQ(server.requests.size(), 1);
 }
 
-TEST_F(MainWindowCommandLine, QuietConversionWithNoInputStillWritesTheOutput)
+TEST_F(MainWindowCommandLine, QuietConversionWithoutAReadableInputWritesNothing)
 {
     MarkInstalled();
     const struct {
@@ -115,8 +117,9 @@ TEST_F(MainWindowCommandLine, QuietConversionWithNoInputStillWritesTheOutput)
         const QString output = home.path() + c.output;
         TfmMain &w = Open(c.inputs + QStringList{output});
         EXPECT_TRUE(w.QuietConversionDone()) << c.output.toStdString();
+        EXPECT_FALSE(w.QuietConversionSucceeded());
         EXPECT_EQ(w.GridModel()->rowCount(), 0);
-        EXPECT_TRUE(QFileInfo(output).isFile()) << "written from an empty list: " << c.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output)) << c.output.toStdString();
         Restart();
     }
 }

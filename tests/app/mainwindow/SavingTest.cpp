@@ -176,7 +176,8 @@ TEST_F(Saving, FailedWriteShowsTheMessageAndOpenAfterSaveOpensOnlyWrittenFiles)
     const QString good = WriteFile(QStringLiteral("good.qif"), "old");
     services->queueSaveFile(home.path() + QStringLiteral("/gone/out.qif"));
     Find<QPushButton>("btSave")->click();
-    EXPECT_EQ(services->messageTexts(), QStringList{"Cannot save to this file"});
+    EXPECT_EQ(services->messageTexts(),
+              QStringList{"Cannot save to this file\n" + home.path() + "/gone/out.qif: the folder does not exist"});
     EXPECT_EQ(services->callsOf(RecordingServices::CallKind::MessageBox).at(0).flags & MsgBox::IconMask, MsgBox::IconInformation);
     EXPECT_TRUE(services->openedTargets().isEmpty());
     EXPECT_EQ(w.MemorizedAccounts(), QStringList{"House"});

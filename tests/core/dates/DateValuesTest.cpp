@@ -212,8 +212,9 @@ TEST(CodePageTest, StatementBytesByMarkThenAnsi)
         {QByteArray("Caf\xE9 \x80"), QString::fromUtf8("Café €")},
         {QByteArray("\xEF\xBB\xBF"), QString()},
         {QByteArray(), QString()},
-        // Without a mark UTF-8 text is read as ANSI, as the statement readers expect.
-        {QByteArray("\xC3\xA9"), QString::fromUtf8("Ã©")},
+        // Without a mark, valid UTF-8 with a multi-byte sequence is UTF-8; other bytes are ANSI.
+        {QByteArray("\xC3\xA9"), QString::fromUtf8("é")},
+        {QByteArray("\xC3\xA9\xE9"), QString::fromUtf8("Ã©é")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodeStatementBytes(c.bytes), c.text) << c.bytes.toHex().constData();

@@ -343,13 +343,14 @@ TEST_F(OFXReaderTest, TokenizerJoinsBrokenValuesAndTakesTheLastValueWithoutClosi
 {
     // The value is broken over lines; the final value has no tag after it.
     const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><NAME>GROCER\n  A & Z\n<MEMO>m1<TRNAMT>-7.25</STMTTRN><STMTTRN><TRNAMT>\n3"));
-    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.result, 2);
     EXPECT_EQ(r.handed[0]->Payee(), "GROCERA & Z");
     EXPECT_EQ(r.handed[0]->Memo(), "m1");
     EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), -7.25);
-    // The second transaction is never closed: the end of the text does not commit it.
+    // The second transaction is never closed: it holds an amount, so the end of the text keeps it.
+    EXPECT_DOUBLE_EQ(r.handed[1]->Amount(), 3);
     EXPECT_EQ(AccountList().Count(), 1);
-    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 1);
+    EXPECT_EQ(AccountList().Items(0)->TransactionCount(), 2);
 }
 
 TEST_F(OFXReaderTest, MarkerInTheMiddleOfALineAndOfcMarker)

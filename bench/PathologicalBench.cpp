@@ -1,0 +1,172 @@
+// Statements of unusual shape that must still convert in time proportional to their size:
+// a record with a very long address (many "A" and "XA" lines), a record with very many split
+// lines, many accounts of one transaction each, and one huge memo. Each runs at N and 2N, so
+// the time per doubling shows whether the work stays linear.
+//
+// The first two read the text with the QIF reader and free what it made; the last two run the
+// whole quiet conversion ("corvatel in.qif out.qif") of the program built beside this one, from
+// start to exit, as a user would meet it.
+
+#include "bench/BenchSupport.h"
+
+#include "core/model/ParsedTransaction.h"
+#include "core/qif/QIFParser.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+QStringList AddressRecord(int lines)
+{
+    QStringList list{QStringLiteral("!Type:Bank"), QStringLiteral("D01/02/2024"), QStringLiteral("T-1.00")};
+    list.reserve(lines + 5);
+    for (int i = 0; i < lines; ++i)
+        list.append((i % 2 ? QStringLiteral("XAStreet ") : QStringLiteral("AStreet ")) + QString::number(i));
+    list.append(QStringLiteral("^"));
+    return list;
+}
+
+// One record with lines/2 split parts, each a category and an amount line; with zero amounts
+// the parts are freed again when the record ends.
+QStringList SplitRecord(int lines, bool amounts)
+{
+    QStringList list{QStringLiteral("!Type:Bank"), QStringLiteral("D01/02/2024"), QStringLiteral("T-1.00")};
+    list.reserve(lines + 5);
+    for (int i = 0; i < lines / 2; ++i) {
+        list.append(QStringLiteral("SCategory ") + QString::number(i % 50));
+        list.append(amounts ? QStringLiteral("$-1.00") : QStringLiteral("$0"));
+    }
+    list.append(QStringLiteral("^"));
+    return list;
+}
+
+// Reads list with the QIF reader and frees every account it made.
+void ReadAndFree(benchmark::State &state, const QStringList &list)
+{
+    for (auto _ : state) {
+        int count = TQIFParser::ParseStrings(
+            list, QStringLiteral("bench.qif"), [](int, int) { return true; }, [](TParsedTransaction *) {},
+            nullptr, nullptr, nullptr, QString(), QString());
+        benchmark::DoNotOptimize(count);
+        FreeProcessWideLists();
+    }
+}
+
+void BM_AddressLines(benchmark::State &state)
+{
+    ReadAndFree(state, AddressRecord(int(state.range(0))));
+}
+
+void BM_SplitLinesKept(benchmark::State &state)
+{
+    ReadAndFree(state, SplitRecord(int(state.range(0)), true));
+}
+
+void BM_SplitLinesDropped(benchmark::State &state)
+{
+    ReadAndFree(state, SplitRecord(int(state.range(0)), false));
+}
+
+// ---- the whole program ----
+
+QString ProgramPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../corvatel"));
+}
+
+// A settled installation in a home of its own, so no first-run notice goes out.
+struct QuietHome {
+    QTemporaryDir dir;
+    QuietHome()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("config/Vantorelle"));
+        QFile ini(dir.filePath(QStringLiteral("config/Vantorelle/Corvatel.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[main]\ninstalled=45000\n");
+    }
+};
+
+void WriteText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// Times "corvatel input out.qif" from start to exit.
+void TimeQuietConversion(benchmark::State &state, const QString &input)
+{
+    const QString program = ProgramPath();
+    if (!QFileInfo(program).isExecutable()) {
+        state.SkipWithError("the program is not built beside the benchmarks");
+        return;
+    }
+    QuietHome home;
+    const QString output = home.dir.filePath(QStringLiteral("out.qif"));
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {input, output});
+        process.waitForFinished(-1);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (process.exitCode() != 0)
+            state.SkipWithError(process.readAllStandardError().constData());
+    }
+}
+
+void BM_ManyAccounts(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("accounts.qif"));
+    QByteArray text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += "!Account\r\nNAccount " + QByteArray::number(i) + "\r\nTBank\r\n^\r\n!Type:Bank\r\nD01/02/2024\r\nT-" +
+                QByteArray::number(i % 100 + 1) + ".00\r\nPPayee\r\n^\r\n";
+    WriteText(input, text);
+    TimeQuietConversion(state, input);
+}
+
+void BM_HugeMemo(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("memo.qif"));
+    QByteArray memo(qsizetype(state.range(0)) << 20, 'm');
+    for (qsizetype i = 7; i < memo.size(); i += 8)
+        memo[i] = ' ';
+    WriteText(input, "!Type:Bank\r\nD01/02/2024\r\nT-1.00\r\nPPayee\r\nM" + memo + "\r\n^\r\n");
+    TimeQuietConversion(state, input);
+}
+
+} // namespace
+
+BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SplitLinesKept)->Arg(120000)->Arg(240000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SplitLinesDropped)->Arg(120000)->Arg(240000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyAccounts)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Megabytes of memo.
+BENCHMARK(BM_HugeMemo)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks(argc, argv, [] {
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("peak memory: this process %ld MiB, largest conversion %ld MiB\n", PeakRssKiB() / 1024,
+                    children.ru_maxrss / 1024);
+    });
+}

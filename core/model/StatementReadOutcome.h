@@ -1,0 +1,12 @@
+#pragma once
+// What a statement reader learned about the text as a whole, besides the transactions it
+// handed over: whether the text holds a statement of its format at all, and whether that
+// statement ends where its format says it should.
+
+struct StatementReadOutcome {
+    // False for a text in which the reader finds nothing of its format (no OFX root
+    // aggregate; a QIF text with neither a header line nor a record).
+    bool statementFound = false;
+    // False when the text ends before its statement is closed (a file cut off).
+    bool complete = true;
+};

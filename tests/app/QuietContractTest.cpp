@@ -1,0 +1,265 @@
+// The quiet conversion's contract, through the built program as a script runs it: exit code 0
+// means every input was read completely and the output written; anything else exits 1, names
+// the file and the reason on stderr, and leaves the output path as it was. Also the window's side
+// of a statement cut off at the end: what is there is loaded and the file is named as incomplete.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+const char kStatementHead[] =
+    "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
+    "<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>\r\n";
+const char kTransaction[] = "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n";
+const char kStatementTail[] = "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
+                              "</STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+
+QByteArray Statement(const QByteArray &transactions)
+{
+    return kStatementHead + transactions + kStatementTail;
+}
+
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+class QuietContract : public MainWindowFixture
+{
+protected:
+    QString Program() const { return QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel"); }
+
+    // Runs the program in the home folder with arguments given as raw bytes (so that names which
+    // are not valid text reach it as they are); returns the exit code, -1 for a crash.
+    int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("http_proxy"), server.base());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const QString &entry : extraEnvironment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        // The shell turns each "\ooo" escape back into its byte.
+        QStringList shellArguments{QStringLiteral("-c"), QString()};
+        QString script = QStringLiteral("exec \"$0\"");
+        shellArguments.append(Program());
+        for (int i = 0; i < arguments.size(); ++i) {
+            script += QStringLiteral(" \"$(printf '%b' \"$%1\")\"").arg(i + 1);
+            shellArguments.append(Escaped(arguments.at(i)));
+        }
+        shellArguments[1] = script;
+        process.start(QStringLiteral("/bin/sh"), shellArguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    static QString Escaped(const QByteArray &bytes)
+    {
+        QString s;
+        for (char c : bytes) {
+            const uchar b = uchar(c);
+            if (b >= 0x80 || c == '\\')
+                s += QStringLiteral("\\0%1").arg(b, 3, 8, QLatin1Char('0'));
+            else
+                s += QLatin1Char(c);
+        }
+        return s;
+    }
+    // The bytes at path, or a null array when there is no file.
+    QByteArray State(const QByteArray &name) const
+    {
+        QFile f(QString::fromLocal8Bit(home.path().toLocal8Bit() + '/' + name));
+        if (!f.exists())
+            return QByteArray();
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray("<unreadable>");
+        const QByteArray bytes = f.readAll();
+        return bytes.isNull() ? QByteArray("") : bytes; // an empty file is not "no file"
+    }
+    void WriteRaw(const QByteArray &name, const QByteArray &bytes)
+    {
+        FILE *f = std::fopen((home.path().toLocal8Bit() + '/' + name).constData(), "wb");
+        ASSERT_NE(f, nullptr) << name.constData();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+        std::fclose(f);
+    }
+
+    QString stderrText;
+};
+
+TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    const bool root = ::geteuid() == 0;
+    enum class After { Kept, Written };
+    struct Case {
+        const char *name;
+        QList<QPair<QByteArray, QByteArray>> files; // written before the run (name, bytes)
+        QList<QByteArray> arguments;
+        bool outputExists; // out.qif holds "old" before the run
+        int exitCode;
+        After after;
+        const char *onStderr; // a word the run must say
+    };
+    const QByteArray good = Statement(kTransaction);
+    const Case cases[] = {
+        {"converts", {{"in.ofx", good}}, {"in.ofx", "out.qif"}, true, 0, After::Written, ""},
+        {"missing input", {{"in.ofx", good}}, {"in.ofx", "missing.ofx", "out.qif"}, true, 1, After::Kept, "missing.ofx"},
+        {"missing input, no output yet", {}, {"missing.ofx", "out.qif"}, false, 1, After::Kept, "File not found"},
+        {"a folder as input", {{"in.ofx", good}}, {"in.ofx", ".", "out.qif"}, false, 1, After::Kept, "folder"},
+        {"output is the input", {{"t.qif", SmallQif()}}, {"t.qif", "t.qif"}, false, 1, After::Kept, "also an input"},
+        {"unaccepted extension", {{"in.ofx", good}, {"in.xml", good}}, {"in.ofx", "in.xml", "out.qif"}, true, 1,
+         After::Kept, "in.xml"},
+        {"text renamed .ofx", {{"note.ofx", "Dear customer,\nyour statement is attached.\n"}}, {"note.ofx", "out.qif"},
+         true, 1, After::Kept, "no statement"},
+        {"random bytes", {{"r.qfx", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)}}, {"r.qfx", "out.qif"}, true, 1,
+         After::Kept, "r.qfx"},
+        {"empty file", {{"empty.ofx", ""}}, {"empty.ofx", "out.qif"}, true, 1, After::Kept, "empty.ofx"},
+        {"empty statement", {{"none.ofx", Statement("")}}, {"none.ofx", "out.qif"}, true, 0, After::Written,
+         "no transactions in"},
+        {"statement cut off", {{"cut.ofx", QByteArray(kStatementHead) + kTransaction + "<STMTTRN><TRNAMT>-1"}},
+         {"cut.ofx", "out.qif"}, true, 1, After::Kept, "incomplete"},
+        {"output in a missing folder", {{"in.ofx", good}}, {"in.ofx", "gone/out.qif"}, false, 1, After::Kept,
+         "folder does not exist"},
+        {"output name not valid text", {{"in.ofx", good}}, {"in.ofx", "out\xff.qif"}, false, 1, After::Kept,
+         "not valid"},
+        {"input name not valid text", {{"caf\xe9.qfx", good}}, {"caf\xe9.qfx", "out.qif"}, true, 1, After::Kept,
+         "not valid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &f : c.files)
+            WriteRaw(f.first, f.second);
+        QFile::remove(home.path() + QStringLiteral("/out.qif"));
+        if (c.outputExists)
+            WriteRaw("out.qif", "old");
+        const QByteArray before = State("out.qif");
+        const QByteArray inputBefore = State("t.qif");
+
+        EXPECT_EQ(Run(c.arguments), c.exitCode) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QString::fromLatin1(c.onStderr))) << stderrText.toStdString();
+        if (c.after == After::Kept) {
+            EXPECT_EQ(State("out.qif"), before);
+            EXPECT_EQ(State("t.qif"), inputBefore) << "an input is never replaced";
+            EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/gone")));
+            QDir dir(home.path());
+            EXPECT_TRUE(dir.entryList({QStringLiteral("out*")}, QDir::Files).size() <= 1) << "no other file written";
+        } else {
+            const QByteArray after = State("out.qif");
+            EXPECT_FALSE(after.isNull());
+            EXPECT_NE(after, QByteArray("old"));
+            EXPECT_TRUE(after.isEmpty() || after.contains("PCoffee")) << after.constData();
+        }
+        for (const auto &f : c.files)
+            std::remove((home.path().toLocal8Bit() + '/' + f.first).constData());
+    }
+
+    // An input that cannot be read: a file without read permission (not for root, who reads it
+    // anyway) and a FIFO, which must not be waited on.
+    WriteRaw("out.qif", "old");
+    if (!root) {
+        WriteRaw("locked.ofx", good);
+        ::chmod((home.path() + QStringLiteral("/locked.ofx")).toLocal8Bit().constData(), 0);
+        EXPECT_EQ(Run({"locked.ofx", "out.qif"}), 1);
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("locked.ofx"))) << stderrText.toStdString();
+        EXPECT_EQ(State("out.qif"), QByteArray("old"));
+    }
+    ASSERT_EQ(::mkfifo((home.path() + QStringLiteral("/pipe.ofx")).toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(Run({"pipe.ofx", "out.qif"}), 1);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("pipe.ofx"))) << stderrText.toStdString();
+    EXPECT_EQ(State("out.qif"), QByteArray("old"));
+
+    // A symbolic link to the input counts as the input.
+    WriteRaw("t.qif", SmallQif());
+    ASSERT_TRUE(QFile::link(home.path() + QStringLiteral("/t.qif"), home.path() + QStringLiteral("/link.qif")));
+    EXPECT_EQ(Run({"t.qif", "link.qif"}), 1);
+    EXPECT_EQ(State("t.qif"), SmallQif());
+}
+
+TEST_F(QuietContract, RunningOutOfMemoryWhileReadingExitsWithoutWriting)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    // The sanitizer can refuse large allocations on request; a plain build has no such switch
+    // short of starving the whole process.
+    if (!UnderAddressSanitizer())
+        GTEST_SKIP() << "needs the address sanitizer's allocation limit";
+    MarkInstalled();
+    // A 24 MB memo: its text in memory needs more than the 32 MB a single allocation may take.
+    QByteArray memo(24 << 20, 'm');
+    WriteRaw("big.qif", "!Type:Bank\r\nD01/02/2024\r\nT-1.00\r\nM" + memo + "\r\n^\r\n");
+    WriteRaw("out.qif", "old");
+    EXPECT_EQ(Run({"big.qif", "out.qif"}, {QStringLiteral("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=32")}),
+              1)
+        << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("memory"))) << stderrText.toStdString();
+    EXPECT_EQ(State("out.qif"), QByteArray("old"));
+}
+
+TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
+{
+    MarkInstalled();
+    const QString in = WriteFile(QStringLiteral("two.ofx"),
+                                 Statement(kTransaction) +
+                                     "<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>9"
+                                     "</CCACCTFROM><BANKTRANLIST>" + kTransaction +
+                                     "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\r\n");
+    const QString out = home.path() + QStringLiteral("/two.qif");
+    TfmMain &w = Open({in, out});
+    EXPECT_TRUE(w.QuietConversionSucceeded()) << services->messageTexts().join('|').toStdString();
+    EXPECT_EQ(w.AccountNameBox(0), nullptr) << "a quiet run shows no account rows";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("NChecking\r\nTBank\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("NCreditCard1\r\nTCCard\r\n")) << text.constData();
+}
+
+using CutOffStatementWindow = MainWindowFixture;
+
+TEST_F(CutOffStatementWindow, LoadsWhatIsThereAndNamesTheFileAsIncomplete)
+{
+    MarkInstalled();
+    const QString cut = WriteFile(QStringLiteral("cut.ofx"), QByteArray(kStatementHead) + kTransaction +
+                                                                  "<STMTTRN><DTPOSTED>20240103<TRNAMT>-7.50<NAME>Lunch");
+    TfmMain &w = Open({cut});
+    EXPECT_FALSE(w.QuietConversionDone());
+    EXPECT_EQ(w.GridModel()->rowCount(), 2) << "the transaction open at the end is kept";
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).contains(cut));
+    EXPECT_TRUE(services->messageTexts().at(0).contains(QStringLiteral("incomplete")));
+
+    // A whole statement says nothing.
+    services->clear();
+    Restart();
+    const QString whole = WriteFile(QStringLiteral("whole.ofx"), Statement(kTransaction));
+    TfmMain &next = Open({whole});
+    EXPECT_EQ(next.GridModel()->rowCount(), 1);
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+}
+
+} // namespace
