@@ -125,6 +125,7 @@ void TfmMain::edFileNameKeyPress()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     const QString name = ui->edFileName->text();
     if (!name.isEmpty() && QFileInfo(name).isFile()) {
         ClearListView();
@@ -138,6 +139,7 @@ void TfmMain::btReadFileClick()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     const QString text = Trim(ui->edFileName->text());
     if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
         if (FOpenDialog.initialFolder.isEmpty()) {
@@ -209,11 +211,14 @@ void TfmMain::LoadFile(const QString &aFileName)
 
     FLoading = true;
     FLoadingCount = -1;
+    const int countBefore = FGrid->TransactionCount();
+    bool parsed = false;
     try {
         ParseStatementStrings(
             lines, aFileName, QString(), [this](int mode, int progress) { return LoadingProgress(mode, progress); },
             [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
             [this] { ChangeDateFormat(); }, QString());
+        parsed = true;
     } catch (const std::exception &e) {
         NoteInputFailure(aFileName);
         AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
@@ -225,6 +230,10 @@ void TfmMain::LoadFile(const QString &aFileName)
     FLoading = false;
     showLoadingCount();
     lines = QStringList();
+    // A file read without error that held no transaction (a text or a picture renamed .ofx)
+    // would otherwise leave an empty grid without a word.
+    if (parsed && FGrid->TransactionCount() == countBefore)
+        AppMessageBox(MainMessage(MainMsg::NoTransactionsInFile), MsgBox::Ok | MsgBox::IconInformation);
 
     // The file proved another day/month order: every date read so far is converted again from
     // its text, the files read before it in the same selection included.
@@ -284,6 +293,7 @@ void TfmMain::ReloadFile()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     const QString name = ui->edFileName->text();
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
@@ -293,6 +303,11 @@ void TfmMain::ReloadFile()
 
 void TfmMain::cbInputDateFormatChange()
 {
+    // The order the user names is the one the file is read in; dates in the file that decide
+    // otherwise still confirm another order and re-date, as for any load.
+    if (FLoading)
+        return;
+    TDateHelper::SetPreferredDateFormat(ui->cbInputDateFormat->currentText());
     ReloadFile();
 }
 
