@@ -30,6 +30,13 @@ NameValueGrid::NameValueGrid(QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &NameValueGrid::onFocusChanged);
 }
 
+NameValueGrid::~NameValueGrid()
+{
+    // The base classes' destructors delete the cell editor, which moves the focus: this grid
+    // must not hear of it half destroyed.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 QString NameValueGrid::cellText(const QTableWidgetItem *item)
 {
     return item ? item->text() : QString();
@@ -269,7 +276,7 @@ void NameValueGrid::onFocusChanged(QWidget *old, QWidget *now)
 {
     // Moving between the table and its cell editor is not leaving the grid; the focus going
     // nowhere (another window became active) is not either: it comes back here.
-    if (!holds(old) || !now || holds(now))
+    if (!now || !holds(old) || holds(now))
         return;
     // The editor commits itself when it loses the focus; one still open (its focus-out came
     // before the editor was told) is committed here, so the exit sees the text typed.

@@ -14,6 +14,7 @@ class NameValueGrid : public QTableWidget
     Q_OBJECT
 public:
     explicit NameValueGrid(QWidget *parent = nullptr);
+    ~NameValueGrid() override;
 
     void SetTitles(const QString &keyTitle, const QString &valueTitle);
     QString KeyTitle() const;

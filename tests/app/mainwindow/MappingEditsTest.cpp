@@ -134,4 +134,11 @@ TEST_F(MappingEdits, LoadingAndClosingKeepTheTypedRule)
     EXPECT_EQ(stored, QStringList{QStringLiteral("ACME Store=Acme Inc")});
 }
 
+TEST_F(MappingEdits, DestroyingTheWindowWithAnEditorOpenIsSafe)
+{
+    TypeOutputPayee(QStringLiteral("Acme Ltd"));
+    window.reset();
+    SUCCEED();
+}
+
 } // namespace
