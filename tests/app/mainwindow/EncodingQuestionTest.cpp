@@ -5,7 +5,6 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include <QComboBox>
-#include <QProcess>
 
 #include "core/qif/QIFParser.h"
 #include "core/text/CodePage.h"
@@ -144,20 +143,12 @@ TEST_F(EncodingQuestion, AQuietConversionWritesThemAndSaysSoOnOneLine)
                                                "written as \"?\"."));
 
     // The program itself: the line goes to stderr, the exit code stays 0.
-    const QString program = QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel");
-    if (!QFileInfo(program).isExecutable())
+    if (BuiltProgram().isEmpty())
         GTEST_SKIP() << "the program is not built";
     window.reset();
     QFile::remove(out);
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(program, {in, out});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    RunProgram(process, {in, out});
     EXPECT_EQ(process.exitCode(), 0);
     const QByteArray err = process.readAllStandardError();
     EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
