@@ -3,7 +3,8 @@
 # Works as root without a terminal (CI) and through sudo for other users.
 set -euo pipefail
 
-PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev "$@")
+PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libfreexl-dev ofx "$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

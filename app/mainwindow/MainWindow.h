@@ -13,6 +13,7 @@
 //   MainWindowMapping.cpp    payee and category grids, account rows
 //   MainWindowLoading.cpp    reading statement files
 //   MainWindowSaving.cpp     converting and saving
+//   MainWindowHints.cpp      the help panel and tooltips
 
 #include <QList>
 #include <QMainWindow>
@@ -98,6 +99,15 @@ public:
     void LanguageItemClick(const QString &code);
     void mnAddEditTranslationClick();
     void Submitselectedtranslation1Click();
+
+    // --- help panel (MainWindowHints.cpp) ---
+    // Puts a text in the help panel and returns the tooltip text: with AsIs the text itself (no
+    // tooltip); otherwise the help text of the control named s (the default text in the panel
+    // and no tooltip when the name matches no key).
+    QString SetHint(const QString &s, bool AsIs);
+    // A tooltip is about to appear for the named control: its text (empty: no tooltip).
+    QString ApplicationEvents1ShowHint(const QString &controlName);
+    void btHintClick();
 
     // --- the open and save dialogs' remembered state ---
     FileDialogRequest &OpenDialog1() { return FOpenDialog; }
@@ -189,6 +199,24 @@ public:
     };
     static EncodingLoss CheckEncoding(QStringView text, bool utf8, const QString &encodingName);
 
+    // --- hidden commands (MainWindowHiddenCommands.cpp) ---
+    // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a
+    // tab-delimited ".IIF" file beside it.
+    void ConvertExcelwithIIFlayouttoIIFformat1Click();
+    // The currency box's list opens three times as wide as the box.
+    void edOFXCurrencyDropDown();
+    void edINTUBIDExit();
+    void btLookUpINTUBIDClick();
+    void btSetUSINTUBIDClick();
+    void btSetCanadaINTUBIDClick();
+    void btPasteFromClipboardClick();
+    void PDFLibraryChange();
+    void CheckForIssues();
+    void LogListDblClick();
+    // A key typed in the log search box: Enter selects the next log line holding the search text.
+    // Returns the key, unchanged.
+    int edlogsearchKeyPress(int Key);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -207,7 +235,11 @@ private:
     int creditCardSwitch() const;
     void setCreditCardSwitch(int index);
     void setComboText(QComboBox *box, const QString &text);
-    void showHintStub();
+    void installHints();
+    // The open dialog's folder and name taken from the file box.
+    void prepareOpenDialog();
+    // Fills and connects the controls of the hidden commands.
+    void connectHiddenCommands();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);

@@ -34,10 +34,22 @@ inline QString FolderPart(const QString &path)
     return path.left(FileNameStart(path));
 }
 
+// The name part of a path (after the last delimiter).
+inline QString NamePart(const QString &path)
+{
+    return path.mid(FileNameStart(path));
+}
+
+// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
+// empty.
+inline QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype start = FileNameStart(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= start)
+        return path.left(dot) + ext;
+    return path + ext;
+}
+
 // The later commands, kept apart until their windows and modules exist (MainWindowPlaceholders.cpp).
-void ShowAboutBoxLater(QWidget *owner);
 void CheckForUpdatesNowLater(bool quiet);
-QString ShowTranslationEditorLater(const QString &language);
-void SubmitTranslationLater(const QString &language, const QString &fileName);
-void SetHintTextLater(int index, const QString &text);
-void SetHintLater(QWidget *control);

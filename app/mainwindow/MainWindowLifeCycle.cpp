@@ -23,6 +23,10 @@
 #include "app/notices/InstallNotice.h"
 #include "app/application/SettingsStores.h"
 #include "app/services/DesktopHelpers.h"
+#include "app/about/AboutBox.h"
+#include "app/hints/HintHelper.h"
+#include "app/services/EditorPromptsRoute.h"
+#include "localization/SelfTranslate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,6 +104,8 @@ TfmMain::TfmMain(QWidget *parent)
     FGrid = new ReviewGridModel(this);
     ui->lvImport->setModel(FGrid);
     connectSignals();
+    installHints();
+    RouteEditorPromptsThroughServices();
     FormCreate();
 }
 
@@ -251,7 +257,7 @@ void TfmMain::FormCreate()
     store.ReadStringList(S("AccountMapping"), FMemorizedAccountMapping);
     restoreGeometryClamped();
     ui->paOutputBox->verticalScrollBar()->setValue(0);
-    SetHintLater(nullptr);
+    SetHint(QString(), false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FFirstTime = true;
 }
@@ -380,6 +386,7 @@ void TfmMain::FormDestroy()
 
 void TfmMain::connectSignals()
 {
+    connectHiddenCommands();
     // Menus.
     connect(ui->mnLoad, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btReadFile->click(); }); });
     connect(ui->mnSave, &QAction::triggered, this, [this] { RunGuarded([this] { ui->btSave->click(); }); });
@@ -672,7 +679,7 @@ void TfmMain::mnCheckForUpdatesClick()
 
 void TfmMain::mnAboutClick()
 {
-    ShowAboutBoxLater(this);
+    TfmAbout::ShowForm(S("Corvatel"), AppVersionText(), AppObject().ProductURL, 2008);
 }
 
 void TfmMain::mnLanguageClick()
@@ -731,7 +738,8 @@ void TfmMain::LanguageItemClick(const QString &code)
 void TfmMain::mnAddEditTranslationClick()
 {
     TMirvaneTranslator *translator = TranslatorInstance();
-    const QString result = ShowTranslationEditorLater(translator->Language());
+    const QString result =
+        TfmSelfTranslate::ShowSelfTranslate(translator->Language(), S("Corvatel"), AppVersionText(), AppObject().ProductURL);
     if (!result.isEmpty())
         translator->SetLanguage(result);
 }
@@ -739,7 +747,8 @@ void TfmMain::mnAddEditTranslationClick()
 void TfmMain::Submitselectedtranslation1Click()
 {
     TMirvaneTranslator *translator = TranslatorInstance();
-    SubmitTranslationLater(translator->Language(), translator->GetFileName(translator->Language(), QString()));
+    TfmSelfTranslate::SendLanguageFile(translator->Language(), translator->GetFileName(translator->Language(), QString()),
+                                       S("Corvatel"), AppVersionText(), AppObject().ProductURL);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -757,12 +766,15 @@ void TfmMain::Translate(quint16 iKey, const QString &value)
     const int message = MainMessageIndexOfId(id);
     if (message >= 0) {
         SetMainMessage(message, id == 10421 ? QLatin1Char('[') + value + QLatin1Char(']') : value);
-        if (id == 10015)
-            ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), value);
+        if (id == 10015) {
+            // The tab keeps the count it shows after a load.
+            const QString count = FLoadingCount >= 0 ? QStringLiteral(" (%1)").arg(FLoadingCount) : QString();
+            ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), value + count);
+        }
         return;
     }
     if (id >= 10439 && id <= 10460) {
-        SetHintTextLater(2 + (id - 10439), value);
+        SetHintText(2 + (id - 10439), value);
         return;
     }
     auto tabText = [](QTabWidget *tabs, QWidget *page, const QString &text) { tabs->setTabText(tabs->indexOf(page), text); };
@@ -820,8 +832,12 @@ void TfmMain::Translate(quint16 iKey, const QString &value)
     case 10435: ui->ckDeterministicReference->setText(value); break;
     case 10436: ui->btSave->setText(value); break;
     case 10437: ui->OpenMappingFolder1->setText(value); break;
-    case 10438: ui->laOFXEncoding->setText(value); break;
-    case 10461: SetHintTextLater(25, value); break;
+    case 10438:
+        // The QIF panel's encoding label carries the same caption.
+        ui->laOFXEncoding->setText(value);
+        ui->laQIFEncoding->setText(value);
+        break;
+    case 10461: SetHintText(DefaultHintIndex, value); break;
     default: break;
     }
 }

@@ -140,18 +140,7 @@ void TfmMain::btReadFileClick()
     if (FLoading)
         return;
     ApplyMappingEdits();
-    const QString text = Trim(ui->edFileName->text());
-    if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
-        if (FOpenDialog.initialFolder.isEmpty()) {
-            // The folder written in the box: a bare name names none.
-            const QString folder = FolderPart(text);
-            FOpenDialog.initialFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
-        }
-        FOpenDialog.fileName = QFileInfo(ui->edFileName->text()).fileName();
-    } else if (FOpenDialog.initialFolder.isEmpty()) {
-        FOpenDialog.initialFolder = DownloadsFolderPath();
-    }
-    FOpenDialog.parent = this;
+    prepareOpenDialog();
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
     if (!result.accepted || result.files.isEmpty())
         return;
@@ -164,6 +153,22 @@ void TfmMain::btReadFileClick()
         LoadAndShowFile(file);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+void TfmMain::prepareOpenDialog()
+{
+    const QString text = Trim(ui->edFileName->text());
+    if (text != MainMessage(MainMsg::FileNamePlaceholder)) {
+        if (FOpenDialog.initialFolder.isEmpty()) {
+            // The folder written in the box: a bare name names none.
+            const QString folder = FolderPart(text);
+            FOpenDialog.initialFolder = (!folder.isEmpty() && QFileInfo(folder).isDir()) ? folder : DownloadsFolderPath();
+        }
+        FOpenDialog.fileName = QFileInfo(ui->edFileName->text()).fileName();
+    } else if (FOpenDialog.initialFolder.isEmpty()) {
+        FOpenDialog.initialFolder = DownloadsFolderPath();
+    }
+    FOpenDialog.parent = this;
 }
 
 void TfmMain::LoadAndShowFile(const QString &aFileName)

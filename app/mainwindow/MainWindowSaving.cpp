@@ -22,23 +22,6 @@
 
 namespace {
 
-// The name part of a path (after the last delimiter).
-QString NamePart(const QString &path)
-{
-    return path.mid(FileNameStart(path));
-}
-
-// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
-// empty.
-QString ChangeFileExt(const QString &path, const QString &ext)
-{
-    const qsizetype start = FileNameStart(path);
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot >= start)
-        return path.left(dot) + ext;
-    return path + ext;
-}
-
 const char *CodePageOfEncoding(const QString &encodingName)
 {
     if (encodingName == QLatin1String("Hebrew"))

@@ -7,6 +7,9 @@ namespace Clock {
 TDateTime Now();
 TDateTime Today();
 int CurrentYear();
+// Whole seconds by which local time is ahead of UTC at the current moment.
+int UtcOffsetSeconds();
 void SetFixed(TDateTime now); // freeze the clock (tests)
-void Reset();                 // back to the system clock
+void SetFixedUtcOffset(int seconds); // freeze the UTC offset (tests)
+void Reset();                 // back to the system clock and the system's offset
 }

@@ -424,9 +424,10 @@ bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString 
         }
     }
 
-    // Time-zone abbreviations.
-    static const QStringList zones{"AST", "EST", "EDT", "CST",  "CDT", "MST", "MDT", "PST", "PDT",
-                                   "AKST", "AKDT", "HST", "HAST", "HADT", "SST", "SDT", "CHST"};
+    // Time-zone abbreviations. Those that hold a shorter one ("HAST" holds "AST", "CHST" holds
+    // "HST") come before it, or only the shorter one would go and leave a letter behind.
+    static const QStringList zones{"HAST", "AST", "EST", "EDT", "CST",  "CDT", "MST", "MDT", "PST", "PDT",
+                                   "AKST", "AKDT", "CHST", "HST", "HADT", "SST", "SDT"};
     for (const QString &zone : zones)
         t = ReplaceFirst(t, zone, QStringLiteral(" "));
 

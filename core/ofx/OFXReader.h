@@ -6,14 +6,16 @@
 // securities have been filled in and each memo has been enhanced.
 //
 // TOFXParser holds class functions and process-wide options only; it is never instantiated.
+// It is also the OFX writer: see core/ofx/OFXWriter.h.
 
 #include <QString>
 #include <QStringList>
 
 #include "core/dates/DateTimeValue.h"
 #include "core/model/ParsedTransaction.h"
+#include "core/ofx/OFXWriter.h"
 
-class TOFXParser {
+class TOFXParser : public TOFXWriter {
 public:
     TOFXParser() = delete;
 

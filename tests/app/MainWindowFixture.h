@@ -20,6 +20,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QTabWidget>
 
 #include <memory>
 #include <ostream>
@@ -31,6 +36,7 @@
 #include "app/mainwindow/MainMessages.h"
 #include "app/mapping/NameValueGrid.h"
 #include "tests/app/HomeRedirect.h"
+#include "tests/support/LocalHttpServer.h"
 #include "app/reviewgrid/ReviewGridModel.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/model/ParsedTransactionColumnNames.h"
@@ -43,6 +49,8 @@
 #include "app/services/RecordingServices.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
+#include "app/hints/HintHelper.h"
+#include "localization/SelfTranslate.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -58,72 +66,12 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
     *os << '"' << b.toStdString() << '"';
 }
 
-// Accepts connections on 127.0.0.1 and records each complete HTTP request (headers and body).
-class NoticeServer : public QObject
+// The maker's install-notice service on 127.0.0.1: records each complete request and answers
+// "OK" with status 200, or "fail" with another status.
+class NoticeServer : public LocalHttpServer
 {
 public:
-    explicit NoticeServer(int status = 200) : m_status(status)
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    void setAnswering(bool answering) { m_answering = answering; }
-
-    QList<QByteArray> requests;
-
-    QByteArray body(int i = 0) const
-    {
-        const QByteArray &r = requests.value(i);
-        const qsizetype end = r.indexOf("\r\n\r\n");
-        return end < 0 ? QByteArray() : r.mid(end + 4);
-    }
-    QByteArray header(const QByteArray &name, int i = 0) const
-    {
-        const QByteArray &r = requests.value(i);
-        for (const QByteArray &line : r.left(r.indexOf("\r\n\r\n")).split('\n')) {
-            const QByteArray l = line.trimmed();
-            if (l.toLower().startsWith(name.toLower() + ':'))
-                return l.mid(name.size() + 1).trimmed();
-        }
-        return QByteArray();
-    }
-
-private:
-    void onRead(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray &line : buffer.left(end).split('\n')) {
-            if (line.trimmed().toLower().startsWith("content-length:"))
-                length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        requests.append(buffer);
-        buffer.clear();
-        if (!m_answering)
-            return;
-        const QByteArray text = m_status == 200 ? QByteArray("OK") : QByteArray("fail");
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + (m_status == 200 ? " OK" : " Error") +
-                      "\r\nContent-Length: " + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
-        socket->flush();
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    int m_status;
-    bool m_answering = true;
+    explicit NoticeServer(int status = 200) : LocalHttpServer(status, status == 200 ? "OK" : "fail") {}
 };
 
 class MainWindowFixture : public ::testing::Test
@@ -173,6 +121,8 @@ protected:
         Registry::ClearTestValues();
         ResetMainMessages();
         ResetCaptionTexts();
+        ResetHintTexts();
+        ResetEditorMessages();
         TParsedTransactionView::ResetFormats();
     }
 
@@ -230,6 +180,29 @@ protected:
         process.setProcessEnvironment(env);
         process.start(BuiltProgram(), arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
+    }
+    // The caption a control shows: a menu's title, an action's or button's or label's text, a
+    // group's title, a tab page's tab text.
+    QString CaptionOf(const char *name) const
+    {
+        QObject *o = window->findChild<QObject *>(QString::fromLatin1(name));
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            return menu->title();
+        if (auto *action = qobject_cast<QAction *>(o))
+            return action->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(o))
+            return button->text();
+        if (auto *label = qobject_cast<QLabel *>(o))
+            return label->text();
+        if (auto *group = qobject_cast<QGroupBox *>(o))
+            return group->title();
+        if (auto *page = qobject_cast<QWidget *>(o)) {
+            for (QWidget *p = page->parentWidget(); p; p = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(p))
+                    return tabs->tabText(tabs->indexOf(page));
+        }
+        ADD_FAILURE() << "no control " << name;
+        return QString();
     }
 
     QString WriteFile(const QString &name, const QByteArray &bytes)

@@ -170,6 +170,20 @@ TEST_F(SettingsTest, TypedValuesReadTheirEncodingsOrTheDefault)
         EXPECT_EQ(store.ReadInteger(QStringLiteral("n"), 99), c.expected);
     }
 
+    // Blanks around a string are not kept: the same object reads back what a reload of the file gives.
+    struct StringCase { const char *written; const char *read; };
+    const StringCase stringCases[] = {
+        {"plain", "plain"}, {"  both ends \t", "both ends"}, {"inner  blanks", "inner  blanks"},
+        {"\u00a0no-break\u00a0", "\u00a0no-break\u00a0"}, {" ", ""},
+    };
+    for (const StringCase &c : stringCases) {
+        SCOPED_TRACE(c.written);
+        store.WriteString(QStringLiteral("s"), QString::fromUtf8(c.written));
+        EXPECT_EQ(store.ReadString(QStringLiteral("s"), QStringLiteral("def")), QString::fromUtf8(c.read));
+        store.Reload();
+        EXPECT_EQ(store.ReadString(QStringLiteral("s"), QStringLiteral("def")), QString::fromUtf8(c.read));
+    }
+
     store.WriteFloat(QStringLiteral("f"), 1234.5);
     EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234.5);
     store.WriteFloat(QStringLiteral("f"), 1e300);

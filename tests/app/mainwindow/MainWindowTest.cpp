@@ -336,26 +336,6 @@ TEST_F(MainWindowLifeCycle, TextsById)
     w.Translate(12345, QStringLiteral("ignored"));
 
     // Every id that names a control: the caption (menu title, tab text, group title) it sets.
-    auto captionOf = [&](const char *name) -> QString {
-        QObject *o = window->findChild<QObject *>(QString::fromLatin1(name));
-        if (auto *menu = qobject_cast<QMenu *>(o))
-            return menu->title();
-        if (auto *action = qobject_cast<QAction *>(o))
-            return action->text();
-        if (auto *button = qobject_cast<QAbstractButton *>(o))
-            return button->text();
-        if (auto *label = qobject_cast<QLabel *>(o))
-            return label->text();
-        if (auto *group = qobject_cast<QGroupBox *>(o))
-            return group->title();
-        if (auto *page = qobject_cast<QWidget *>(o)) {
-            for (QWidget *p = page->parentWidget(); p; p = p->parentWidget())
-                if (auto *tabs = qobject_cast<QTabWidget *>(p))
-                    return tabs->tabText(tabs->indexOf(page));
-        }
-        ADD_FAILURE() << "no control " << name;
-        return QString();
-    };
     const struct {
         int id;
         const char *control;
@@ -378,7 +358,7 @@ TEST_F(MainWindowLifeCycle, TextsById)
     for (const auto &c : captions) {
         const QString text = QStringLiteral("T%1").arg(c.id);
         w.Translate(quint16(c.id), text);
-        EXPECT_EQ(captionOf(c.control), text) << c.id;
+        EXPECT_EQ(CaptionOf(c.control), text) << c.id;
     }
     w.Translate(10043, QStringLiteral("Dateien"));
     w.Translate(10044, QStringLiteral("Speichern unter"));

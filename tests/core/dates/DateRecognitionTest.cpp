@@ -63,6 +63,9 @@ TEST_F(DateRecognitionTest, NumericOrdersAndConfirmation)
         {"12/25/24", "", 0, true, 2024, 12, 25, "m/d/y"}, // two-digit year close to this year
         {"12/25/20", "", 0, true, 2020, 12, 25, nullptr}, // too far back to settle anything
         {"25/12/24", "", 0, true, 2024, 12, 25, "d/m/y"},
+        {"25/12/26", "", 0, true, 2026, 12, 25, "d/m/y"}, // this very year settles it too
+        {"25/12/22", "", 0, true, 2022, 12, 25, "d/m/y"}, // the earliest year that settles it
+        {"25/12/21", "", 0, true, 2021, 12, 25, nullptr},
         {"12/25/27", "", 0, true, 2027, 12, 25, nullptr}, // a two-digit year after this year
         {"25'12'24", "", 0, true, 2024, 12, 25, nullptr}, // without "/", "." or "-" only 4-digit years settle it
         {"01/15/202010:30:00", "", 0, true, 2020, 1, 15, "m/d/y"}, // hh:mm:ss glued to the year
@@ -136,6 +139,21 @@ TEST_F(DateRecognitionTest, MonthNamesWeekdaysAndSuffixes)
         {"7 déc 2019", "", 0, true, 2019, 12, 7, nullptr},
         {"10 Dezember 2019", "", 0, true, 2019, 12, 10, nullptr},
         {"Sept 14, 2022", "", 0, true, 2022, 9, 14, nullptr},
+        // Every weekday name and abbreviation is dropped.
+        {"Monday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Tuesday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Wednesday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Thursday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Friday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Saturday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Sunday 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Tue 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Wed 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Thu 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Fri 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Sat 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"Sun 05 Jan 2020", "", 0, true, 2020, 1, 5, nullptr},
+        {"4th July 2020", "", 0, true, 2020, 7, 4, nullptr},
     };
     RunConvertCases(cases, std::size(cases));
 }
@@ -147,6 +165,24 @@ TEST_F(DateRecognitionTest, ClockTimesZonesMarksAndRejections)
         {"01/15/2020 10:30:00", "", 0, true, 2020, 1, 15, "m/d/y"},
         {"01/15/2020 10:30 EST", "", 0, true, 2020, 1, 15, "m/d/y"},
         {"01/15/2020 (UTC+01:00) Amsterdam", "", 0, true, 2020, 1, 15, "m/d/y"},
+        // Every time-zone abbreviation is dropped (without a clock time before it).
+        {"01/15/2020 AST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 EST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 EDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 CST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 CDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 MST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 MDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 PST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 PDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 AKST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 AKDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 HST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 HAST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 HADT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 SST", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 SDT", "", 0, true, 2020, 1, 15, "m/d/y"},
+        {"01/15/2020 CHST", "", 0, true, 2020, 1, 15, "m/d/y"},
         {"Total BALANCE 01/15/2020", "", 0, false, 0, 0, 0, nullptr},
         {"balance", "", 0, false, 0, 0, 0, nullptr},
         {"$1/2/2020", "", 0, false, 0, 0, 0, nullptr},
@@ -228,6 +264,47 @@ TEST_F(DateRecognitionTest, MonthWords)
     RegionalSettings::set(rs);
     EXPECT_EQ(TDateHelper::LocateMonth(QStringLiteral("lis")), 11);
     EXPECT_EQ(TDateHelper::LocateMonth(QStringLiteral("Wrz")), 9);
+}
+
+// Every month word the recogniser knows, one row each, read alone and inside a date.
+TEST_F(DateRecognitionTest, EveryKnownMonthWordNamesItsMonth)
+{
+    struct Case {
+        const char *word;
+        int month;
+    };
+    const Case cases[] = {
+        // English
+        {"January", 1}, {"February", 2}, {"March", 3}, {"April", 4}, {"May", 5}, {"June", 6},
+        {"July", 7}, {"August", 8}, {"September", 9}, {"October", 10}, {"November", 11}, {"December", 12},
+        {"Jan", 1}, {"Feb", 2}, {"Mar", 3}, {"Apr", 4}, {"May", 5}, {"Jun", 6},
+        {"Jul", 7}, {"Aug", 8}, {"Sep", 9}, {"Oct", 10}, {"Nov", 11}, {"Dec", 12},
+        // Afrikaans
+        {"Januarie", 1}, {"Februarie", 2}, {"Maart", 3}, {"Mei", 5}, {"Junie", 6}, {"Julie", 7},
+        {"Augustus", 8}, {"Desember", 12},
+        // Portuguese
+        {"janeiro", 1}, {"fevereiro", 2}, {"março", 3}, {"abril", 4}, {"maio", 5}, {"junho", 6},
+        {"julho", 7}, {"agosto", 8}, {"setembro", 9}, {"outubro", 10}, {"novembro", 11}, {"dezembro", 12},
+        // Spanish
+        {"enero", 1}, {"febrero", 2}, {"marzo", 3}, {"mayo", 5}, {"junio", 6}, {"julio", 7},
+        {"septiembre", 9}, {"octubre", 10}, {"noviembre", 11}, {"diciembre", 12},
+        // French
+        {"janvier", 1}, {"février", 2}, {"mars", 3}, {"avril", 4}, {"mai", 5}, {"juin", 6},
+        {"juillet", 7}, {"août", 8}, {"septembre", 9}, {"octobre", 10}, {"novembre", 11}, {"décembre", 12},
+        // Abbreviations, also as texts decoded with the wrong code page
+        {"f\u017Dvr", 2}, {"fév", 2}, {"fev", 2}, {"avr", 4}, {"aoû", 8}, {"ao\u017Et", 8}, {"aou", 8},
+        {"ago", 8}, {"déc", 12}, {"d\u017Dc", 12}, {"dic", 12}, {"juil", 7}, {"abr", 4},
+        // German
+        {"Januar", 1}, {"Februar", 2}, {"März", 3}, {"MYE", 5}, {"Juni", 6}, {"Juli", 7},
+        {"Oktober", 10}, {"Dezember", 12},
+    };
+    for (const Case &c : cases) {
+        const QString word = QString::fromUtf8(c.word);
+        EXPECT_EQ(TDateHelper::LocateMonth(word), c.month) << c.word;
+        TDateTime value = 0;
+        EXPECT_TRUE(TDateHelper::ConvertDate(QStringLiteral("15 %1 2020").arg(word), value, QString(), 0)) << c.word;
+        EXPECT_DOUBLE_EQ(value, At13(2020, c.month, 15)) << c.word;
+    }
 }
 
 TEST_F(DateRecognitionTest, MonthToEnglishReplacesFirstOccurrences)

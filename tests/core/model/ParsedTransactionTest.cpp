@@ -453,6 +453,8 @@ TEST_F(ParsedAccountModel, AccountTypeFromText)
         {"Invst", atcInvestment}, {"Investment", atcInvestment}, {"visa", atcCreditCard},
         {"American Express", atcCreditCard}, {"CCard", atcCreditCard}, {"", atcUnknown},
         {"cash saving", atcCash}, {"LIABILITY", atcUnknown},
+        // The remaining words of each type, one row each.
+        {"Bank", atcBank}, {"Chequing", atcBank}, {"MasterCard", atcCreditCard}, {"CREDITCARD", atcCreditCard},
     };
     for (const auto &[text, code] : cases)
         EXPECT_EQ(TParsedAccount::GetAccountType(text), code) << qPrintable(text);

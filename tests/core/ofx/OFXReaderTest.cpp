@@ -542,6 +542,51 @@ TEST_F(OFXReaderTest, AnAggregateWithNeitherAmountNorDateIsNoTransaction)
     EXPECT_TRUE(empty.handed.empty());
 }
 
+TEST_F(OFXReaderTest, EveryInvestmentAggregateHoldsOneTransaction)
+{
+    const char *const names[] = {
+        "BUYDEBT",  "BUYMF",    "BUYOPT",   "BUYOTHER", "BUYSTOCK",  "CLOSUREOPT", "INCOME",
+        "INVEXPENSE", "JRNLFUND", "JRNLSEC", "MARGININTEREST", "REINVEST", "RETOFCAP", "SELLDEBT",
+        "SELLMF",   "SELLOPT",  "SELLOTHER", "SELLSTOCK", "SPLIT",   "TRANSFER",
+    };
+    QString text = QStringLiteral("<OFX><INVSTMTRS><INVTRANLIST>");
+    for (int i = 0; i < int(std::size(names)); ++i)
+        text += QStringLiteral("<%1><INVTRAN><FITID>%2</INVTRAN><TOTAL>%2</%1>").arg(QLatin1String(names[i])).arg(i + 1);
+    text += QStringLiteral("</INVTRANLIST></INVSTMTRS></OFX>");
+    const ReadResult r = Read(text);
+    ASSERT_EQ(r.result, int(std::size(names)));
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        EXPECT_EQ(r.handed[i]->InvestmentAction(), QLatin1String(names[i]));
+        EXPECT_DOUBLE_EQ(r.handed[i]->Amount(), i + 1.0) << names[i];
+    }
+}
+
+TEST_F(OFXReaderTest, EveryAccountTagInsideAStatementFillsItsField)
+{
+    struct Case {
+        const char *tag;
+        QString (*field)(const TParsedAccount *);
+    };
+    const Case cases[] = {
+        {"BANKID", [](const TParsedAccount *a) { return a->BankID(); }},
+        {"BRANCHID", [](const TParsedAccount *a) { return a->BranchID(); }},
+        {"INTU.BID", [](const TParsedAccount *a) { return a->IntuBID(); }},
+        {"ORG", [](const TParsedAccount *a) { return a->FinancialOrganization(); }},
+        {"FID", [](const TParsedAccount *a) { return a->FinancialOrganizationID(); }},
+        {"CURDEF", [](const TParsedAccount *a) { return a->Currency(); }},
+        {"ACCTID", [](const TParsedAccount *a) { return a->AccountID(); }},
+        {"ACCTTYPE", [](const TParsedAccount *a) { return a->AccountRawType(); }},
+    };
+    QString text = QStringLiteral("<OFX><STMTRS>");
+    for (const Case &c : cases)
+        text += QStringLiteral("<%1>v-%1").arg(QLatin1String(c.tag));
+    text += QStringLiteral("<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFX>");
+    ASSERT_EQ(Read(text).result, 1);
+    const TParsedAccount *a = AccountList().Items(0);
+    for (const Case &c : cases)
+        EXPECT_EQ(c.field(a), QStringLiteral("v-") + QLatin1String(c.tag)) << c.tag;
+}
+
 TEST_F(OFXReaderTest, InvestmentPurchaseGetsItsSecurityFromTheSecurityList)
 {
     const QString text = QString::fromLatin1(kHeader) + R"(<OFX>
@@ -671,30 +716,33 @@ TEST_F(OFXReaderTest, AccountTypeWordAndBalanceUnderADecimalComma)
 TEST_F(OFXReaderTest, LedgerBalanceWithEitherDecimalMarkReadsUnderEitherLocale)
 {
     // OFX writes its decimal mark as "." or ","; the balance text is kept with the user's
-    // separator so that the running balances come out right.
+    // separator so that the running balances come out right. Only the ledger balance counts,
+    // even when its aggregate is left open before the available balance.
     struct Case {
         char localeSeparator;
-        const char *balamt;
+        const char *balances;
         const char *raw;
         double balance;
     };
     const Case cases[] = {
-        {'.', "12.50", "12.50", 12.5},
-        {',', "12.50", "12,50", 12.5},
-        {'.', "12,50", "12.50", 12.5},
-        {',', "12,50", "12,50", 12.5},
-        {'.', "-7", "-7", -7.0},
+        {'.', "<LEDGERBAL><BALAMT>12.50</LEDGERBAL>", "12.50", 12.5},
+        {',', "<LEDGERBAL><BALAMT>12.50</LEDGERBAL>", "12,50", 12.5},
+        {'.', "<LEDGERBAL><BALAMT>12,50</LEDGERBAL>", "12.50", 12.5},
+        {',', "<LEDGERBAL><BALAMT>12,50</LEDGERBAL>", "12,50", 12.5},
+        {'.', "<LEDGERBAL><BALAMT>-7</LEDGERBAL>", "-7", -7.0},
+        {'.', "<LEDGERBAL><BALAMT>12.50<DTASOF>20240105<AVAILBAL><BALAMT>99.00<DTASOF>20240105</AVAILBAL>",
+         "12.50", 12.5},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(1, c.localeSeparator) + " " + c.balamt);
+        SCOPED_TRACE(std::string(1, c.localeSeparator) + " " + c.balances);
         FreeProcessWideLists();
         RegionalSettings rs = RegionalSettings::enUS();
         rs.decimalSeparator = QLatin1Char(c.localeSeparator);
         rs.thousandSeparator = QLatin1Char(c.localeSeparator == ',' ? '.' : ',');
         RegionalSettings::set(rs);
         const ReadResult r = Read(QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20240101<TRNAMT>-2.50</STMTTRN>"
-                                                 "<LEDGERBAL><BALAMT>%1</LEDGERBAL></STMTRS>")
-                                      .arg(QString::fromLatin1(c.balamt)));
+                                                 "%1</STMTRS>")
+                                      .arg(QString::fromLatin1(c.balances)));
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(AccountList().Items(0)->RawBalance(), QString::fromLatin1(c.raw));
         EXPECT_DOUBLE_EQ(r.handed[0]->Balance(), c.balance);

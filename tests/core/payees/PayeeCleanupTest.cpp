@@ -175,6 +175,66 @@ TEST_F(PayeeCleanupTest, RemapTransactionFieldsMovesValuesReadBeforehand)
     RemapTransactionFields(nullptr, 1, 2, 3, 4); // nothing to do, no crash
 }
 
+// Every word and phrase the clean-up removes, one entry each, in the position where its own
+// step removes it: a code word followed by a code, a bank phrase before the payee, a phrase of
+// the last step after it (there no code follows the code words inside it).
+TEST_F(PayeeCleanupTest, EveryRemovedWordAndPhraseGoes)
+{
+    const char *const codeWords[] = {
+        "REF NO", "PURCHASE-VISA", "VISA DDA PUR AUT", "VISA DDA REF AUT", "VISA DDA PUR", "VISA DDA REF",
+        "ACH DEPOSIT", "ACH DEBITT", "TELLER DEPOSIT", "MOBILE DEPOSIT", "CASH WITHDRAWAL", "DDA WITHDRAW AUT",
+        "DDA PURCHASE AUT", "VISA DEBIT AUTHORIZATION EXPIRED", "VISA DEBIT AUTHORIZATION",
+        "VISA DEBIT PURCHASE", "VISA DEBIT AUTH REVERSAL EXPIRED", "ONLINE BANKING PAYMENT",
+        "ONLINE BANKING INTERAC PURCHASE", "ONLINE BANKING PURCHASE", "ONLINE BANKING 3RD PARTY DEPOSIT",
+        "ONLINE BANKING THIRD PARTY DEPOSIT", "CONTACTLESS INTERAC PURCHASE", "INTERAC PURCHASE",
+        "DEBIT CARD PURCHASE, AUT", "DEBIT CARD PAYMENT, AUT", "DEBIT CARD PURCHASE",
+        "PENDING DEBIT PIN PURCHASE", "PENDING MOBILE WALLET AUTHORIZATION", "PENDING MOBILE WALLET PURCHASE",
+        "MOBILE PURCHASE SIGN BASED", "MOBILE PURCHASE", "DEBIT POS, AUT", "DIRECT DEPOSIT",
+        "RETURNED MERCHANDISE", "POS PURCHASE RECORD NO", "POS PURCHASE W/PIN RECORD NO", "POS PURCHASE",
+        "CHECK CRD PURCHASE", "RECURRING CARD PURCHASE", "CARD PURCHASE RETURN", "CARD PURCHASE",
+        "PAYPAL TRANSFER", "ONLINE TRANSFER FROM", "ONLINE TRANSFER TO", "ONLINE TRANSFER", "ONLINE PURCHASE",
+        "RECURRING TRANSFER FROM", "RECURRING TRANSFER TO", "ONLINE WIRE TRANSFER VIA", "KARTU DEBIT",
+        "TRSF E-BANKING DB", "REF. NO.", "ABM DEPOSIT", "ABM WITHDRAWAL", "XXXXXX", "DBT CRD", "CARD NO",
+        "DEPOSIT", "MACH ID", "CHECKCARD", "NO.", "AUT", "AT ", "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL",
+        "AUG", "SEP", "OCT", "NOV", "DEC", "EUR", "MYR", "GBP", "KRW", "USD", "AUD", "?MCC=", "REF",
+    };
+    for (const char *w : codeWords)
+        EXPECT_EQ(ExtractPayee(QStringLiteral("%1 1234 CORNER CAFE").arg(QLatin1String(w))), "CORNER CAFE") << w;
+
+    const char *const bankPhrases[] = {
+        "On-line Banking bill payment to", "DIRECT DEBIT PAYMENT TO", "BILL PAYMENT TO", "TRANSFER REFERENCE",
+        "CARD PAYMENT TO", "BILL PAYMENT VIA FASTER PAYMENT TO", "Direct Debit to", "Credit Payment to",
+        "Debit Card Purchase at", "Debit Card Purchase,", "Online Bill Payment,",
+    };
+    for (const char *p : bankPhrases)
+        EXPECT_EQ(RemoveBankPhrases(QStringLiteral("%1 CORNER CAFE").arg(QLatin1String(p))), "CORNER CAFE") << p;
+
+    const char *const phrases[] = {
+        "*", "VISA DDA PUR", "DDA PURCHASE AUT", "DDA WITHDRAW AUT", "DDA WITHDRAW", "DDA PURCHASE",
+        "CCD DEBIT", "WITHDRAWAL DEBIT CARD VISA CHECK", "RECURRING WITHDRAWAL", "CCD DEPOSIT", "ACH DEBIT",
+        "ACH CREDIT", "POS DEBIT", "ACH ELECTRONIC DEBIT", "ACH ELECTRONIC CREDIT", "Bill Payment",
+        "Incoming wire Transfer", "Incoming Wire Transactions", "Wire From", "ELECTRONIC PMT-WEB",
+        "eTransfer Debit", "Store Purchase", "DEBIT CARD PURCHASE", "CARD PURCHASE", "DEBIT PIN PURCHASE",
+        "ACH PMT", "Pending DEBIT PURCHASE", "DIRECT DEBIT", "PENDING AUTHORIZATION", "PENDING PIN PURCHASE",
+        "PENDING MOBILE WALLET AUTHORIZATION", "ACB CREDIT", "IBANK PAYMENT TO ABSA BANK", "LOAN PAYMENT",
+        "CREDIT TRANSFER", "PAYMENT RECEIVED", "PAYMENT FROM", "PAYMENT TO", "CHECKCARD", "CKCD", "XXXX",
+        "DEBIT", "CARD", "OUTWARD", "INWARD", "RECEIVED", ")))",
+    };
+    for (const char *p : phrases)
+        EXPECT_EQ(ExtractPayee(QStringLiteral("CORNER CAFE %1").arg(QLatin1String(p))), "CORNER CAFE") << p;
+
+    // Four phrases of the last step never come whole to it at the end of a text: a code word
+    // inside them, or a shorter phrase listed before them, takes its part first.
+    const TextCase shadowed[] = {
+        {"CORNER CAFE VISA DDA REF AUT", "CORNER CAFE AUT"},
+        {"CORNER CAFE VISA DDA PUR AUT", "CORNER CAFE AUT"},
+        {"CORNER CAFE CARD PURCHASE RETURN", "CORNER CAFE RETURN"},
+        {"CORNER CAFE PENDING DEBIT PIN PURCHASE", "CORNER CAFE PENDING"},
+    };
+    for (const TextCase &c : shadowed)
+        EXPECT_EQ(ExtractPayee(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
+}
+
 TEST_F(PayeeCleanupTest, PunctuationAndNoBreakSpaces)
 {
     const QString bullet = QString::fromUtf8("Caf\u00e9 \u2022 Bob\u2018s \u00b7 ok\u2019");

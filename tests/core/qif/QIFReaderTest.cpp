@@ -269,6 +269,9 @@ TEST_F(QifReaderTest, TypeHeaderKeepsANamedAccountsName)
         // Without a name the header's word becomes the name.
         {"!Type:CCard\nD01/02/2020\nT1\n^\n", "CCard", "CCard", 2},
         {"!Type:Oth L\nD01/02/2020\nT1\n^\n", "Oth L", "Oth L", 6},
+        {"!Type:Oth A\nD01/02/2020\nT1\n^\n", "Oth A", "Oth A", 5},
+        {"!Type:Cash\nD01/02/2020\nT1\n^\n", "Cash", "Cash", 3},
+        {"!Type:bank\nD01/02/2020\nT1\n^\n", "bank", "bank", 1},
         {"!Type:Invst\nD01/02/2020\nT1\n^\n", "Invst", "Invst", 4},
         {"!Type:Weird\nD01/02/2020\nT1\n^\n", "Weird", "Weird", 0},
         // A block type wins over the header's word.

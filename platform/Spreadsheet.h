@@ -1,0 +1,44 @@
+#pragma once
+// Spreadsheet workbooks: the active sheet of an XLSX or XLS file read as rows of cell texts, and
+// written out as delimited ANSI text.
+//
+// The format is told from the content, not from the name: a zip archive is read as an XLSX
+// workbook (sheet XML, shared and inline strings, numbers), an OLE2 compound file as an XLS
+// workbook (through FreeXL). Numbers are written as their shortest decimal text ("12", "-3.5").
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TSpreadsheet {
+public:
+    // Reads the active sheet of the workbook in fileName. False, with the reason in Error(),
+    // when the file cannot be read or holds no workbook this layer understands.
+    bool Open(const QString &fileName);
+
+    // The cells of the active sheet, row by row from the first row to the last used one; each
+    // row ends at its last used cell (an empty row is an empty list).
+    const QList<QStringList> &Rows() const { return FRows; }
+    QString Error() const { return FError; }
+
+    // The rows as lines of cells separated by delimiter. A cell holding the delimiter, a quote or
+    // a line break is written in double quotes, its quotes doubled.
+    QStringList DelimitedLines(QChar delimiter) const;
+    // Writes DelimitedLines in ANSI through SaveAnsiLines. False when the file cannot be written.
+    bool SaveAsDelimitedText(const QString &fileName, QChar delimiter) const;
+
+    // Rows from an XLSX or XLS workbook's bytes (for tests and the file reader).
+    bool OpenXlsxBytes(const QByteArray &bytes);
+    bool OpenXlsFile(const QString &fileName);
+
+    // The shortest decimal text of a cell's number.
+    static QString NumberText(double value);
+
+private:
+    QList<QStringList> FRows;
+    QString FError;
+};
+
+// Writes every line followed by CR LF in ANSI (windows-1252, "?" for characters it lacks)
+// through QSaveFile, so a failed write leaves an existing file as it was. False on failure.
+bool SaveAnsiLines(const QString &fileName, const QStringList &lines);

@@ -1,0 +1,64 @@
+// The About box: the copyright years, the texts it shows and the link it opens.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/about/AboutBox.h"
+#include "app/application/ApplicationObject.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+
+namespace {
+
+using AboutBox = MainWindowFixture; // the clock is fixed on 15 June 2024
+
+TEST_F(AboutBox, CopyrightNamesTheYearsUpToThisOne)
+{
+    EXPECT_EQ(TfmAbout::GetCopyright(2008), QStringLiteral("\u00A9 2008-2024 Vantorelle"));
+    EXPECT_EQ(TfmAbout::GetCopyright(2023), QStringLiteral("\u00A9 2023-2024 Vantorelle"));
+    EXPECT_EQ(TfmAbout::GetCopyright(2024), QStringLiteral("\u00A9 2024 Vantorelle"));
+    EXPECT_EQ(TfmAbout::GetCopyright(2031), QStringLiteral("\u00A9 2024 Vantorelle")) << "never a range backwards";
+}
+
+TEST_F(AboutBox, HelpAboutShowsTheProductAndItsLinkOpensThePageWithTheCampaignKeys)
+{
+    MarkInstalled();
+    TfmMain &w = Open();
+    int shown = 0;
+    TfmAbout::SetExecHook([&](TfmAbout &form) {
+        ++shown;
+        auto text = [&](const char *name) { return form.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("About"));
+        EXPECT_EQ(form.size(), QSize(334, 190));
+        EXPECT_EQ(text("laProductName"), QStringLiteral("Corvatel"));
+        EXPECT_EQ(text("laVersion"), QStringLiteral("Version ") + AppVersionText());
+        EXPECT_EQ(text("laCopyright"), QStringLiteral("\u00A9 2008-2024 Vantorelle"));
+        EXPECT_EQ(text("www"), AppObject().ProductURL) << "the label shows the plain address";
+        EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+
+        auto *link = form.findChild<QLabel *>(QStringLiteral("www"));
+        form.wwwMouseEnter();
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_TRUE(link->font().bold());
+        form.wwwMouseLeave();
+        EXPECT_FALSE(link->font().underline());
+        form.wwwClick();
+    });
+    w.mnAboutClick();
+    TfmAbout::SetExecHook({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(services->openedTargets(),
+              QStringList{AppObject().ProductURL + QStringLiteral("?utm_source=app-win&utm_campaign=about&utm_medium=Corvatel-") +
+                          AppVersionText()});
+    EXPECT_TRUE(AppObject().ProductURL.endsWith(QStringLiteral("/products/corvatel")));
+}
+
+TEST_F(AboutBox, TheMediumNamesProductAndVersion)
+{
+    EXPECT_EQ(TfmAbout::LinkAddress(QStringLiteral("Corvatel"), QStringLiteral("3.3.0.0"),
+                                    QStringLiteral("https://example.invalid/products/corvatel")),
+              QStringLiteral("https://example.invalid/products/corvatel?utm_source=app-win&utm_campaign=about"
+                             "&utm_medium=Corvatel-3.3.0.0"));
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// The main window's texts by id through real catalogs: one catalog holding every id checked
+// against the table of what each id sets, switching languages back and forth, the tab's count,
+// and the translation editor and upload reached from the Language menu.
+
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/hints/HintHelper.h"
+#include "localization/SelfTranslate.h"
+
+#include <QTabWidget>
+
+namespace {
+
+// What one id sets: a control's caption, a message-table entry, a column caption, a help text,
+// or one of the dialogs' texts.
+enum class Target { Caption, Message, Column, Hint, OpenTitle, SaveTitle, OpenFilter };
+struct IdTarget {
+    int id;
+    Target target;
+    const char *control = nullptr; // Caption
+    int index = -1;                // Message, Hint
+};
+
+std::vector<IdTarget> EveryMainWindowId()
+{
+    std::vector<IdTarget> t;
+    auto caption = [&](int id, const char *control) { t.push_back({id, Target::Caption, control}); };
+    auto message = [&](int id, int index) { t.push_back({id, Target::Message, nullptr, index}); };
+    auto column = [&](int id) { t.push_back({id, Target::Column}); };
+    caption(10003, "btReadFile");
+    message(10008, 23);
+    message(10015, 1);
+    caption(10015, "tsGrid");
+    caption(10016, "tsSource");
+    for (int id = 10017; id <= 10023; ++id)
+        column(id);
+    message(10026, 19);
+    message(10027, 20);
+    message(10028, 21);
+    caption(10029, "mnFile");
+    caption(10030, "mnLoad");
+    caption(10031, "mnSave");
+    caption(10032, "mnExit");
+    caption(10033, "mnEdit");
+    caption(10036, "mnLanguage");
+    caption(10037, "mnAddEditTranslation");
+    caption(10038, "mnHelp");
+    caption(10038, "btHint");
+    caption(10039, "mnAbout");
+    caption(10040, "mnOnlineHelp");
+    t.push_back({10043, Target::OpenTitle});
+    t.push_back({10044, Target::SaveTitle});
+    message(10045, 12);
+    message(10047, 13);
+    message(10049, 14);
+    caption(10046, "mnCheckForUpdates");
+    caption(10048, "Submitselectedtranslation1");
+    column(10052);
+    column(10053);
+    message(10060, 16);
+    column(10062);
+    message(10063, 15);
+    column(10064);
+    t.push_back({10066, Target::OpenFilter});
+    for (int id = 10067; id <= 10071; ++id)
+        column(id);
+    caption(10071, "laOFXBankID");
+    for (int id = 10073; id <= 10082; ++id)
+        column(id);
+    message(10083, 24);
+    caption(10084, "ckOpenAfterSave");
+    message(10092, 0);
+    caption(10100, "tsSourceTableView");
+    caption(10101, "tsSourceRawView");
+    message(10102, 11);
+    message(10203, 3);
+    message(10204, 4);
+    caption(10205, "SelectedChangeSign");
+    caption(10207, "btReviewMapping");
+    caption(10208, "btPasteFromClipboard");
+    message(10211, 5);
+    message(10401, 22);
+    caption(10402, "rgCreditCardSwitch");
+    caption(10403, "rbCreditCardNegative");
+    caption(10404, "rbCreditCardPositive");
+    caption(10405, "rgFieldSeparator");
+    caption(10406, "rbFieldSeparatorAuto");
+    caption(10407, "rbFieldSeparatorComma");
+    caption(10408, "rbFieldSeparatorSemicolon");
+    caption(10409, "rbFieldSeparatorTab");
+    caption(10410, "tsIssues");
+    caption(10411, "tsPayeeMapping");
+    caption(10412, "laTarget1");
+    caption(10413, "btLookUpINTUBID");
+    caption(10414, "grQIFOutDecimals");
+    caption(10415, "rbQIFOutDot");
+    caption(10416, "rbQIFOutComma");
+    caption(10417, "laQIFAmountFormat");
+    caption(10418, "laQIFSharesFormat");
+    caption(10419, "ckNoBodyDetection");
+    caption(10420, "laOFXBranchID");
+    message(10421, 6);
+    caption(10422, "laCSVDateFormat");
+    caption(10423, "laDefaultYear");
+    for (int id = 10424; id <= 10431; ++id)
+        column(id);
+    caption(10432, "laBalance");
+    caption(10433, "laOFXDefaultCurrency");
+    caption(10434, "DuplicatePayeeMemo");
+    caption(10435, "ckDeterministicReference");
+    caption(10436, "btSave");
+    caption(10437, "OpenMappingFolder1");
+    caption(10438, "laOFXEncoding");
+    caption(10438, "laQIFEncoding");
+    for (int id = 10439; id <= 10460; ++id)
+        t.push_back({id, Target::Hint, nullptr, 2 + (id - 10439)});
+    t.push_back({10461, Target::Hint, nullptr, 25});
+    return t;
+}
+
+// A catalog: the mark, a "[TfmMain]" section with "id=<prefix><id>" for each id, CR LF.
+QByteArray Catalog(const QList<int> &ids, const QString &prefix)
+{
+    QByteArray bytes = "\xEF\xBB\xBF[credits]\r\n1=Test\r\n[TfmMain]\r\n";
+    for (int id : ids)
+        bytes += QByteArray::number(id) + '=' + (prefix + QString::number(id)).toUtf8() + "\r\n";
+    return bytes;
+}
+
+class MainWindowLanguage : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        savedLocale = QLocale();
+        MainWindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TfmSelfTranslate::SetExecHook({});
+        MainWindowFixture::TearDown();
+        QLocale::setDefault(savedLocale);
+    }
+    QLocale savedLocale;
+    void WriteCatalog(const QString &code, const QByteArray &bytes)
+    {
+        QDir().mkpath(settingsFolder);
+        QFile f(settingsFolder + code + QStringLiteral(".lng"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // What the window shows for one target of an id (column captions as the shared table holds them).
+    QString Actual(const IdTarget &t)
+    {
+        switch (t.target) {
+        case Target::Caption: return CaptionOf(t.control);
+        case Target::Message: return MainMessage(t.index);
+        case Target::Column: return CaptionByTextId(t.id);
+        case Target::Hint: return HintText(t.index);
+        case Target::OpenTitle: return window->OpenDialog1().title;
+        case Target::SaveTitle: return window->SaveDialog1().title;
+        case Target::OpenFilter: return window->OpenDialog1().filter;
+        }
+        return QString();
+    }
+    // What a catalog text makes of it.
+    static QString Expected(const IdTarget &t, const QString &text, int count)
+    {
+        if (t.id == 10421)
+            return QLatin1Char('[') + text + QLatin1Char(']');
+        if (t.id == 10071 && t.target == Target::Caption)
+            return text + QLatin1Char(':');
+        if (t.id == 10015 && t.target == Target::Caption)
+            return text + QStringLiteral(" (%1)").arg(count);
+        if (t.target == Target::OpenFilter)
+            return QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(text);
+        return text;
+    }
+};
+
+TEST_F(MainWindowLanguage, EveryIdOfACatalogReachesItsTargetAndSwitchesKeepMissingOnes)
+{
+    const std::vector<IdTarget> table = EveryMainWindowId();
+    QList<int> ids;
+    for (const IdTarget &t : table)
+        if (!ids.contains(t.id))
+            ids.append(t.id);
+    ASSERT_EQ(ids.size(), 126) << "every id the window takes";
+    // German: every id. French: only a few, so the rest keep the German text.
+    WriteCatalog(QStringLiteral("de"), Catalog(ids, QStringLiteral("T")));
+    const QList<int> few = {10003, 10015, 10038, 10439, 10461, 10421, 10017};
+    WriteCatalog(QStringLiteral("fr"), Catalog(few, QStringLiteral("F")));
+    Store({{"installed", "45000"}, {"language", "de"}});
+    const QString file = WriteFile(QStringLiteral("bank.qif"), SmallQif());
+    TfmMain &w = Open({file});
+    ASSERT_EQ(w.GridModel()->TransactionCount(), 2);
+
+    auto expectAll = [&](const char *when, const std::function<QString(int)> &textOf) {
+        for (const IdTarget &t : table)
+            EXPECT_EQ(Actual(t), Expected(t, textOf(t.id), 2)) << when << " id " << t.id;
+    };
+    auto german = [](int id) { return QStringLiteral("T%1").arg(id); };
+    auto mixed = [&](int id) { return (few.contains(id) ? QStringLiteral("F%1") : QStringLiteral("T%1")).arg(id); };
+    expectAll("German", german);
+    EXPECT_EQ(HintText(0), HintTexts().at(0)) << "texts without an id stay";
+    EXPECT_TRUE(HintText(0).startsWith(QStringLiteral("Expenses must be negative")));
+    EXPECT_EQ(w.GridModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("T10017")) << "header rebuilt";
+
+    w.LanguageItemClick(QStringLiteral("fr"));
+    expectAll("French over German", mixed);
+    EXPECT_EQ(w.GridModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("F10017"));
+    EXPECT_EQ(w.SetHint(QStringLiteral("AmountSign"), false), QStringLiteral("F10439"));
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(), QStringLiteral("F10439"));
+
+    w.LanguageItemClick(QStringLiteral("de"));
+    expectAll("back to German", german);
+    w.LanguageItemClick(QStringLiteral("sv")); // no catalog at all: nothing changes
+    expectAll("a language without a catalog", german);
+    EXPECT_EQ(Stored("language"), QStringLiteral("sv"));
+}
+
+TEST_F(MainWindowLanguage, TheBuiltInGermanCatalogTranslatesWhatHasAnIdAndTheTabKeepsItsCount)
+{
+    Store({{"installed", "45000"}});
+    const QString file = WriteFile(QStringLiteral("bank.qif"), SmallQif());
+    TfmMain &w = Open({file});
+    auto *tabs = Find<QTabWidget>("pcMain");
+    const int grid = tabs->indexOf(Find<QWidget>("tsGrid"));
+    EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Transactions (2)"));
+    w.LanguageItemClick(QStringLiteral("de"));
+    EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Buchungen (2)"));
+    EXPECT_EQ(CaptionOf("laQIFEncoding"), QStringLiteral("Kodierung:"));
+    EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Konvertieren"));
+    EXPECT_TRUE(HintText(25).startsWith(QStringLiteral("Bewegen Sie die Maus")));
+    w.LanguageItemClick(QStringLiteral("en"));
+    EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Transactions (2)"));
+    EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Convert"));
+}
+
+TEST_F(MainWindowLanguage, TheEditorSwitchesTheLanguageForThisRunAndSubmitUploadsTheFileCatalog)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Store({{"installed", "45000"}, {"language", "de"}});
+    TfmMain &w = Open();
+    w.mnLanguageClick();
+    EXPECT_FALSE(Find<QAction>("Submitselectedtranslation1")->isEnabled()) << "a built-in catalog";
+
+    int opened = 0;
+    TfmSelfTranslate::SetExecHook([&](TfmSelfTranslate &form) {
+        ++opened;
+        EXPECT_EQ(form.SelectedTargetLanguage(), QStringLiteral("de-de"));
+        form.btSaveClick();
+        return form.result();
+    });
+    w.mnAddEditTranslationClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(QFile::exists(settingsFolder + QStringLiteral("de-de.lng"))) << "saved in the company folder";
+    EXPECT_EQ(TranslatorInstance()->Language(), QStringLiteral("de-de"));
+    EXPECT_EQ(Stored("language"), QStringLiteral("de")) << "for this run only";
+    // The editor asked through the services whether to upload; the recorded answer was No.
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_EQ(services->messageTexts().at(0), EditorMessage(4));
+
+    w.mnLanguageClick();
+    EXPECT_TRUE(Find<QAction>("Submitselectedtranslation1")->isEnabled()) << "a catalog file";
+    const qsizetype before = server.requests.size();
+    w.Submitselectedtranslation1Click();
+    ASSERT_EQ(server.requests.size(), before + 1);
+    EXPECT_TRUE(server.requests.last().startsWith("POST /products/corvatel/lib/translate.php HTTP/1.1"));
+    EXPECT_EQ(services->messageTexts().last(), EditorMessage(2) + QStringLiteral("\r\nOK"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowLanguage, TheLanguageMenuListsEachLanguageOnceUnderItsMostPreciseCatalog)
+{
+    WriteCatalog(QStringLiteral("de-at"), Catalog({10003}, QStringLiteral("A")));
+    WriteCatalog(QStringLiteral("xx"), Catalog({10003}, QStringLiteral("X"))); // no locale has this code
+    Store({{"installed", "45000"}, {"language", "en-ca"}});
+    TfmMain &w = Open();
+    w.mnLanguageClick();
+    QStringList codes, captions;
+    QString checked;
+    for (QAction *a : Find<QMenu>("mnLanguage")->actions()) {
+        if (!a->property("languageEntry").toBool())
+            continue;
+        codes << a->data().toString();
+        captions << a->text();
+        if (a->isChecked())
+            checked += a->data().toString();
+    }
+    EXPECT_EQ(checked, QStringLiteral("en-ca"));
+    EXPECT_EQ(codes.count(QStringLiteral("de")), 1) << "German in Germany and in Switzerland give one entry";
+    EXPECT_EQ(codes.count(QStringLiteral("de-at")), 1) << "a catalog for Austria gives its own";
+    EXPECT_EQ(codes.count(QStringLiteral("en")), 1);
+    EXPECT_EQ(codes.count(QStringLiteral("en-ca")), 1);
+    EXPECT_FALSE(codes.contains(QStringLiteral("de-de")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("xx")));
+    EXPECT_EQ(captions.at(codes.indexOf(QStringLiteral("en-ca"))), QStringLiteral("en - English ( Canada )"));
+    EXPECT_EQ(captions.at(codes.indexOf(QStringLiteral("de"))), QStringLiteral("de - Deutsch"));
+    QStringList sorted = captions;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+    });
+    EXPECT_EQ(captions, sorted);
+    // Choosing the checked entry neither translates nor writes.
+    w.LanguageItemClick(QStringLiteral("en-ca"));
+    EXPECT_EQ(Stored("language"), QStringLiteral("en-ca"));
+    w.LanguageItemClick(QStringLiteral("de-at"));
+    EXPECT_EQ(Find<QPushButton>("btReadFile")->text(), QStringLiteral("A10003"));
+    w.mnLanguageClick();
+    EXPECT_TRUE(Find<QAction>("Submitselectedtranslation1")->isEnabled());
+}
+
+} // namespace

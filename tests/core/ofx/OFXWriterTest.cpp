@@ -1,0 +1,578 @@
+// The OFX writer: elements, transactions, account blocks, dates and text folding, and whole
+// bank, credit-card and investment statements checked by libofx's ofxdump (when installed)
+// and read back through our own reader.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
+
+#include "core/dates/Clock.h"
+#include "core/dates/DateTimeValue.h"
+#include "core/model/ParsedTransaction.h"
+#include "core/ofx/OFXReader.h"
+#include "core/ofx/OFXWriter.h"
+#include "core/text/CodePage.h"
+#include "tests/support/CoreState.h"
+
+namespace {
+
+class OFXWriterTest : public CoreStateTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreStateTest::SetUp();
+        TOFXWriter::ResetOptions();
+        Clock::SetFixed(DT(2024, 3, 5, 9, 8, 7, 6));
+        Clock::SetFixedUtcOffset(0);
+    }
+    void TearDown() override
+    {
+        TOFXWriter::ResetOptions();
+        CoreStateTest::TearDown();
+    }
+
+    static TDateTime DT(int y, int m, int d, int h = 13, int mi = 0, int s = 0, int ms = 0)
+    {
+        TDateTime v = 0;
+        EXPECT_TRUE(TryEncodeDateTime(y, m, d, h, mi, s, ms, v));
+        return v;
+    }
+
+    static TParsedAccount *Account(quint8 type, const QString &id = QStringLiteral("12-34"))
+    {
+        auto *A = new TParsedAccount(QStringLiteral("stmt.ofx"));
+        A->SetAccountType(type);
+        A->SetAccountID(id);
+        return A;
+    }
+
+    static TParsedTransaction *Transaction(TParsedAccount *A, TDateTime date, double amount, const QString &payee,
+                                           const QString &memo = QString(), const QString &check = QString())
+    {
+        auto *T = new TParsedTransaction(A);
+        T->SetDate(date);
+        T->SetAmount(amount);
+        T->SetPayee(payee);
+        if (!memo.isEmpty())
+            T->SetMemo(memo);
+        if (!check.isEmpty())
+            T->SetCheckNum(check);
+        return T;
+    }
+
+    // The lines AddTransaction writes for T.
+    static QStringList Record(TParsedTransaction *T)
+    {
+        QStringList lines;
+        TOFXWriter::AddTransaction(lines, T);
+        return lines;
+    }
+
+    // The value of the first line beginning with tag, or "(none)".
+    static QString Value(const QStringList &lines, const QString &tag)
+    {
+        for (const QString &line : lines) {
+            if (line.startsWith(tag))
+                return line.mid(tag.size());
+        }
+        return QStringLiteral("(none)");
+    }
+};
+
+TEST_F(OFXWriterTest, ElementsAreClosedOnlyWhenAskedAndEmptyValuesWriteNothing)
+{
+    QStringList lines;
+    TOFXWriter::AddOFXTag(lines, QStringLiteral("<TRNAMT>"), QStringLiteral("-12.50"));
+    TOFXWriter::AddOFXTag(lines, QStringLiteral("<NAME>"), QStringLiteral("  "));
+    TOFXWriter::AddOFXTag(lines, QStringLiteral("<CODE>"), QStringLiteral(" 0 "), true);
+    TOFXWriter::TransactionItemToOFX(lines, QStringLiteral("<MEMO>"), QStringLiteral(" <a>b "));
+    TOFXWriter::TransactionItemToOFX(lines, QStringLiteral("<MEMO>"), QStringLiteral("<>"));
+    EXPECT_EQ(lines, QStringList({"<TRNAMT>-12.50", "<CODE>0</CODE>", "<MEMO>ab"}));
+
+    TOFXWriter::SetCloseAllTags(true);
+    TParsedAccount *A = Account(atcBank);
+    const QStringList record = Record(Transaction(A, DT(2024, 1, 15), -12.5, QStringLiteral("Shop")));
+    EXPECT_TRUE(record.contains(QStringLiteral("<TRNAMT>-12.50</TRNAMT>"))) << record.join('\n').toStdString();
+    EXPECT_TRUE(record.contains(QStringLiteral("<NAME>Shop</NAME>")));
+    EXPECT_EQ(record.first(), QStringLiteral("<STMTTRN>"));
+    EXPECT_EQ(record.last(), QStringLiteral("</STMTTRN>"));
+}
+
+TEST_F(OFXWriterTest, TransactionTypeAndCheckNumber)
+{
+    QStringList versions;
+    TOFXWriter::FillOFXVersions(versions);
+    const struct {
+        quint8 type;
+        double amount;
+        const char *check;
+        bool nonNumericChecks;
+        bool xero;
+        const char *trnType;
+        const char *checkNum;
+    } cases[] = {
+        {atcBank, -20, "1001", true, false, "CHECK", "1001"},
+        {atcCreditCard, -20, "1001", true, false, "DEBIT", "(none)"},
+        {atcBank, 20, "1001", true, false, "CREDIT", "1001"},
+        {atcCreditCard, 20, "", true, false, "CREDIT", "(none)"},
+        {atcBank, -20, "", true, false, "DEBIT", "(none)"},
+        {atcBank, -20, "A12", true, false, "CHECK", "A12"},
+        {atcBank, -20, "A12", false, false, "DEBIT", "(none)"},
+        {atcBank, -20, "0", false, false, "DEBIT", "(none)"},
+        {atcBank, -20, "77", false, false, "CHECK", "77"},
+        {atcBank, -20, "1001", true, true, "DEBIT", "1001"},
+        {atcBank, -20, "1234567890123456", true, false, "CHECK", "123456789012"},
+        {atcSaving, -20, "<br>55", true, false, "CHECK", "55"},
+    };
+    for (const auto &c : cases) {
+        ResetCoreState();
+        TOFXWriter::SetNonNumericChecks(c.nonNumericChecks);
+        TOFXWriter::SetOFXVersion(c.xero ? TOFXWriter::OFXXero : TOFXWriter::OFXRegular);
+        TParsedAccount *A = Account(c.type);
+        TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), c.amount, QStringLiteral("Payee"), QString(),
+                                            QString::fromLatin1(c.check));
+        const QStringList lines = Record(T);
+        const std::string where = std::string(c.check) + " type " + std::to_string(c.type);
+        EXPECT_EQ(Value(lines, QStringLiteral("<TRNTYPE>")), QLatin1String(c.trnType)) << where;
+        EXPECT_EQ(Value(lines, QStringLiteral("<CHECKNUM>")), QLatin1String(c.checkNum)) << where;
+    }
+}
+
+TEST_F(OFXWriterTest, RecordCleansAndCutsPayeeAndMemo)
+{
+    TParsedAccount *A = Account(atcBank);
+    TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), -1, QStringLiteral("A very long payee name that goes on and on"),
+                                        QStringLiteral("Line<BR>two & <b>more</b>"), QStringLiteral("<br>9<>"));
+    QStringList lines = Record(T);
+    EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), QStringLiteral("A very long payee name that goes"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<MEMO>")), QStringLiteral("Linetwo   bmore/b"));
+    EXPECT_EQ(T->CheckNum(), QStringLiteral("9")); // the record keeps the cleaned check number
+
+    QStringList versions;
+    TOFXWriter::FillOFXVersions(versions);
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXYNAB);
+    lines = Record(T);
+    EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), QStringLiteral("A very long payee name that goes on and on"));
+
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXRegular);
+    TOFXWriter::FillQFXVersions(versions);
+    TOFXWriter::SetQFXVersion(TOFXWriter::QFXYNAB);
+    TOFXWriter::SetAddDescriptionToPayee(true);
+    T->SetMemo(QStringLiteral("memo"));
+    lines = Record(T);
+    EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), QStringLiteral("A very long payee name that goes on and on memo"));
+
+    TOFXParser::SetLimitMemo(true, 3);
+    lines = Record(T);
+    EXPECT_EQ(Value(lines, QStringLiteral("<MEMO>")), QStringLiteral("mem"));
+    TOFXParser::SetLimitMemo(true, 255);
+}
+
+TEST_F(OFXWriterTest, GeneratedReferences)
+{
+    TParsedAccount *A = Account(atcBank);
+    TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), -9.99, QStringLiteral("Grocer"));
+    T->SetReference(QStringLiteral("OWN-1"));
+    T->SetReference2(QStringLiteral("REF2"));
+    QStringList lines = Record(T);
+    EXPECT_EQ(Value(lines, QStringLiteral("<FITID>")), QStringLiteral("OWN-1"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<REFNUM>")), QStringLiteral("REF2"));
+
+    TOFXWriter::SetGenerateUniqueReference(true);
+    const QString first = Value(Record(T), QStringLiteral("<FITID>"));
+    const QString second = Value(Record(T), QStringLiteral("<FITID>"));
+    // "R", the clock's 2024-03-05 09:08:07.006, the running number.
+    EXPECT_EQ(first, QStringLiteral("R202403050908070061"));
+    EXPECT_EQ(second, QStringLiteral("R202403050908070062"));
+
+    TOFXWriter::SetDeterministicReference(true);
+    const QString hashed = Value(Record(T), QStringLiteral("<FITID>"));
+    EXPECT_TRUE(hashed.startsWith(QLatin1Char('R')));
+    EXPECT_NE(hashed, first);
+    EXPECT_EQ(Value(Record(T), QStringLiteral("<FITID>")), hashed);
+    // The id does not change with the zone offset (daylight saving time).
+    Clock::SetFixedUtcOffset(3600);
+    EXPECT_EQ(Value(Record(T), QStringLiteral("<FITID>")), hashed);
+    // ... but with the amount.
+    T->SetAmount(-9.98);
+    EXPECT_NE(Value(Record(T), QStringLiteral("<FITID>")), hashed);
+}
+
+TEST_F(OFXWriterTest, SplitParentIsWrittenAsItsNonZeroParts)
+{
+    TParsedAccount *A = Account(atcBank);
+    TParsedTransaction *T = Transaction(A, DT(2024, 2, 1), -100, QStringLiteral("Market"), QStringLiteral("weekly"));
+    T->SetRawMemo(QStringLiteral("weekly"));
+    const struct {
+        const char *category;
+        double amount;
+        const char *memo;
+    } parts[] = {{"Food", -60, ""}, {"Home", 0, ""}, {"Garden", -40, "seeds"}};
+    for (const auto &p : parts) {
+        auto *part = new TParsedTransaction();
+        part->SetRawCategory(QLatin1String(p.category));
+        part->SetSplitAmount(p.amount);
+        if (*p.memo)
+            part->SetRawMemo(QLatin1String(p.memo));
+        T->AddSplitTransaction(part);
+    }
+    const QStringList lines = Record(T);
+    EXPECT_EQ(lines.count(QStringLiteral("<STMTTRN>")), 2);
+    QStringList names, memos, amounts;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("<NAME>")))
+            names << line.mid(6);
+        if (line.startsWith(QLatin1String("<MEMO>")))
+            memos << line.mid(6);
+        if (line.startsWith(QLatin1String("<TRNAMT>")))
+            amounts << line.mid(8);
+    }
+    EXPECT_EQ(names, QStringList({"Food- Market", "Garden- Market"}));
+    EXPECT_EQ(memos, QStringList({"Food - weekly", "seeds"}));
+    EXPECT_EQ(amounts, QStringList({"-60.00", "-40.00"}));
+    EXPECT_EQ(Value(lines, QStringLiteral("<DTPOSTED>")), QStringLiteral("20240201130000.000[0]"));
+
+    TOFXWriter::MakeSplitTransactionsSeparate(false);
+    const QStringList whole = Record(T);
+    EXPECT_EQ(whole.count(QStringLiteral("<STMTTRN>")), 1);
+    EXPECT_EQ(Value(whole, QStringLiteral("<TRNAMT>")), QStringLiteral("-100.00"));
+}
+
+TEST_F(OFXWriterTest, AccountBlocksByType)
+{
+    TParsedAccount *bank = Account(atcBank);
+    bank->SetBalance(1234.5);
+    bank->SetBankID(QStringLiteral("999"));
+    Transaction(bank, DT(2024, 1, 2), 1, QStringLiteral("a"));
+    Transaction(bank, DT(2024, 1, 9), 1, QStringLiteral("b"));
+    QStringList lines;
+    TOFXWriter::AddAccountHeader(lines, bank);
+    TOFXWriter::AddAccountFooter(lines, bank);
+    EXPECT_EQ(lines, QStringList({"<STMTTRNRS>", "<TRNUID>0", "<STATUS>", "<CODE>0", "<SEVERITY>INFO", "<MESSAGE>OK",
+                                  "</STATUS>", "<STMTRS>", "<CURDEF>USD", "<BANKACCTFROM>", "<BANKID>122000661",
+                                  "<ACCTID>1234", "<ACCTTYPE>CHECKING", "</BANKACCTFROM>", "<BANKTRANLIST>",
+                                  "<DTSTART>20240102130000.000[0]", "<DTEND>20240109130000.000[0]", "</BANKTRANLIST>",
+                                  "<LEDGERBAL>", "<BALAMT>1234.50", "<DTASOF>20240109130000.000[0]", "</LEDGERBAL>",
+                                  "</STMTRS>", "</STMTTRNRS>"}));
+
+    TOFXWriter::SetKeepAsInSource(true);
+    TOFXWriter::SetBranchID(QStringLiteral(" 42 "));
+    bank->SetCurrency(QStringLiteral("eur"));
+    bank->SetTargetAccountID(QStringLiteral(" 77-1 "));
+    bank->SetAccountType(atcSaving);
+    lines.clear();
+    TOFXWriter::AddAccountHeader(lines, bank);
+    EXPECT_EQ(Value(lines, QStringLiteral("<BANKID>")), QStringLiteral("999"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<BRANCHID>")), QStringLiteral("42"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<CURDEF>")), QStringLiteral("EUR"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTID>")), QStringLiteral("771"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QStringLiteral("SAVINGS"));
+    TOFXWriter::SetForceCurrency(true, QStringLiteral("cad"));
+    lines.clear();
+    TOFXWriter::AddAccountHeader(lines, bank);
+    EXPECT_EQ(Value(lines, QStringLiteral("<CURDEF>")), QStringLiteral("CAD"));
+
+    TParsedAccount *card = Account(atcCreditCard, QString());
+    lines.clear();
+    TOFXWriter::AddAccountTypeHeader(lines, card);
+    TOFXWriter::AddAccountHeader(lines, card);
+    EXPECT_EQ(lines.first(), QStringLiteral("<CREDITCARDMSGSRSV1>"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<CCSTMTRS>")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<CCACCTFROM>")));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTID>")), QStringLiteral("10000001"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<BANKID>")), QStringLiteral("(none)"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QStringLiteral("(none)"));
+
+    TParsedAccount *invest = Account(atcInvestment);
+    Transaction(invest, DT(2024, 1, 3), 1, QStringLiteral("a"));
+    lines.clear();
+    TOFXWriter::AddAccountHeader(lines, invest);
+    TOFXWriter::AddAccountFooter(lines, invest);
+    EXPECT_EQ(Value(lines, QStringLiteral("<DTASOF>")), QStringLiteral("20240103130000.000[0]"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<BROKERID>")), QStringLiteral("1"));
+    EXPECT_FALSE(lines.contains(QStringLiteral("<LEDGERBAL>")));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"</INVTRANLIST>", "</INVSTMTRS>", "</INVSTMTTRNRS>"}));
+
+    // Type 0 takes the default type's blocks and writes its raw text.
+    TOFXWriter::SetDefaultAccountType(QStringLiteral("CREDITLINE"));
+    TParsedAccount *unknown = Account(atcUnknown);
+    lines.clear();
+    TOFXWriter::AddAccountTypeHeader(lines, unknown);
+    TOFXWriter::AddAccountHeader(lines, unknown);
+    EXPECT_EQ(lines.first(), QStringLiteral("<BANKMSGSRSV1>"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QStringLiteral("CREDITLINE"));
+}
+
+TEST_F(OFXWriterTest, MessageSetAndStatementTakeTheChosenType)
+{
+    TParsedAccount *A = Account(atcBank);
+    A->SetTargetAccountRawType(QStringLiteral("CREDITCARD"));
+    QStringList lines;
+    TOFXWriter::AddAccountTypeHeader(lines, A);
+    TOFXWriter::AddAccountHeader(lines, A);
+    TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), -5, QStringLiteral("x"), QString(), QStringLiteral("12"));
+    TOFXWriter::AddTransaction(lines, T);
+    TOFXWriter::AddAccountFooter(lines, A);
+    TOFXWriter::AddAccountTypeFooter(lines, A);
+    EXPECT_EQ(lines.first(), QStringLiteral("<CREDITCARDMSGSRSV1>"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<CCSTMTRS>")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("<STMTRS>")));
+    EXPECT_EQ(Value(lines, QStringLiteral("<TRNTYPE>")), QStringLiteral("DEBIT"));
+    EXPECT_EQ(lines.last(), QStringLiteral("</CREDITCARDMSGSRSV1>"));
+}
+
+TEST_F(OFXWriterTest, SetterDefaults)
+{
+    for (const char *blank : {"", "   "}) {
+        TOFXWriter::SetDefaultBankID(QLatin1String(blank));
+        EXPECT_EQ(TOFXWriter::GetDefaultBankID(), QStringLiteral("122000661"));
+        TOFXWriter::SetDefaultAccountID(QLatin1String(blank));
+        EXPECT_EQ(TOFXWriter::GetDefaultAccountID(), QStringLiteral("10000001"));
+    }
+    TOFXWriter::SetDefaultBankID(QStringLiteral(" 011000015 "));
+    EXPECT_EQ(TOFXWriter::GetDefaultBankID(), QStringLiteral("011000015"));
+    TOFXWriter::SetDefaultAccountType(QStringLiteral(" SAVINGS"));
+    EXPECT_EQ(TOFXWriter::GetDefaultAccountType(), QStringLiteral(" SAVINGS"));
+    TOFXWriter::SetForceCurrency(false, QStringLiteral("GBP"));
+    EXPECT_EQ(TOFXWriter::GetDefaultCurrency(), QStringLiteral("GBP"));
+}
+
+TEST_F(OFXWriterTest, DatesCarryTheLocalZoneInWholeHours)
+{
+    const TDateTime d = DT(2024, 7, 4, 13, 5, 9);
+    const struct {
+        int offset;
+        const char *expected;
+    } zones[] = {{0, "20240704130509.000[0]"},
+                 {-5 * 3600, "20240704130509.000[-5]"},
+                 {-(3 * 3600 + 1800), "20240704130509.000[-3]"},
+                 {5 * 3600 + 1800, "20240704130509.000[5]"},
+                 {14 * 3600, "20240704130509.000[12]"}};
+    for (const auto &z : zones) {
+        Clock::SetFixedUtcOffset(z.offset);
+        EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QLatin1String(z.expected)) << z.offset;
+    }
+    Clock::SetFixedUtcOffset(-5 * 3600);
+    EXPECT_EQ(TOFXWriter::OFXDateToStrShort(d), QStringLiteral("20240704[-5]"));
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305090807.000[-5]")); // now
+    // A value no calendar holds falls back to now in the default pattern.
+    EXPECT_EQ(TOFXWriter::OFXDateToStrShort(1e12), QStringLiteral("20240305090807.000[-5]"));
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(std::nan("")), QStringLiteral("20240305090807.000[-5]"));
+
+    QStringList versions;
+    TOFXWriter::FillOFXVersions(versions);
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXPeachTree);
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704"));
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXMSMoney99);
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509"));
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXDominioContabil);
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509[-5]"));
+}
+
+TEST_F(OFXWriterTest, WesternTextFoldsToPrintableAscii)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"Caf\xC3\xA9 Z\xC3\xBCrich", "Cafe Zurich"},
+        {"Stra\xC3\x9F" "e \xC3\x98re \xC5\x81" "\xC3\xB3" "d\xC5\xBA", "Strasse Ore Lodz"},
+        {"tab\there\x01", "tab here "},
+        {"\xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s", "?5 \"quoted\" - it's"},
+        {"\xC2\xA0nbsp", " nbsp"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},
+        {"\xF0\x9F\x98\x80!", "?!"},
+    };
+    for (const auto &c : cases) {
+        const QString out = TOFXWriter::NormalizeASCII(QString::fromUtf8(c.in));
+        EXPECT_EQ(out, QLatin1String(c.out)) << c.in;
+        for (const QChar ch : out)
+            EXPECT_TRUE(ch.unicode() >= 32 && ch.unicode() < 128) << c.in;
+    }
+    TOFXWriter::SetEncoding(QStringLiteral("UTF8"));
+    EXPECT_EQ(TOFXWriter::NormalizeASCII(QString::fromUtf8("Caf\xC3\xA9\x01")), QString::fromUtf8("Caf\xC3\xA9\x01"));
+}
+
+TEST_F(OFXWriterTest, ListsHelpersAndHeader)
+{
+    QStringList list;
+    TOFXWriter::FillOFXVersions(list);
+    EXPECT_EQ(list.size(), 11);
+    EXPECT_EQ(list.at(TOFXWriter::OFXDominioContabil), QString::fromUtf8("Dom\xC3\xADnio Cont\xC3\xA1" "bil"));
+    EXPECT_EQ(TOFXWriter::OFXXero, 9);
+    TOFXWriter::FillQFXVersions(list);
+    EXPECT_EQ(list, QStringList({"Quicken 2018", "Quicken 2017", "Quicken 2016", "Quicken 2015", "YNAB", "As regular QFX"}));
+    EXPECT_EQ(TOFXWriter::QFXYNAB, 4);
+    TOFXWriter::FillOFXEncoding(list);
+    EXPECT_EQ(list, QStringList({"Western", "UTF8", "Polish", "Hebrew", "Japanese"}));
+    TOFXWriter::FillCurrencies(list);
+    EXPECT_EQ(list.size(), 176);
+    EXPECT_EQ(list.mid(0, 8), QStringList({"USD", "GBP", "EUR", "AUD", "CAD", "NZD", "BRL", "AED"}));
+    EXPECT_EQ(list.mid(173), QStringList({"ZWD", "BTC", "ETH"}));
+
+    EXPECT_EQ(EscapeXMLText(QStringLiteral("A&B <C> &amp;")), QStringLiteral("A&amp;B &lt;C&gt; &amp;amp;"));
+    EXPECT_EQ(TOFXWriter::GetInvestmentAction(QStringLiteral(" buyX ")), QStringLiteral("BUY"));
+    EXPECT_EQ(TOFXWriter::GetInvestmentAction(QStringLiteral("SellShort")), QStringLiteral("SELL"));
+    EXPECT_EQ(TOFXWriter::GetInvestmentAction(QStringLiteral("div")), QStringLiteral("DIV"));
+    EXPECT_EQ(TOFXWriter::OFXAccountType(QStringLiteral("Credit Card")), QStringLiteral("CREDITCARD"));
+    EXPECT_EQ(TOFXWriter::OFXAccountType(QStringLiteral("whatever")), QStringLiteral("CHECKING"));
+    const int n = NextOFXTransactionNumber();
+    EXPECT_EQ(NextOFXTransactionNumber(), n + 1);
+
+    QStringList header;
+    TOFXWriter::SetEncoding(QStringLiteral("Hebrew"));
+    TOFXWriter::AddOFXHeader(header);
+    EXPECT_EQ(header.mid(0, 9), QStringList({"OFXHEADER:100", "DATA:OFXSGML", "VERSION:102", "SECURITY:NONE",
+                                             "ENCODING:USASCII", "CHARSET:1255", "COMPRESSION:NONE",
+                                             "OLDFILEUID:NONE", "NEWFILEUID:NONE"}));
+    EXPECT_EQ(header.at(9), QString());
+    EXPECT_EQ(Value(header, QStringLiteral("<DTSERVER>")), QStringLiteral("20240305090807.000[0]"));
+    EXPECT_EQ(Value(header, QStringLiteral("<LANGUAGE>")), QStringLiteral("ENG"));
+    EXPECT_EQ(header.last(), QStringLiteral("</SIGNONMSGSRSV1>"));
+    header.clear();
+    TOFXWriter::FillOFXVersions(list);
+    TOFXWriter::SetOFXVersion(TOFXWriter::OFXDominioContabil);
+    TOFXWriter::AddOFXHeader(header);
+    EXPECT_EQ(Value(header, QStringLiteral("<LANGUAGE>")), QStringLiteral("POR"));
+    EXPECT_FALSE(header.contains(QStringLiteral("<MESSAGE>OK")));
+}
+
+// --- whole statements ---
+
+struct Expected {
+    TDateTime date;
+    double amount;
+    QString payee;
+};
+
+class OFXWriterStatementTest : public OFXWriterTest
+{
+protected:
+    // One whole file for account A and its transactions (securities for investment accounts).
+    static QStringList WriteFile(TParsedAccount *A)
+    {
+        QStringList lines;
+        TOFXWriter::AddOFXHeader(lines);
+        TOFXWriter::AddAccountTypeHeader(lines, A);
+        TOFXWriter::AddAccountHeader(lines, A);
+        for (TParsedTransaction *T : A->Transactions())
+            TOFXWriter::AddTransaction(lines, T);
+        TOFXWriter::AddAccountFooter(lines, A);
+        TOFXWriter::AddAccountTypeFooter(lines, A);
+        if (A->AccountType() == atcInvestment)
+            TOFXWriter::OFXSecurities(lines, SecurityList());
+        TOFXWriter::AddOFXFooter(lines);
+        return lines;
+    }
+
+    // Runs ofxdump on the lines (saved as ANSI); skips when ofxdump is not installed.
+    static void ExpectOfxdumpAccepts(const QStringList &lines, int transactions)
+    {
+        const QString ofxdump = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
+        if (ofxdump.isEmpty()) {
+            GTEST_LOG_(INFO) << "ofxdump not installed: the check by libofx is skipped";
+            return;
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.ofx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EncodeAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        file.close();
+        QProcess process;
+        process.start(ofxdump, {path});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        for (const QString &line : (out + QLatin1Char('\n') + err).split(QLatin1Char('\n'))) {
+            EXPECT_FALSE(line.contains(QLatin1String("ERROR"), Qt::CaseInsensitive)) << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)) << line.toStdString();
+        }
+        EXPECT_EQ(out.count(QLatin1String("ofx_proc_transaction():")), transactions) << out.toStdString();
+    }
+
+    // Reads the lines back through our reader and compares the transactions.
+    static void ExpectReadBack(const QStringList &lines, const std::vector<Expected> &expected)
+    {
+        std::vector<TParsedTransaction *> handed;
+        const int n = TOFXParser::ParseStrings(lines, QStringLiteral("/tmp/back.ofx"), nullptr,
+                                               [&](TParsedTransaction *T) { handed.push_back(T); });
+        ASSERT_EQ(n, int(expected.size()));
+        ASSERT_EQ(handed.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_DOUBLE_EQ(handed[i]->Date(), expected[i].date) << i;
+            EXPECT_DOUBLE_EQ(handed[i]->Amount(), expected[i].amount) << i;
+            EXPECT_EQ(handed[i]->Payee(), expected[i].payee) << i;
+        }
+    }
+};
+
+TEST_F(OFXWriterStatementTest, BankStatementPassesLibofxAndReadsBack)
+{
+    Clock::SetFixedUtcOffset(-5 * 3600);
+    TParsedAccount *A = Account(atcBank, QStringLiteral("5550-123"));
+    A->SetBalance(1520.75);
+    TParsedTransaction *a = Transaction(A, DT(2024, 1, 3), 2500, QStringLiteral("Payroll ACME & Sons"),
+                                        QStringLiteral("January salary"));
+    a->SetReference2(QStringLiteral("778"));
+    Transaction(A, DT(2024, 1, 5), -120.4, QString::fromUtf8("Caf\xC3\xA9 du Monde"), QString(), QStringLiteral("1001"));
+    Transaction(A, DT(2024, 1, 9), -0.99, QStringLiteral("Bank fee"), QStringLiteral("<br>monthly"));
+    TOFXWriter::SetGenerateUniqueReference(true);
+    const QStringList lines = WriteFile(A);
+    // OFX orders FITID, CHECKNUM, REFNUM.
+    EXPECT_LT(lines.indexOf(QStringLiteral("<FITID>") + Value(lines, QStringLiteral("<FITID>"))),
+              lines.indexOf(QStringLiteral("<REFNUM>778")));
+    EXPECT_LT(lines.indexOf(QStringLiteral("<CHECKNUM>1001")), lines.indexOf(QStringLiteral("<NAME>Cafe du Monde")));
+    ExpectOfxdumpAccepts(lines, 3);
+    // "&" is written as a blank; the reader folds the blanks.
+    ExpectReadBack(lines, {{DT(2024, 1, 3), 2500, QStringLiteral("Payroll ACME Sons")},
+                           {DT(2024, 1, 5), -120.4, QStringLiteral("Cafe du Monde")},
+                           {DT(2024, 1, 9), -0.99, QStringLiteral("Bank fee")}});
+}
+
+TEST_F(OFXWriterStatementTest, CreditCardStatementPassesLibofxAndReadsBack)
+{
+    TOFXWriter::SetCloseAllTags(true);
+    TOFXWriter::SetDeterministicReference(true);
+    TOFXWriter::SetGenerateUniqueReference(true);
+    TParsedAccount *A = Account(atcCreditCard, QStringLiteral("4111-0000-1111"));
+    A->SetCurrency(QStringLiteral("cad"));
+    A->SetBalance(-310.2);
+    Transaction(A, DT(2024, 2, 10), -300, QStringLiteral("Airline"), QStringLiteral("Ticket"), QStringLiteral("55"));
+    Transaction(A, DT(2024, 2, 11), -10.2, QStringLiteral("Coffee"));
+    Transaction(A, DT(2024, 2, 20), 50, QStringLiteral("Refund"));
+    const QStringList lines = WriteFile(A);
+    EXPECT_EQ(lines.count(QStringLiteral("<TRNTYPE>DEBIT</TRNTYPE>")), 2);
+    ExpectOfxdumpAccepts(lines, 3);
+    ExpectReadBack(lines, {{DT(2024, 2, 10), -300, QStringLiteral("Airline")},
+                           {DT(2024, 2, 11), -10.2, QStringLiteral("Coffee")},
+                           {DT(2024, 2, 20), 50, QStringLiteral("Refund")}});
+}
+
+TEST_F(OFXWriterStatementTest, InvestmentStatementPassesLibofxAndReadsBack)
+{
+    TParsedAccount *A = Account(atcInvestment, QStringLiteral("BRK-77"));
+    Transaction(A, DT(2024, 3, 1), 1000, QStringLiteral("Deposit"));
+    Transaction(A, DT(2024, 3, 4), -12.34, QStringLiteral("Account fee"));
+    AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co <Inc>"),
+                          QStringLiteral("AAPL"));
+    const QStringList lines = WriteFile(A);
+    EXPECT_TRUE(lines.contains(QStringLiteral("<SECNAME>Apple &amp; Co &lt;Inc&gt;")));
+    EXPECT_EQ(lines.count(QStringLiteral("<INVBANKTRAN>")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("<SUBACCTFUND>CASH")), 2);
+    ExpectOfxdumpAccepts(lines, 2);
+    ExpectReadBack(lines, {{DT(2024, 3, 1), 1000, QStringLiteral("Deposit")},
+                           {DT(2024, 3, 4), -12.34, QStringLiteral("Account fee")}});
+}
+
+} // namespace

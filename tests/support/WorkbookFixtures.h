@@ -1,0 +1,353 @@
+#pragma once
+// Small spreadsheet workbooks made by the tests themselves: an XLS file (BIFF8 records in an
+// OLE2 compound file) with one sheet of text and number cells, and an XLSX file (sheet XML in a
+// zip archive written by the program's own zip writer) with one or more sheets.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+#include <variant>
+
+#include "selfupdate/zip/ZipArchive.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
+
+namespace WorkbookFixtures {
+
+// Text an XLSX sheet holds in the cell itself rather than in the shared strings (an XLS file
+// keeps it with the others).
+struct Inline {
+    QString text;
+};
+
+// A cell: text, inline text, a number, or nothing.
+using Cell = std::variant<std::monostate, QString, double, Inline>;
+using Sheet = QList<QList<Cell>>;
+
+namespace detail {
+
+// Little-endian integers, written as the zip fixture writes them.
+inline constexpr void (*U16)(QByteArray &, quint16) = &ZipFixture::Archive::put16;
+inline constexpr void (*U32)(QByteArray &, quint32) = &ZipFixture::Archive::put32;
+
+inline void F64(QByteArray &b, double v)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    char raw[8];
+    qToLittleEndian(bits, raw);
+    b.append(raw, 8);
+}
+
+inline void Record(QByteArray &stream, quint16 type, const QByteArray &data)
+{
+    U16(stream, type);
+    U16(stream, quint16(data.size()));
+    stream.append(data);
+}
+
+// A BIFF8 string: character count, flags (1: UTF-16), the characters.
+inline QByteArray UnicodeString(const QString &s, bool shortCount)
+{
+    QByteArray b;
+    if (shortCount)
+        b.append(char(s.size()));
+    else
+        U16(b, quint16(s.size()));
+    b.append(char(1));
+    for (const QChar c : s)
+        U16(b, c.unicode());
+    return b;
+}
+
+inline QByteArray Bof(quint16 kind)
+{
+    QByteArray d;
+    U16(d, 0x0600);
+    U16(d, kind);
+    U16(d, 0x0DBB);
+    U16(d, 0x07CC);
+    U32(d, 0);
+    U32(d, 0x0006);
+    return d;
+}
+
+// The BIFF8 workbook stream of one sheet.
+inline QByteArray WorkbookStream(const Sheet &sheet)
+{
+    QStringList strings;
+    for (const auto &row : sheet)
+        for (const Cell &cell : row)
+            if (const QString *s = std::get_if<QString>(&cell); s && !strings.contains(*s))
+                strings.append(*s);
+            else if (const Inline *t = std::get_if<Inline>(&cell); t && !strings.contains(t->text))
+                strings.append(t->text);
+
+    QByteArray globals;
+    Record(globals, 0x0809, Bof(0x0005));
+    {
+        QByteArray d;
+        U16(d, 1200); // code page: UTF-16
+        Record(globals, 0x0042, d);
+    }
+    {
+        QByteArray d;
+        U16(d, 0); // 1900 date system
+        Record(globals, 0x0022, d);
+    }
+    for (int i = 0; i < 16; ++i) { // cell formats: all "General"
+        QByteArray d;
+        U16(d, 0);                   // font
+        U16(d, 0);                   // number format
+        U16(d, i < 15 ? 0xFFF5 : 1); // style XFs, then one cell XF
+        d.append(QByteArray(14, '\0'));
+        Record(globals, 0x00E0, d);
+    }
+    const qsizetype sheetOffsetAt = globals.size() + 4; // where BOUNDSHEET's offset goes
+    {
+        QByteArray d;
+        U32(d, 0); // patched below
+        U16(d, 0); // visible worksheet
+        d.append(UnicodeString(QStringLiteral("Sheet1"), true));
+        Record(globals, 0x0085, d);
+    }
+    {
+        QByteArray d;
+        U32(d, quint32(strings.size()));
+        U32(d, quint32(strings.size()));
+        for (const QString &s : strings)
+            d.append(UnicodeString(s, false));
+        Record(globals, 0x00FC, d);
+    }
+    // Padding, so the stream is long enough to live in ordinary sectors of the compound file.
+    while (globals.size() < 4096)
+        Record(globals, 0x0868, QByteArray(1024, '\0'));
+    Record(globals, 0x000A, QByteArray());
+
+    const quint32 sheetOffset = quint32(globals.size());
+    qToLittleEndian(sheetOffset, globals.data() + sheetOffsetAt);
+
+    QByteArray ws;
+    Record(ws, 0x0809, Bof(0x0010));
+    quint16 columns = 0;
+    for (const auto &row : sheet)
+        columns = qMax(columns, quint16(row.size()));
+    {
+        QByteArray d;
+        U32(d, 0);
+        U32(d, quint32(sheet.size()));
+        U16(d, 0);
+        U16(d, columns);
+        U16(d, 0);
+        Record(ws, 0x0200, d);
+    }
+    for (int r = 0; r < sheet.size(); ++r) {
+        for (int c = 0; c < sheet.at(r).size(); ++c) {
+            const Cell &cell = sheet.at(r).at(c);
+            QByteArray d;
+            U16(d, quint16(r));
+            U16(d, quint16(c));
+            U16(d, 15);
+            if (const QString *s = std::get_if<QString>(&cell)) {
+                U32(d, quint32(strings.indexOf(*s)));
+                Record(ws, 0x00FD, d); // LABELSST
+            } else if (const Inline *t = std::get_if<Inline>(&cell)) {
+                U32(d, quint32(strings.indexOf(t->text)));
+                Record(ws, 0x00FD, d);
+            } else if (const double *v = std::get_if<double>(&cell)) {
+                F64(d, *v);
+                Record(ws, 0x0203, d); // NUMBER
+            }
+        }
+    }
+    Record(ws, 0x000A, QByteArray());
+    return globals + ws;
+}
+
+} // namespace detail
+
+// An XLS file (OLE2 compound file, 512-byte sectors) holding sheet as its only worksheet.
+inline QByteArray XlsFile(const Sheet &sheet)
+{
+    using namespace detail;
+    QByteArray stream = WorkbookStream(sheet);
+    const quint32 streamSize = quint32(stream.size());
+    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
+    const quint32 streamSectors = quint32(stream.size() / 512);
+    const quint32 firstStreamSector = 1;
+    const quint32 dirSector = firstStreamSector + streamSectors;
+    const quint32 endOfChain = 0xFFFFFFFE, freeSector = 0xFFFFFFFF, fatSector = 0xFFFFFFFD, noStream = 0xFFFFFFFF;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    U16(header, 0x003E);
+    U16(header, 0x0003);
+    U16(header, 0xFFFE);
+    U16(header, 9);
+    U16(header, 6);
+    header.append(QByteArray(6, '\0'));
+    U32(header, 0);         // directory sectors (version 3)
+    U32(header, 1);         // FAT sectors
+    U32(header, dirSector); // first directory sector
+    U32(header, 0);
+    U32(header, 4096);       // mini stream cut-off
+    U32(header, endOfChain); // no mini FAT
+    U32(header, 0);
+    U32(header, endOfChain); // no further DIFAT
+    U32(header, 0);
+    U32(header, 0); // the FAT is sector 0
+    for (int i = 1; i < 109; ++i)
+        U32(header, freeSector);
+
+    QByteArray fat;
+    U32(fat, fatSector);
+    for (quint32 s = 0; s < streamSectors; ++s)
+        U32(fat, s + 1 < streamSectors ? firstStreamSector + s + 1 : endOfChain);
+    U32(fat, endOfChain); // the directory
+    while (fat.size() < 512)
+        U32(fat, freeSector);
+
+    auto entry = [&](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (const QChar c : name)
+            U16(e, c.unicode());
+        e.append(QByteArray(64 - e.size(), '\0'));
+        U16(e, quint16(name.isEmpty() ? 0 : (name.size() + 1) * 2));
+        e.append(char(type));
+        e.append(char(1)); // black
+        U32(e, noStream);
+        U32(e, noStream);
+        U32(e, child);
+        e.append(QByteArray(16 + 4 + 16, '\0')); // class id, state bits, times
+        U32(e, start);
+        U32(e, size);
+        U32(e, 0);
+        return e;
+    };
+    QByteArray dir;
+    dir += entry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
+    dir += entry(QStringLiteral("Workbook"), 2, noStream, firstStreamSector, streamSize);
+    dir += entry(QString(), 0, noStream, 0, 0);
+    dir += entry(QString(), 0, noStream, 0, 0);
+
+    return header + fat + stream + dir;
+}
+
+namespace detail {
+
+inline QString XmlEscaped(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+// "A1" for column 0, row 0; "AB12" for column 27, row 11.
+inline QString CellRef(int column, int row)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, bool withPositions)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<sheetData>");
+    for (int r = 0; r < sheet.size(); ++r) {
+        if (sheet.at(r).isEmpty())
+            continue;
+        xml += withPositions ? QStringLiteral("<row r=\"%1\">").arg(r + 1) : QStringLiteral("<row>");
+        for (int c = 0; c < sheet.at(r).size(); ++c) {
+            const Cell &cell = sheet.at(r).at(c);
+            const QString ref = withPositions ? QStringLiteral(" r=\"%1\"").arg(CellRef(c, r)) : QString();
+            if (const QString *s = std::get_if<QString>(&cell)) {
+                if (!strings.contains(*s))
+                    strings.append(*s);
+                xml += QStringLiteral("<c%1 t=\"s\"><v>%2</v></c>").arg(ref).arg(strings.indexOf(*s));
+            } else if (const Inline *t = std::get_if<Inline>(&cell)) {
+                xml += QStringLiteral("<c%1 t=\"inlineStr\"><is><t xml:space=\"preserve\">%2</t></is></c>")
+                           .arg(ref, XmlEscaped(t->text));
+            } else if (const double *v = std::get_if<double>(&cell)) {
+                xml += QStringLiteral("<c%1><v>%2</v></c>").arg(ref, QString::number(*v, 'g', 17));
+            } else if (!withPositions) {
+                xml += QStringLiteral("<c/>");
+            }
+        }
+        xml += QStringLiteral("</row>");
+    }
+    xml += QStringLiteral("</sheetData></worksheet>");
+    return xml.toUtf8();
+}
+
+inline void AddPart(TZipArchive &zip, const QString &name, const QByteArray &bytes)
+{
+    std::unique_ptr<QIODevice> out = zip.CreateFile(name);
+    out->write(bytes);
+    out->close();
+}
+
+} // namespace detail
+
+// An XLSX file with the given sheets ("Sheet1", "Sheet2", ...), activeTab the one shown when it
+// opens. Cells carry their positions ("B3") unless withPositions is false.
+inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool withPositions = true)
+{
+    using namespace detail;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        TZipArchive zip;
+        zip.CreateArchive(&buffer);
+        QStringList strings;
+        QString workbook = QStringLiteral(
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                               "<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>")
+                               .arg(activeTab);
+        QString rels = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+        for (int i = 0; i < sheets.size(); ++i) {
+            // The relationship ids run backwards, so that only the relationships tie a sheet to its part.
+            const QString id = QStringLiteral("rId%1").arg(sheets.size() + 1 - i);
+            workbook += QStringLiteral("<sheet name=\"Sheet%1\" sheetId=\"%1\" r:id=\"%2\"/>").arg(i + 1).arg(id);
+            rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                   "2006/relationships/worksheet\" Target=\"worksheets/sheet%2.xml\"/>")
+                        .arg(id)
+                        .arg(i + 1);
+            AddPart(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), SheetXml(sheets.at(i), strings, withPositions));
+        }
+        workbook += QStringLiteral("</sheets></workbook>");
+        rels += QStringLiteral("</Relationships>");
+        AddPart(zip, QStringLiteral("xl/workbook.xml"), workbook.toUtf8());
+        AddPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels.toUtf8());
+        QString shared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+        for (const QString &s : strings) {
+            // Every other string in two rich-text runs, as a spreadsheet program writes formatted text.
+            if (s.size() > 1 && strings.indexOf(s) % 2 == 1)
+                shared += QStringLiteral("<si><r><t>%1</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">%2</t></r>"
+                                         "<rPh><t>x</t></rPh></si>")
+                              .arg(XmlEscaped(s.left(1)), XmlEscaped(s.mid(1)));
+            else
+                shared += QStringLiteral("<si><t xml:space=\"preserve\">%1</t></si>").arg(XmlEscaped(s));
+        }
+        shared += QStringLiteral("</sst>");
+        AddPart(zip, QStringLiteral("xl/sharedStrings.xml"), shared.toUtf8());
+        AddPart(zip, QStringLiteral("[Content_Types].xml"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+        zip.Close();
+    }
+    return buffer.data();
+}
+
+} // namespace WorkbookFixtures
