@@ -66,6 +66,7 @@ QString TfmMain::ProposedSaveName(const QString &fileBoxText, bool isPlaceholder
 
 void TfmMain::btSaveClick()
 {
+    ApplyMappingEdits();
     QList<TParsedTransaction *> list = PrepareTransactionList();
     if (list.isEmpty())
         return;
@@ -147,6 +148,51 @@ QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QS
     return out;
 }
 
+TfmMain::EncodingLoss TfmMain::CheckEncoding(QStringView text, bool utf8, const QString &encodingName)
+{
+    EncodingLoss loss;
+    if (utf8)
+        return loss;
+    loss.count = CountUnencodable(text, CodePageOfEncoding(encodingName));
+    if (loss.count == 0)
+        return loss;
+    loss.holdingEncoding = QStringLiteral("UTF-8");
+    for (const QString &other : {QStringLiteral("Western"), QStringLiteral("Japanese"), QStringLiteral("Hebrew")}) {
+        if (qstrcmp(CodePageOfEncoding(other), CodePageOfEncoding(encodingName)) != 0 &&
+            CountUnencodable(text, CodePageOfEncoding(other)) == 0) {
+            loss.holdingEncoding = other;
+            break;
+        }
+    }
+    return loss;
+}
+
+namespace {
+
+// Characters the file's encoding lacks become "?": the user decides whether to write them so
+// (true) or to go back to the window (false). A quiet conversion writes them and says so on
+// one line.
+bool AcceptEncodingLoss(const TfmMain::EncodingLoss &loss, const QString &encodingName, bool quiet)
+{
+    if (loss.count == 0)
+        return true;
+    const QString lost = QStringLiteral("%1 character(s) cannot be written in the \"%2\" encoding")
+                             .arg(loss.count)
+                             .arg(encodingName);
+    if (quiet) {
+        AppMessageBox(lost + QStringLiteral(" and were written as \"?\"."), MsgBox::Ok | MsgBox::IconWarning);
+        return true;
+    }
+    const QString holder = loss.holdingEncoding == QLatin1String("UTF-8")
+                               ? QStringLiteral("UTF-8 holds them; it is written for the target \"YNAB\".")
+                               : QStringLiteral("The \"%1\" encoding holds them.").arg(loss.holdingEncoding);
+    return AppMessageBox(lost + QStringLiteral(" and would become \"?\" in the file.\n") + holder +
+                             QStringLiteral("\n\nSave with \"?\" in their place?"),
+                         MsgBox::YesNo | MsgBox::IconQuestion) == MsgBox::IdYes;
+}
+
+} // namespace
+
 bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list)
 {
     const int index = ui->cbTarget->currentIndex();
@@ -160,9 +206,13 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
         const QString text =
             QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
                         quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        const bool utf8 = TQIFParser::TargetWritesUtf8(target);
+        const QString encoding = ui->QIFOutputEncoding->currentText();
+        if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
+            return false;
         QSaveFile file(aFileName);
         written = file.open(QIODevice::WriteOnly) &&
-                  EncodeQIFTextTo(text, TQIFParser::TargetWritesUtf8(target), ui->QIFOutputEncoding->currentText(),
+                  EncodeQIFTextTo(text, utf8, encoding,
                                    [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
                   file.commit();
         if (!written)
