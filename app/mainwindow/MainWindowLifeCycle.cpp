@@ -27,6 +27,8 @@
 #include "app/hints/HintHelper.h"
 #include "app/services/EditorPromptsRoute.h"
 #include "localization/SelfTranslate.h"
+#include "app/services/UpdatePromptsRoute.h"
+#include "app/update/CheckForUpdates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +109,7 @@ TfmMain::TfmMain(QWidget *parent)
     connectSignals();
     installHints();
     RouteEditorPromptsThroughServices();
+    RouteUpdatePromptsThroughServices();
     FormCreate();
 }
 
@@ -724,7 +727,7 @@ void TfmMain::mnOnlineHelpClick()
 
 void TfmMain::mnCheckForUpdatesClick()
 {
-    CheckForUpdatesNowLater(false);
+    CheckForUpdatesNow(false);
 }
 
 void TfmMain::mnAboutClick()
