@@ -20,6 +20,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "selfupdate/SelfUpdater.h"
 #include "app/services/AppServices.h"
+#include "app/services/UpdatePromptsRoute.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
 
@@ -72,12 +73,16 @@ int main(int argc, char **argv)
     }
     SetCommandLineArguments(arguments);
 
-    // Replacement step of an update.
-    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("setup")) {
-        const QString destination = arguments.at(1);
-        if (TSelfUpdater::CopyMe(RunningExecutablePath(argv[0]), destination) && TSelfUpdater::StartMe(destination))
-            return 0;
+    // Replacement step of an update: no window, no settings read or written when it completes.
+    RouteUpdatePromptsThroughServices();
+    switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
+    case ReplacementStep::Done:
+        return 0;
+    case ReplacementStep::Failed:
         SetSetupStepFailed(true);
+        break;
+    case ReplacementStep::NotAsked:
+        break;
     }
 
     // An unusable name in the last place still asks for a quiet conversion by its ending.

@@ -1,14 +1,309 @@
+// The update check and the download: the update information file, the offer, the archive
+// download with progress and cancel, and the start of the new executable.
+
 #include "selfupdate/SelfUpdater.h"
 
-bool TSelfUpdater::CopyMe(const QString &source, const QString &destination)
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cmath>
+
+#include "core/dates/Clock.h"
+#include "core/text/CodePage.h"
+#include "core/text/TextUtils.h"
+#include "platform/Elevation.h"
+#include "selfupdate/UpdatePrompts.h"
+#include "selfupdate/windows/SelfUpdateWindow.h"
+#include "selfupdate/windows/UpdateCheckWindow.h"
+
+bool UpdateDownloadActive = false;
+int TSelfUpdater::CheckTimeoutMs = 15000;
+
+namespace {
+
+std::function<void(int)> g_sleep;
+std::function<void()> g_terminate;
+
+QNetworkRequest UpdateRequest(const QString &url, int timeoutMs)
 {
-    Q_UNUSED(source);
-    Q_UNUSED(destination);
-    return false;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    return request;
 }
 
-bool TSelfUpdater::StartMe(const QString &path)
+// Waits for the reply to finish; true when it brought a 2xx answer.
+bool WaitForSuccess(QNetworkReply *reply, QEventLoop::ProcessEventsFlags flags)
 {
-    Q_UNUSED(path);
-    return false;
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(flags);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+}
+
+// The numeric parts of a version text: blanks around it and a "-tag" after it do not count; a
+// part that is no number counts as 0.
+QList<qint64> VersionParts(const QString &version)
+{
+    QString text = Trim(version);
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        text.truncate(dash);
+    QList<qint64> parts;
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        qint64 value = 0;
+        for (const QChar c : Trim(part)) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9') || value > 100000000000LL)
+                break;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        parts.append(value);
+    }
+    return parts;
+}
+
+} // namespace
+
+int CompareVersions(const QString &a, const QString &b)
+{
+    const QList<qint64> pa = VersionParts(a);
+    const QList<qint64> pb = VersionParts(b);
+    for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const qint64 x = i < pa.size() ? pa.at(i) : 0;
+        const qint64 y = i < pb.size() ? pb.at(i) : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+QString UpdateInfoValue(const QStringList &lines, const QString &name)
+{
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void TSelfUpdater::SetSleepFunction(std::function<void(int)> sleep)
+{
+    g_sleep = std::move(sleep);
+}
+
+void TSelfUpdater::SetTerminateFunction(std::function<void()> terminate)
+{
+    g_terminate = std::move(terminate);
+}
+
+void TSelfUpdater::Sleep(int ms)
+{
+    if (g_sleep)
+        g_sleep(ms);
+    else
+        QThread::msleep(ulong(ms));
+}
+
+void TSelfUpdater::RequestTerminate()
+{
+    if (g_terminate)
+        g_terminate();
+    else
+        QCoreApplication::exit(0); // no close events: the options are not written
+}
+
+int TSelfUpdater::DoUpdate(const QString &Version, const QString &VersionURL, const QString &SetupURL,
+                           const QStringList &SpecialParams, const QString &SetupName, const QString &ProductURL)
+{
+    FSetupName = SetupName;
+    FSetupURL = SetupURL;
+    FParameters = SpecialParams;
+
+    QStringList lines;
+    try {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(VersionURL, CheckTimeoutMs)));
+        if (!WaitForSuccess(reply.get(), QEventLoop::ExcludeUserInputEvents))
+            return UpdateResult::NothingDone;
+        lines = SplitLines(DecodeAnsi(reply->readAll()));
+    } catch (...) {
+        return UpdateResult::NothingDone;
+    }
+
+    const QString remote = UpdateInfoValue(lines, QStringLiteral("version"));
+    const QString description = UpdateInfoValue(lines, QStringLiteral("description"));
+    if (Trim(remote).isEmpty() || CompareVersions(remote, Version) <= 0)
+        return UpdateResult::UpToDate;
+
+    const int shown = TfmSelfUpdate::ShowUpdate(
+        remote, description,
+        [this](const TUpdateProgressProc &progress, const TUpdateCancelProc &cancel, const TUpdateFailureProc &failure) {
+            return Proceed(progress, cancel, failure);
+        },
+        ProductURL, ProductURL, false);
+    if (shown == 1)
+        return UpdateResult::Started;
+    if (shown == 3)
+        return UpdateResult::Failed;
+    return UpdateResult::NothingDone;
+}
+
+bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpdateCancelProc &aCancelProc,
+                           const TUpdateFailureProc &aFailureProc)
+{
+    FProgressProc = aProgressProc;
+    FCancelProc = aCancelProc;
+    FFailureProc = aFailureProc;
+    const auto fail = [this] {
+        if (FFailureProc)
+            FFailureProc();
+        return false;
+    };
+
+    const QString target = QDir::tempPath() + QLatin1Char('/') + FSetupName; // the system's temporary folder
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return fail();
+
+    bool downloaded = false;
+    {
+        // An archive that cannot be created is a failed download.
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail();
+        QNetworkAccessManager manager;
+        UpdateDownloadActive = true;
+        std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(FSetupURL, 0)));
+        bool written = true;
+        QNetworkReply *r = reply.get();
+        // The body goes straight into the file as it arrives.
+        QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written] {
+            const QByteArray chunk = r->readAll();
+            if (written && file.write(chunk) != chunk.size()) {
+                written = false;
+                r->abort();
+            }
+        });
+        // The work events (Qt reports them at most every 150 ms, and once more at the end).
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [this, r](qint64 received, qint64) {
+            if (r->error() != QNetworkReply::OperationCanceledError) // nothing more after a cancel
+                DownloadWork(r, received);
+        });
+        const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
+        const QByteArray rest = r->readAll();
+        written = written && file.write(rest) == rest.size();
+        downloaded = ok && written && UpdateDownloadActive && file.commit();
+    }
+    // A failed download never reaches the target: the partial file is discarded with the QSaveFile.
+    if (downloaded && QFileInfo::exists(target)) {
+        const QString exe = ExtractUpdateExe(target);
+        if (!exe.isEmpty() && QFileInfo(exe).isFile()) {
+            const Elevation::Command command =
+                Elevation::ElevatedStartCommand(exe, FParameters, QCoreApplication::applicationDirPath());
+            if (UpdateLaunchProgram(command.program, command.arguments)) {
+                RequestTerminate();
+                return true;
+            }
+        }
+    }
+    return fail();
+}
+
+void TSelfUpdater::DownloadWork(QNetworkReply *ASender, qint64 AWorkCount)
+{
+    bool known = false;
+    const qint64 announced = ASender->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint32 length = known ? qint32(announced) : -1;
+    if (FProgressProc)
+        FProgressProc(DownloadPercent(AWorkCount, length));
+    if (FCancelProc && FCancelProc()) {
+        UpdateDownloadActive = false;
+        ASender->abort();
+    }
+}
+
+int TSelfUpdater::DownloadPercent(qint64 count, qint32 length)
+{
+    if (length == 0 || length < count)
+        return 100;
+    return int(std::nearbyint(double(count) * 100.0 / double(length)));
+}
+
+bool TSelfUpdater::LearnMore(const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &)
+{
+    UpdateShellOpen(FUpgradeURL + FUpgradeParameters);
+    return true;
+}
+
+QString TSelfUpdater::MajorVersion(const QString &version)
+{
+    const qsizetype dot = version.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringLiteral("0") : version.left(dot);
+}
+
+void ShowUpdateResult(int result)
+{
+    if (result == UpdateResult::UpToDate)
+        UpdateShowMessage(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
+    else if (result == UpdateResult::Failed)
+        UpdateShowMessage(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
+}
+
+QStringList UpdateSetupParameters()
+{
+    return {QStringLiteral("setup"), QCoreApplication::applicationFilePath()};
+}
+
+void TSelfUpdater::CheckForUpdate(bool silent, bool atstart, const QString &AppName, const QString &Version,
+                                  const QString &VersionURL, const QString &DownloadURL, const QString &SetupFileName,
+                                  const QString &DownloadPage, TUpdateStorage &Storage)
+{
+    Q_UNUSED(AppName);
+    const int today = int(std::floor(Clock::Today()));
+    if (silent) {
+        const int last = StrToIntDef(Storage.ReadString(QStringLiteral("lastupdate"), QString()), today - 31);
+        if (!(Clock::Now() - last > 30.0))
+            return;
+    }
+    TUpdateSettings settings;
+    settings.DoChecks = Storage.ReadBoolean(QStringLiteral("checkupdates"), true);
+    settings.DoQuietly = Storage.ReadBoolean(QStringLiteral("checkupdatesquietly"), false);
+
+    bool ask = false;
+    if (!silent)
+        ask = true;
+    else if (atstart && settings.DoQuietly)
+        ask = false;
+    else if (!atstart && !settings.DoQuietly)
+        ask = true;
+    else
+        return;
+
+    if (ask) {
+        const bool go = TfmUpdateCheck::CheckForUpdate(settings);
+        Storage.WriteBoolean(QStringLiteral("checkupdates"), settings.DoChecks);
+        Storage.WriteBoolean(QStringLiteral("checkupdatesquietly"), settings.DoQuietly);
+        if (!go) {
+            Storage.WriteString(QStringLiteral("lastupdate"), QString::number(today));
+            Storage.Flush();
+            return;
+        }
+    }
+    TSelfUpdater updater;
+    const int result = updater.DoUpdate(Version, VersionURL, DownloadURL, UpdateSetupParameters(), SetupFileName, DownloadPage);
+    Storage.WriteString(QStringLiteral("lastupdate"), QString::number(today));
+    Storage.Flush();
+    if (ask || !silent)
+        ShowUpdateResult(result);
 }

@@ -129,6 +129,8 @@ public:
     // Tag 0 check, 1 uncheck, 2 change sign, for the selected rows.
     void SelectedCheckClick(int tag);
     void lvImportItemDblClick(int row);
+    // Space in the grid: every selected row takes the opposite of the current row's check.
+    void ToggleSelectedChecks();
     void ShowDatesChange();
     void edYearChange();
     void AdjustYear(int newyear);
@@ -141,6 +143,10 @@ public:
     void FillPayeeCategoryMapping();
     static void MappingCleanup(NameValueGrid *valuelist);
     void PayeeMappingExit();
+    // Commits an open cell editor of the mapping grids and applies rules changed since the rows
+    // were last filled, as leaving the grid after Enter would (before loading, converting and
+    // closing).
+    void ApplyMappingEdits();
     void UpdateAccountMapping();
     void AddAccountMapping(TParsedAccount *A);
     void MappingAccountChange(QComboBox *box);
@@ -187,6 +193,14 @@ public:
     // utf8 is set, else in the code page the "Encoding:" text names ("Hebrew", "Japanese",
     // anything else Western); characters the code page lacks become "?".
     static QByteArray EncodeQIFLines(const QStringList &lines, bool utf8, const QString &encodingName);
+    // The characters of a file text that its encoding cannot hold (written as "?"), and the
+    // encoding that would hold them all: "Western", "Japanese" or "Hebrew" when one of those
+    // does, else "UTF-8" (written for the target "YNAB"); empty when nothing is lost.
+    struct EncodingLoss {
+        qsizetype count = 0;
+        QString holdingEncoding;
+    };
+    static EncodingLoss CheckEncoding(QStringView text, bool utf8, const QString &encodingName);
 
     // --- hidden commands (MainWindowHiddenCommands.cpp) ---
     // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a

@@ -107,6 +107,26 @@ void TfmMain::SelectedCheckClick(int tag)
     }
 }
 
+void TfmMain::ToggleSelectedChecks()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : ui->lvImport->selectionModel()->selectedRows())
+        rows.append(index.row());
+    const int current = ui->lvImport->currentIndex().isValid() ? ui->lvImport->currentIndex().row() : -1;
+    if (rows.isEmpty() && current >= 0)
+        rows.append(current);
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    // One state for all of them, as "Check" and "Uncheck" give: the opposite of the row the
+    // user is on (the first selected one when the current row is not selected).
+    const int decides = rows.contains(current) ? current : rows.first();
+    if (FGrid->IsChecked(decides))
+        FGrid->UncheckRows(rows);
+    else
+        FGrid->CheckRows(rows);
+}
+
 void TfmMain::lvImportItemDblClick(int row)
 {
     FGrid->FlipSign(row);

@@ -27,10 +27,13 @@
 #include "app/hints/HintHelper.h"
 #include "app/services/EditorPromptsRoute.h"
 #include "localization/SelfTranslate.h"
+#include "app/services/UpdatePromptsRoute.h"
+#include "app/update/CheckForUpdates.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -106,6 +109,7 @@ TfmMain::TfmMain(QWidget *parent)
     connectSignals();
     installHints();
     RouteEditorPromptsThroughServices();
+    RouteUpdatePromptsThroughServices();
     FormCreate();
 }
 
@@ -430,6 +434,7 @@ void TfmMain::connectSignals()
     for (QPushButton *b : {ui->SelectedCheck, ui->SelectedUncheck, ui->SelectedChangeSign}) {
         connect(b, &QPushButton::clicked, this, [this, b] { RunGuarded([this, b] { SelectedCheckClick(b->property("tag").toInt()); }); });
     }
+    ui->lvImport->installEventFilter(this);
     ui->lvImport->viewport()->installEventFilter(this);
     ui->lvImport->viewport()->setMouseTracking(true);
     ui->meFileSource->viewport()->installEventFilter(this);
@@ -501,6 +506,16 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
             RunGuarded([this] { edFileNameExit(); });
         return QMainWindow::eventFilter(watched, event);
     }
+    if (watched == ui->lvImport && event->type() == QEvent::KeyPress) {
+        // Space toggles every selected row, not only the current one as the view would.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            RunGuarded([this] { ToggleSelectedChecks(); });
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     QAbstractScrollArea *area = nullptr;
     if (watched == ui->lvImport->viewport())
         area = ui->lvImport;
@@ -553,6 +568,8 @@ QString TfmMain::saveDialogPath() const
 
 void TfmMain::FormCloseQuery()
 {
+    // A mapping still being typed is kept, as if Enter had been pressed.
+    ApplyMappingEdits();
     TStorage &store = ProductSettings();
     store.WriteString(S("inputdateformat"), ui->cbInputDateFormat->currentText());
     if (!ui->edFileName->text().isEmpty())
@@ -710,7 +727,7 @@ void TfmMain::mnOnlineHelpClick()
 
 void TfmMain::mnCheckForUpdatesClick()
 {
-    CheckForUpdatesNowLater(false);
+    CheckForUpdatesNow(false);
 }
 
 void TfmMain::mnAboutClick()

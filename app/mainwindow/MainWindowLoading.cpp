@@ -117,6 +117,7 @@ void TfmMain::edFileNameKeyPress()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     const QString name = ui->edFileName->text();
     if (!name.isEmpty() && QFileInfo(name).isFile()) {
         ClearListView();
@@ -130,6 +131,7 @@ void TfmMain::btReadFileClick()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     prepareOpenDialog();
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
     if (!result.accepted || result.files.isEmpty())
@@ -230,11 +232,14 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     FLoadingCount = -1;
     StatementReadOutcome outcome;
     int count = 0;
+    const int countBefore = FGrid->TransactionCount();
+    bool parsed = false;
     try {
         count = ParseStatementStrings(
             lines, aFileName, QString(), [this](int mode, int progress) { return LoadingProgress(mode, progress); },
             [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
             [this] { ChangeDateFormat(); }, QString(), &outcome);
+        parsed = true;
         ReportReadOutcome(aFileName, outcome, count);
     } catch (const std::bad_alloc &) {
         throw;
@@ -249,6 +254,10 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     FLoading = false;
     showLoadingCount();
     lines = QStringList();
+    // A file read without error that held no transaction (a text or a picture renamed .ofx)
+    // would otherwise leave an empty grid without a word. A quiet run has said so on stderr.
+    if (parsed && !isCommandLineQuiet() && FGrid->TransactionCount() == countBefore)
+        AppMessageBox(MainMessage(MainMsg::NoTransactionsInFile), MsgBox::Ok | MsgBox::IconInformation);
 
     // The file proved another day/month order: every date read so far is converted again from
     // its text, the files read before it in the same selection included.
@@ -332,6 +341,7 @@ void TfmMain::ReloadFile()
 {
     if (FLoading)
         return;
+    ApplyMappingEdits();
     const QString name = ui->edFileName->text();
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
@@ -341,6 +351,11 @@ void TfmMain::ReloadFile()
 
 void TfmMain::cbInputDateFormatChange()
 {
+    // The order the user names is the one the file is read in; dates in the file that decide
+    // otherwise still confirm another order and re-date, as for any load.
+    if (FLoading)
+        return;
+    TDateHelper::SetPreferredDateFormat(ui->cbInputDateFormat->currentText());
     ReloadFile();
 }
 

@@ -94,6 +94,18 @@ void TfmMain::PayeeMappingExit()
     RepopulateItems();
 }
 
+void TfmMain::ApplyMappingEdits()
+{
+    for (NameValueGrid *grid : {ui->PayeeMapping, ui->PayeeCategoryMapping, ui->CategoryMapping})
+        grid->CommitEdit();
+    // Rules committed with Enter while the grid kept the focus have not reached the rows yet.
+    const ReviewGridOptions now = CurrentGridOptions();
+    const ReviewGridOptions &shown = FGrid->Options();
+    if (now.payeeMapping != shown.payeeMapping || now.payeeCategoryMapping != shown.payeeCategoryMapping ||
+        now.categoryMapping != shown.categoryMapping)
+        PayeeMappingExit();
+}
+
 // ---------------------------------------------------------------------------------------
 // Account rows
 // ---------------------------------------------------------------------------------------

@@ -66,6 +66,7 @@ QString TfmMain::ProposedSaveName(const QString &fileBoxText, bool isPlaceholder
 
 void TfmMain::btSaveClick()
 {
+    ApplyMappingEdits();
     QList<TParsedTransaction *> list = PrepareTransactionList();
     if (list.isEmpty())
         return;
@@ -101,9 +102,11 @@ namespace {
 
 // Hands the encoded bytes of text (lines already ended by CR LF) to sink a block at a time,
 // each block cut after a line end, so the bytes of a whole large text never exist at once.
-// False as soon as sink refuses. The byte-order mark is the caller's.
+// False as soon as sink refuses. The byte-order mark is the caller's. Given unencodable, the
+// characters the code page lacks (written as "?") are added to it.
 template <typename Sink>
-bool EncodeQIFBlocksTo(QStringView text, bool utf8, const char *codePage, Sink &&sink)
+bool EncodeQIFBlocksTo(QStringView text, bool utf8, const char *codePage, Sink &&sink,
+                       qsizetype *unencodable = nullptr)
 {
     constexpr qsizetype kBlock = 1 << 16;
     qsizetype from = 0;
@@ -119,6 +122,8 @@ bool EncodeQIFBlocksTo(QStringView text, bool utf8, const char *codePage, Sink &
         const QStringView block = text.sliced(from, to - from);
         // Plain ASCII reads the same in every code page written here.
         const bool ascii = std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii && unencodable)
+            *unencodable += CountUnencodable(block, codePage);
         if (!sink(ascii ? block.toLatin1()
                         : utf8 ? block.toUtf8() : EncodeCodePage(block.toString(), codePage)))
             return false;
@@ -146,6 +151,51 @@ QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QS
     return out;
 }
 
+TfmMain::EncodingLoss TfmMain::CheckEncoding(QStringView text, bool utf8, const QString &encodingName)
+{
+    EncodingLoss loss;
+    if (utf8)
+        return loss;
+    loss.count = CountUnencodable(text, CodePageOfEncoding(encodingName));
+    if (loss.count == 0)
+        return loss;
+    loss.holdingEncoding = QStringLiteral("UTF-8");
+    for (const QString &other : {QStringLiteral("Western"), QStringLiteral("Japanese"), QStringLiteral("Hebrew")}) {
+        if (qstrcmp(CodePageOfEncoding(other), CodePageOfEncoding(encodingName)) != 0 &&
+            CountUnencodable(text, CodePageOfEncoding(other)) == 0) {
+            loss.holdingEncoding = other;
+            break;
+        }
+    }
+    return loss;
+}
+
+namespace {
+
+// Characters the file's encoding lacks become "?": the user decides whether to write them so
+// (true) or to go back to the window (false). A quiet conversion writes them and says so on
+// one line.
+bool AcceptEncodingLoss(const TfmMain::EncodingLoss &loss, const QString &encodingName, bool quiet)
+{
+    if (loss.count == 0)
+        return true;
+    const QString lost = QStringLiteral("%1 character(s) cannot be written in the \"%2\" encoding")
+                             .arg(loss.count)
+                             .arg(encodingName);
+    if (quiet) {
+        AppMessageBox(lost + QStringLiteral(" and were written as \"?\"."), MsgBox::Ok | MsgBox::IconWarning);
+        return true;
+    }
+    const QString holder = loss.holdingEncoding == QLatin1String("UTF-8")
+                               ? QStringLiteral("UTF-8 holds them; it is written for the target \"YNAB\".")
+                               : QStringLiteral("The \"%1\" encoding holds them.").arg(loss.holdingEncoding);
+    return AppMessageBox(lost + QStringLiteral(" and would become \"?\" in the file.\n") + holder +
+                             QStringLiteral("\n\nSave with \"?\" in their place?"),
+                         MsgBox::YesNo | MsgBox::IconQuestion) == MsgBox::IdYes;
+}
+
+} // namespace
+
 bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list)
 {
     const int index = ui->cbTarget->currentIndex();
@@ -157,17 +207,30 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
     try {
         SortTransactionsByAccount(list);
         // The text goes to the file as it is made, a chunk at a time; the file replaces an
-        // existing one only once it is complete.
+        // existing one only once it is complete. Characters the encoding lacks are counted on
+        // the way.
         const bool utf8 = TQIFParser::TargetWritesUtf8(target);
-        const char *codePage = CodePageOfEncoding(ui->QIFOutputEncoding->currentText());
+        const QString encoding = ui->QIFOutputEncoding->currentText();
+        const char *codePage = CodePageOfEncoding(encoding);
+        qsizetype lost = 0;
         QSaveFile file(aFileName);
         const auto put = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
         written = file.open(QIODevice::WriteOnly) && (!utf8 || put(kUtf8Mark)) &&
                   WriteQIFFileText(list, target, ui->rbQIFOutComma->isChecked(),
                                    quint8(ui->edQIFDecimalAmounts->value()), quint8(ui->edQIFDecimalShares->value()),
-                                   ui->ckMarkAllCleared->isChecked(),
-                                   [&](QStringView chunk) { return EncodeQIFBlocksTo(chunk, utf8, codePage, put); }) &&
-                  file.commit();
+                                   ui->ckMarkAllCleared->isChecked(), [&](QStringView chunk) {
+                                       return EncodeQIFBlocksTo(chunk, utf8, codePage, put, utf8 ? nullptr : &lost);
+                                   });
+        if (written && lost > 0) {
+            // Seldom: the text once more, whole, to name an encoding that holds every character.
+            // Declined, the file is never committed and nothing is written.
+            const QString text =
+                QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
+                            quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+            if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
+                return false;
+        }
+        written = written && file.commit();
         if (!written)
             reason = SaveFailureReason(aFileName, file.errorString());
     } catch (const std::bad_alloc &) {

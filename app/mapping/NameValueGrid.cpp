@@ -25,6 +25,16 @@ NameValueGrid::NameValueGrid(QWidget *parent)
         m_lastKeyText = (current && current->column() == 0) ? cellText(current) : QString();
     });
     connect(this, &QTableWidget::itemChanged, this, &NameValueGrid::onItemChanged);
+    // The cell editor, not the table, has the focus while a cell is edited: leaving the grid is
+    // seen in the application's focus changes, whichever of the two had it.
+    connect(qApp, &QApplication::focusChanged, this, &NameValueGrid::onFocusChanged);
+}
+
+NameValueGrid::~NameValueGrid()
+{
+    // The base classes' destructors delete the cell editor, which moves the focus: this grid
+    // must not hear of it half destroyed.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QString NameValueGrid::cellText(const QTableWidgetItem *item)
@@ -250,11 +260,26 @@ void NameValueGrid::keyPressEvent(QKeyEvent *event)
     QTableWidget::keyPressEvent(event);
 }
 
-void NameValueGrid::focusOutEvent(QFocusEvent *event)
+bool NameValueGrid::CommitEdit()
 {
-    QTableWidget::focusOutEvent(event);
-    // An open cell editor takes the focus from the table itself; that is not leaving the grid.
-    QWidget *now = QApplication::focusWidget();
-    if (!now || (now != this && !isAncestorOf(now)))
-        emit gridExited();
+    if (state() != QAbstractItemView::EditingState)
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void NameValueGrid::onFocusChanged(QWidget *old, QWidget *now)
+{
+    // Moving between the table and its cell editor is not leaving the grid; the focus going
+    // nowhere (another window became active) is not either: it comes back here.
+    if (!now || !holds(old) || holds(now))
+        return;
+    // The editor commits itself when it loses the focus; one still open (its focus-out came
+    // before the editor was told) is committed here, so the exit sees the text typed.
+    CommitEdit();
+    emit gridExited();
 }

@@ -14,6 +14,7 @@ class NameValueGrid : public QTableWidget
     Q_OBJECT
 public:
     explicit NameValueGrid(QWidget *parent = nullptr);
+    ~NameValueGrid() override;
 
     void SetTitles(const QString &keyTitle, const QString &valueTitle);
     QString KeyTitle() const;
@@ -43,20 +44,25 @@ public:
     // Removes every row without both a key and a value, in one pass; when none is left, one
     // empty row stays.
     void RemoveIncompleteRows();
+    // Takes the text of an open cell editor into its cell and closes the editor, as Enter does.
+    // False when no editor was open.
+    bool CommitEdit();
 
 signals:
-    // The user left the grid (focus went elsewhere).
+    // The user left the grid: the focus went from the grid or its cell editor to another
+    // control. An open editor's text is already in its cell.
     void gridExited();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void appendEmptyRow();
     // A row for a new rule at the end; the placeholder row of an empty grid takes it.
     void putNewRow(const QString &key, const QString &value);
     void onItemChanged(QTableWidgetItem *item);
+    void onFocusChanged(QWidget *old, QWidget *now);
+    bool holds(const QWidget *w) const { return w && (w == this || isAncestorOf(w)); }
     static QString cellText(const QTableWidgetItem *item);
 
     QString m_lastKeyText; // key text before the current edit, to undo a rejected key

@@ -48,6 +48,20 @@ QString TConverterFirstNotice::NoticeText()
     return lines.join(QLatin1Char('\n'));
 }
 
+QString TConverterFirstNotice::NoticeHtml()
+{
+    // HTML would run the plain line ends together: each becomes a break, the text between the
+    // text's own "<br>" marks is escaped, the marks stay.
+    QStringList lines = NoticeText().split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        QStringList parts = line.split(QStringLiteral("<br>"));
+        for (QString &part : parts)
+            part = part.toHtmlEscaped();
+        line = parts.join(QStringLiteral("<br>"));
+    }
+    return lines.join(QStringLiteral("<br>\n"));
+}
+
 void TConverterFirstNotice::OpenGuideClick()
 {
     ShellOpen(AppObject().ManualURL);
@@ -81,8 +95,7 @@ void TConverterFirstNotice::Show()
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     view->setLineWrapMode(QTextEdit::WidgetWidth);
-    // The text holds one line-break mark; its plain line ends join into one paragraph as HTML does.
-    view->setHtml(NoticeText());
+    view->setHtml(NoticeHtml());
     innerLayout->addWidget(view);
     scroll->setWidget(inner);
     layout->addWidget(scroll, 1);

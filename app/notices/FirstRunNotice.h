@@ -20,6 +20,8 @@ public:
 
     // The notice's text (five lines joined with line breaks).
     static QString NoticeText();
+    // The same text as the notice's view shows it: one line per line of the text.
+    static QString NoticeHtml();
 
     // Tests: called with the built window instead of running it modally; its result stands for
     // the window's result. Empty: the window runs modally.

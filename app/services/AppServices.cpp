@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cstdio>
@@ -39,15 +40,8 @@ QList<FilterEntry> ParsePipeFilter(const QString &pipeFilter)
         entry.description = Trim(parts.at(i));
         for (const QString &p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString pattern = Trim(p);
-            if (pattern.isEmpty())
-                continue;
-#ifdef Q_OS_WIN
-            entry.patterns.append(pattern);
-#else
-            for (const QString &variant : {pattern, pattern.toLower(), pattern.toUpper()})
-                if (!entry.patterns.contains(variant))
-                    entry.patterns.append(variant);
-#endif
+            if (!pattern.isEmpty() && !entry.patterns.contains(pattern, Qt::CaseInsensitive))
+                entry.patterns.append(pattern);
         }
         if (entry.patterns.isEmpty())
             entry.patterns.append(QStringLiteral("*"));
@@ -56,9 +50,34 @@ QList<FilterEntry> ParsePipeFilter(const QString &pipeFilter)
     return entries;
 }
 
+// True when the description already ends with its patterns in brackets, as "All Files (*.*)"
+// and "(*.qif)" do (blanks or ";" between them, any letter case).
+bool ShowsItsPatterns(const FilterEntry &entry)
+{
+    const QString &d = entry.description;
+    if (!d.endsWith(QLatin1Char(')')))
+        return false;
+    const qsizetype open = d.lastIndexOf(QLatin1Char('('));
+    if (open < 0)
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
+    const QStringList shown = d.mid(open + 1, d.size() - open - 2).split(separators, Qt::SkipEmptyParts);
+    if (shown.size() != entry.patterns.size())
+        return false;
+    for (const QString &p : shown)
+        if (!entry.patterns.contains(p, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// "description (patterns)", each pattern shown once; the dialog takes its patterns from the
+// last brackets.
 QString QtEntry(const FilterEntry &entry)
 {
-    return entry.description + QStringLiteral(" (") + entry.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    if (ShowsItsPatterns(entry))
+        return entry.description;
+    const QString patterns = QLatin1Char('(') + entry.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return entry.description.isEmpty() ? patterns : entry.description + QLatin1Char(' ') + patterns;
 }
 
 int IndexOfQtEntry(const QString &pipeFilter, const QString &selected)
@@ -122,8 +141,16 @@ QUrl UrlOf(const QString &target)
     return QUrl::fromLocalFile(QDir::fromNativeSeparators(t));
 }
 
-void SetupDialog(QFileDialog &dialog, const FileDialogRequest &request)
+} // namespace
+
+void SetupFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
 {
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    // The patterns match names in either case (statement.qif and STATEMENT.QIF), as on Windows:
+    // Qt's own dialog filters without regard to case; the desktop's dialogs may not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setWindowTitle(request.title);
     if (!request.filter.isEmpty()) {
         dialog.setNameFilter(QtFileDialogFilter(request.filter));
@@ -138,8 +165,6 @@ void SetupDialog(QFileDialog &dialog, const FileDialogRequest &request)
     if (!request.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(request.defaultExtension);
 }
-
-} // namespace
 
 AppServices::~AppServices() = default;
 
@@ -210,7 +235,7 @@ FileDialogResult DesktopServices::openFileDialog(const FileDialogRequest &reques
 {
     FileDialogResult result;
     QFileDialog dialog(request.parent ? request.parent : QApplication::activeWindow());
-    SetupDialog(dialog, request);
+    SetupFileDialog(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted)
@@ -225,7 +250,7 @@ FileDialogResult DesktopServices::saveFileDialog(const FileDialogRequest &reques
 {
     FileDialogResult result;
     QFileDialog dialog(request.parent ? request.parent : QApplication::activeWindow());
-    SetupDialog(dialog, request);
+    SetupFileDialog(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

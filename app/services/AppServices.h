@@ -96,8 +96,12 @@ public:
 };
 
 // Turns a "description|patterns|..." filter into the form QFileDialog takes
-// ("description (patterns);;..."). Off Windows each pattern also gets its lower- and upper-case
-// spelling, so "*.QIF" finds "statement.qif".
+// ("description (patterns);;..."), each pattern shown once: a description that already ends with
+// its patterns in brackets ("All Files (*.*)") is taken as it stands.
 QString QtFileDialogFilter(const QString &pipeFilter);
 // The Qt filter entry for a 1-based index of a pipe filter (empty when out of range).
 QString QtFileDialogFilterEntry(const QString &pipeFilter, int index);
+// Puts a request into a dialog: title, filter (its patterns match names in either case),
+// selected entry, folder, proposed name and default extension.
+class QFileDialog;
+void SetupFileDialog(QFileDialog &dialog, const FileDialogRequest &request);

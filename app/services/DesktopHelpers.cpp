@@ -124,6 +124,11 @@ QString DownloadsFolderPath()
         if (QFileInfo(downloads).isDir())
             return downloads;
     }
+    // Without Documents either (common on Linux) the profile folder: a dialog sent to a folder
+    // that does not exist would open in the process's working folder.
+    const QString documents = SpecialFolderPath(SpecialFolder::Documents);
+    if ((documents.isEmpty() || !QFileInfo(documents).isDir()) && !profile.isEmpty() && QFileInfo(profile).isDir())
+        return IncludeTrailingPathDelimiter(profile);
     return DocumentsFolderPath();
 }
 

@@ -40,7 +40,7 @@ QString SpecialFolderPath(int csidl);
 // The following end with "/".
 QString TempFolderPath();
 QString DocumentsFolderPath();  // "/" when there is no Documents folder
-QString DownloadsFolderPath();  // profile + "Downloads/", else the Documents folder
+QString DownloadsFolderPath();  // profile + "Downloads/", else Documents, else the profile folder
 
 // path with a trailing "/" added when it has none (on Windows "\" also counts); empty stays empty.
 QString IncludeTrailingPathDelimiter(const QString &path);

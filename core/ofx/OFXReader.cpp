@@ -681,14 +681,20 @@ private:
 
     void Commit()
     {
-        if (!FCurrent)
-            NewAccount();
-        auto T = std::make_unique<TParsedTransaction>();
-
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
                                                                  : FSlots[sDtTrade];
+        // An aggregate with neither amount nor date (its content removed) is no transaction:
+        // it would become a row of 0.00 dated 12/30/1899.
+        if (dateText.isEmpty() && FSlots[sAmount].isEmpty()) {
+            ClearTransactionValues();
+            return;
+        }
+        if (!FCurrent)
+            NewAccount();
+        auto T = std::make_unique<TParsedTransaction>();
+
         if (!dateText.isEmpty())
             T->SetDate(TOFXParser::OFXStrToDate(dateText));
         T->SetInitiatedDate(FSlots[sDtUser].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtUser]));

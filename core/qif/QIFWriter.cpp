@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "core/text/AmountHelper.h"
@@ -487,8 +488,9 @@ struct WriteFormat {
     TFloatMask amount;
     TFloatMask shares;
     QString dateMask;
-    // Transactions come sorted by date within an account: the last date line is reused.
-    TDateTime lastDate = -1;
+    // Transactions come sorted by date within an account: the last date line is reused. Empty
+    // until the first date is written: any value would match some record's date.
+    std::optional<TDateTime> lastDate;
     QString lastDateLine;
     RepeatedLines payees{u'P'};
     RepeatedLines categories{u'L'};

@@ -1,5 +1,6 @@
 #include "core/text/CodePage.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -223,6 +224,34 @@ QByteArray EncodeCodePage(const QString &text, const char *codePage)
         start = sub + 1;
     }
     return out;
+}
+
+qsizetype CountUnencodable(QStringView text, const char *codePage)
+{
+    if (codePage && (qstricmp(codePage, "UTF-8") == 0 || qstricmp(codePage, "utf8") == 0))
+        return 0;
+    // Each distinct character is tried once: texts repeat the few characters they hold.
+    QHash<char32_t, bool> lacking;
+    qsizetype count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        QString one(c);
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            one.append(text.at(i + 1));
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            ++i;
+        }
+        auto known = lacking.constFind(code);
+        if (known == lacking.constEnd())
+            known = lacking.insert(code, EncodeCodePage(one, codePage) == "?");
+        if (known.value())
+            ++count;
+    }
+    return count;
 }
 
 QString DecodeStatementBytes(const QByteArray &bytes)

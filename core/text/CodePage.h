@@ -9,6 +9,9 @@ QString DecodeCodePage(const QByteArray &bytes, const char *codePage);
 QByteArray EncodeCodePage(const QString &text, const char *codePage);
 inline QString DecodeAnsi(const QByteArray &bytes) { return DecodeCodePage(bytes, "windows-1252"); }
 inline QByteArray EncodeAnsi(const QString &text) { return EncodeCodePage(text, "windows-1252"); }
+// How many characters of text (code points) EncodeCodePage would write as "?" because the code
+// page lacks them; 0 for UTF-8, which holds every character.
+qsizetype CountUnencodable(QStringView text, const char *codePage);
 
 // Statement text: by byte-order mark (UTF-8, UTF-16 LE/BE) first; without one, as UTF-8 when
 // the bytes are valid UTF-8 holding at least one multi-byte sequence, else ANSI.

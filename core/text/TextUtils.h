@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 // Strips characters <= U+0020 (and nothing else) from both ends / one end.
@@ -105,3 +106,33 @@ QString ReplaceFirst(const QString &s, const QString &from, const QString &to,
                      Qt::CaseSensitivity cs = Qt::CaseSensitive);
 bool StartsWithStr(const QString &s, const QString &prefix); // false for empty prefix
 bool EndsWithStr(const QString &s, const QString &suffix);   // false for empty suffix
+
+// File paths in text, with "/" and "\" both taken as folder delimiters.
+// Position just after the last folder delimiter of path, 0 when there is none.
+inline qsizetype FileNameStart(const QString &path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+}
+
+// The folder part of a path, delimiter included ("" for a bare name).
+inline QString FolderPart(const QString &path)
+{
+    return path.left(FileNameStart(path));
+}
+
+// The name part of a path (after the last delimiter).
+inline QString NamePart(const QString &path)
+{
+    return path.mid(FileNameStart(path));
+}
+
+// path with its extension (from the last dot of the name part on) replaced by ext; ext may be
+// empty.
+inline QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype start = FileNameStart(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= start)
+        return path.left(dot) + ext;
+    return path + ext;
+}

@@ -77,6 +77,9 @@ quint32 DosDateTimeNow()
 
 TWFileStream::TWFileStream(const QString &FileName, quint16 Mode) : QFile(FileName)
 {
+    // Files are created through QSaveFile (see CreateArchive), never by this class.
+    if (Mode == FileMode::Create)
+        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(FileName));
     const int access = Mode & 0x03;
     const int sharing = (Mode >> 4) & 0x0F;
     QIODevice::OpenMode openMode;

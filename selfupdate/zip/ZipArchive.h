@@ -51,11 +51,12 @@ inline constexpr quint16 ShareExclusive = 0x0010;
 inline constexpr quint16 ShareDenyWrite = 0x0020;
 inline constexpr quint16 ShareDenyRead = 0x0030;
 inline constexpr quint16 ShareDenyNone = 0x0040;
+inline constexpr quint16 Create = 0xFF00; // not taken by TWFileStream: files are made through QSaveFile
 } // namespace FileMode
 
 // An existing file opened for reading and/or writing; EFOpenError "Cannot open file <name>" when
 // it cannot be opened or the mode is invalid (access 3, sharing above 4). Sharing is not
-// enforced on this platform.
+// enforced on this platform. The create mode raises EFCreateError "Cannot create file <name>".
 class TWFileStream : public QFile
 {
 public:

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -160,6 +162,25 @@ protected:
         return w;
     }
 
+    // The built program, empty when it is not built.
+    static QString BuiltProgram()
+    {
+        const QString program = QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel");
+        return QFileInfo(program).isExecutable() ? program : QString();
+    }
+    // Runs the built program as a user does, without a display, on this test's home and
+    // settings, and waits for its end.
+    void RunProgram(QProcess &process, const QStringList &arguments) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.start(BuiltProgram(), arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+    }
     // The caption a control shows: a menu's title, an action's or button's or label's text, a
     // group's title, a tab page's tab text.
     QString CaptionOf(const char *name) const

@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests: records every complete request (headers and body)
-// and answers each with a fixed status, extra headers and body.
+// and answers each with a fixed status, extra headers and body, or with the answer prepared for
+// its path (which may leave out the length, come slowly in chunks, or never come).
 
 #include <QByteArray>
 #include <QHash>
@@ -9,10 +10,23 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 class LocalHttpServer : public QObject
 {
 public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray extraHeaders;    // e.g. "Location: /x\r\n"
+        bool announceLength = true; // Content-Length (otherwise the end of the connection ends the body)
+        int chunkSize = 0;          // > 0: the body comes in chunks of this size ...
+        int chunkDelayMs = 0;       // ... this far apart
+        bool silent = false;        // the request is read and never answered
+    };
+
     explicit LocalHttpServer(int status = 200, QByteArray reply = "OK", QByteArray extraHeaders = QByteArray())
         : m_status(status)
         , m_reply(std::move(reply))
@@ -27,6 +41,24 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url(const QString &path) const { return base() + path; }
+    // Requests for path get this answer instead of the fixed one.
+    void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path.toLatin1(), answer); }
+    void setAnswer(const QString &path, int status, const QByteArray &body)
+    {
+        Answer answer;
+        answer.status = status;
+        answer.body = body;
+        setAnswer(path, answer);
+    }
+    // How many requests asked for path.
+    int requestsFor(const QString &path) const
+    {
+        int count = 0;
+        for (int i = 0; i < requests.size(); ++i)
+            count += requestLine(i).split(' ').value(1) == path.toLatin1() ? 1 : 0;
+        return count;
+    }
     // A server that reads requests but never answers (the client runs into its time-out).
     void setAnswering(bool answering) { m_answering = answering; }
 
@@ -66,14 +98,39 @@ private:
         if (buffer.size() < end + 4 + length)
             return;
         requests.append(buffer);
+        const QByteArray path = requestLine(int(requests.size()) - 1).split(' ').value(1);
         buffer.clear();
         if (!m_answering)
             return;
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\n" + m_extraHeaders +
-                      "Content-Length: " + QByteArray::number(m_reply.size()) + "\r\nConnection: close\r\n\r\n" +
-                      m_reply);
-        socket->flush();
-        socket->disconnectFromHost();
+        Answer answer;
+        answer.status = m_status;
+        answer.body = m_reply;
+        answer.extraHeaders = m_extraHeaders;
+        answer = m_answers.value(path, answer);
+        if (answer.silent)
+            return;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" + answer.extraHeaders;
+        if (answer.announceLength)
+            head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n");
+        if (answer.chunkSize <= 0) {
+            socket->write(answer.body);
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer] {
+            if (*sent >= answer.body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(answer.body.mid(*sent, answer.chunkSize));
+            *sent += answer.chunkSize;
+        });
+        timer->start(answer.chunkDelayMs);
     }
 
     QTcpServer m_server;
@@ -81,5 +138,6 @@ private:
     int m_status;
     QByteArray m_reply;
     QByteArray m_extraHeaders;
+    QHash<QByteArray, Answer> m_answers;
     bool m_answering = true;
 };

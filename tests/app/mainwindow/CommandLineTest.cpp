@@ -142,19 +142,11 @@ TEST_F(MainWindowCommandLine, QuietConversionWritesTheLoadedTransactions)
 // The built program, as a user runs it: no display needed, nothing waits, messages on stderr.
 TEST_F(MainWindowCommandLine, QuietProgramRunsHeadlessAndReportsAMissingInputOnStderr)
 {
-    const QString program = QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel");
-    if (!QFileInfo(program).isExecutable())
+    if (BuiltProgram().isEmpty())
         GTEST_SKIP() << "the program is not built";
     MarkInstalled();
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(program, {home.path() + QStringLiteral("/nothere.qif"), home.path() + QStringLiteral("/out.qif")});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    RunProgram(process, {home.path() + QStringLiteral("/nothere.qif"), home.path() + QStringLiteral("/out.qif")});
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardError().contains("nothere.qif"));
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());

@@ -263,6 +263,95 @@ TEST_F(Loading, InputDatesChangeReloadsTheNamedFile)
     EXPECT_EQ(w.GridModel()->CheckedCount(), 2);
 }
 
+TEST_F(Loading, InputDatesNamesTheOrderTheFileIsReadIn)
+{
+    // Stored, the box's order is not applied at start.
+    Store({{QStringLiteral("inputdateformat"), QStringLiteral("D/M/Y")}});
+    TfmMain &w = OpenInstalled();
+    auto *dates = Find<QComboBox>("cbInputDateFormat");
+    ASSERT_EQ(dates->currentText(), QStringLiteral("D/M/Y"));
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 0);
+
+    // Nothing in the file decides: the box does, both ways.
+    services->queueOpenFiles({WriteFile(QStringLiteral("ambiguous.qif"),
+                                        OneQif("03/05/2024", "One") + OneQif("04/06/2024", "Two"))});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(Dates(w), (QStringList{"2024-03-05", "2024-04-06"}));
+    const struct {
+        const char *order;
+        QStringList dates;
+    } choices[] = {
+        {"D/M/Y", {"2024-05-03", "2024-06-04"}},
+        {"M/D/Y", {"2024-03-05", "2024-04-06"}},
+        {"D/M/Y", {"2024-05-03", "2024-06-04"}},
+    };
+    for (const auto &c : choices) {
+        const int index = dates->findText(QString::fromLatin1(c.order));
+        ASSERT_GE(index, 0);
+        dates->setCurrentIndex(index);
+        emit dates->activated(index);
+        EXPECT_EQ(Dates(w), c.dates) << c.order;
+        EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    }
+
+    // A date in the file that decides still confirms its order and re-dates the rest.
+    const int monthFirst = dates->findText(QStringLiteral("M/D/Y"));
+    services->queueOpenFiles({WriteFile(QStringLiteral("deciding.qif"),
+                                        OneQif("03/05/2024", "One") + OneQif("25/12/2023", "Two"))});
+    Find<QPushButton>("btReadFile")->click();
+    dates->setCurrentIndex(monthFirst);
+    emit dates->activated(monthFirst);
+    EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "2023-12-25"}));
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1);
+}
+
+TEST_F(Loading, AFileThatYieldsNoTransactionSaysSo)
+{
+    TfmMain &w = OpenInstalled();
+    const QString text = WriteFile(QStringLiteral("notes.ofx"), "These are my notes, not a statement.\r\n");
+    const QString picture = WriteFile(QStringLiteral("picture.qfx"), QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01", 20));
+    const QString empty = WriteFile(QStringLiteral("empty.qif"), QByteArray());
+    const QString good = WriteFile(QStringLiteral("good.qif"), SmallQif());
+    for (const QString &file : {text, picture, empty}) {
+        SCOPED_TRACE(file.toStdString());
+        services->clear();
+        services->queueOpenFiles({file});
+        Find<QPushButton>("btReadFile")->click();
+        EXPECT_EQ(w.GridModel()->rowCount(), 0);
+        ASSERT_EQ(services->messageTexts(), QStringList{MainMessage(MainMsg::NoTransactionsInFile)});
+        EXPECT_EQ(services->calls().last().flags, MsgBox::Ok | MsgBox::IconInformation);
+    }
+
+    // In a selection, the file that yields nothing is named once; the others load.
+    services->clear();
+    services->queueOpenFiles({good, text});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    EXPECT_EQ(services->messageTexts().size(), 1);
+
+    // A statement with transactions, and a file of another type, say nothing.
+    services->clear();
+    services->queueOpenFiles({good});
+    Find<QPushButton>("btReadFile")->click();
+    services->queueOpenFiles({WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n")});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_TRUE(services->messageTexts().isEmpty());
+}
+
+TEST_F(Loading, WithoutDocumentsTheDialogStartsInTheHomeFolder)
+{
+    TfmMain &w = OpenInstalled();
+    ASSERT_FALSE(QFileInfo(home.path() + QStringLiteral("/Documents")).exists());
+    ASSERT_TRUE(w.FileNameIsPlaceholder());
+    w.OpenDialog1().initialFolder.clear();
+    Find<QPushButton>("btReadFile")->click();
+    const auto dialogs = services->callsOf(RecordingServices::CallKind::OpenDialog);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(QDir(dialogs.at(0).dialog.initialFolder), QDir(home.path()));
+    EXPECT_TRUE(QFileInfo(dialogs.at(0).dialog.initialFolder).isDir());
+    EXPECT_EQ(dialogs.at(0).dialog.filter, QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*"));
+}
+
 TEST_F(Loading, AReadRefusesClosingAndAnotherLoad)
 {
     TfmMain &w = OpenInstalled();

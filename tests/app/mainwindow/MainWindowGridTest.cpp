@@ -130,6 +130,46 @@ TEST_F(MainWindowGrid, SelectedRowsButtonsAndDoubleClick)
     EXPECT_TRUE(grid->IsChecked(1));
 }
 
+TEST_F(MainWindowGrid, SpaceTogglesEverySelectedRowAsTheCheckCommandsDo)
+{
+    for (int i = 0; i < 4; ++i)
+        Add(EncodeDate(2024, 3, 5 + i), -1 - i);
+    window->UpdateTransactionsView();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // Rows 0, 1 and 3 selected, the user on row 1 (checked): all three are unchecked.
+    view->setCurrentIndex(grid->index(1, 0));
+    SelectRows({0, 1, 3});
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(grid->IsChecked(0));
+    EXPECT_FALSE(grid->IsChecked(1));
+    EXPECT_TRUE(grid->IsChecked(2)) << "not selected";
+    EXPECT_FALSE(grid->IsChecked(3));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3) << "Space keeps the selection";
+
+    // Mixed states take the opposite of the current row's: row 2 is checked, so all uncheck;
+    // then Space again checks all three.
+    view->setCurrentIndex(grid->index(2, 0));
+    SelectRows({1, 2, 3});
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(grid->IsChecked(1));
+    EXPECT_FALSE(grid->IsChecked(2));
+    EXPECT_FALSE(grid->IsChecked(3));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(grid->IsChecked(1));
+    EXPECT_TRUE(grid->IsChecked(2));
+    EXPECT_TRUE(grid->IsChecked(3));
+    EXPECT_FALSE(grid->IsChecked(0));
+
+    // One row, by the keyboard alone.
+    SelectRows({0});
+    view->setCurrentIndex(grid->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(grid->IsChecked(0));
+    EXPECT_EQ(grid->CheckedCount(), 4);
+}
+
 TEST_F(MainWindowGrid, HeaderClicksSortAndShowTheDirection)
 {
     Add(EncodeDate(2024, 3, 5), -5);

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBrowser>
 
 #include "app/application/ApplicationObject.h"
 
@@ -393,6 +394,20 @@ TEST_F(MainWindowLifeCycle, FirstRunNoticeTextSizeAndGuide)
     EXPECT_EQ(noticeSize, QSize(300, 200)) << "no main window";
     EXPECT_TRUE(TConverterFirstNotice::NoticeText().startsWith(QStringLiteral("IMPORTANT! Please read below.\n<br>Before")));
     EXPECT_EQ(TConverterFirstNotice::NoticeText().count(QLatin1Char('\n')), 4);
+
+    // The view keeps one line per item; the text's own break mark leaves an empty line.
+    QString shown;
+    TConverterFirstNotice::SetExecHook([&shown](QDialog &dialog) {
+        shown = dialog.findChild<QTextBrowser *>(QStringLiteral("NoticeView"))->toPlainText();
+        return 1;
+    });
+    TConverterFirstNotice::Show();
+    EXPECT_EQ(shown.split(QLatin1Char('\n')),
+              (QStringList{"IMPORTANT! Please read below.", "", "Before converting, make sure to set the following:",
+                           "- QIF Target - select the application you would like to import into, if not listed select "
+                           "\"MS Money or other\"",
+                           "- For the \"MS Money or other\" set required date format",
+                           "- Backup your Quicken or other accounting software data file before importing"}));
 
     MarkInstalled();
     TfmMain &w = Open();

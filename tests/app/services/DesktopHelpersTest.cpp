@@ -7,7 +7,12 @@
 #include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -183,7 +188,11 @@ TEST_F(UtilsTest, FolderHelpersEndWithADelimiter)
     EXPECT_EQ(SpecialFolderPath(SpecialFolder::RoamingAppData), home.path() + QStringLiteral("/config"));
     EXPECT_TRUE(SpecialFolderPath(12345).isEmpty());
 
-    // No Downloads folder in the profile: Documents.
+    // Neither Downloads nor Documents (common on Linux): the profile folder, never a folder
+    // that does not exist. No Downloads folder: Documents.
+    ASSERT_FALSE(QFileInfo(DocumentsFolderPath()).isDir());
+    EXPECT_EQ(DownloadsFolderPath(), home.path() + QStringLiteral("/"));
+    ASSERT_TRUE(QDir().mkpath(DocumentsFolderPath()));
     EXPECT_EQ(DownloadsFolderPath(), DocumentsFolderPath());
     QDir(home.path()).mkdir(QStringLiteral("Downloads"));
     EXPECT_EQ(DownloadsFolderPath(), home.path() + QStringLiteral("/Downloads/"));
@@ -233,18 +242,54 @@ TEST(AppLogTest, AppendsTimeStampedLinesOnlyWhenAttached)
     EXPECT_GT(lines[0].indexOf(QLatin1Char(':')), 0);
 }
 
-TEST(FileDialogFilter, PipeFiltersBecomeQtFilters)
+TEST(FileDialogFilter, EachEntryShowsItsPatternsOnce)
 {
+    const struct {
+        const char *pipe;
+        const char *qt;
+    } cases[] = {
+        {"(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*", "(Quicken, MSMoney QIF) (*.QIF *.QMTF);;All Files (*.*)"},
+        {"(*.qif)|*.qif", "(*.qif)"},
+        {"(*.QIF)|*.QIF", "(*.QIF)"},
+        {"Statements (*.qif; *.ofx)|*.qif;*.OFX", "Statements (*.qif; *.ofx)"},
+        {"Statements (*.qif)|*.qif;*.ofx", "Statements (*.qif) (*.qif *.ofx)"}, // the brackets show less
+        {"QIF|*.qif;*.QIF;*.Qif", "QIF (*.qif)"},                              // one pattern per spelling
+        {"|*.qif", "(*.qif)"},
+        {"dangling|", "dangling (*)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtFileDialogFilter(QString::fromLatin1(c.pipe)), QString::fromLatin1(c.qt)) << c.pipe;
     const QString filter = QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*");
-#ifdef Q_OS_WIN
-    EXPECT_EQ(QtFileDialogFilter(filter), QStringLiteral("(Quicken, MSMoney QIF) (*.QIF *.QMTF);;All Files (*.*) (*.*)"));
-#else
-    EXPECT_EQ(QtFileDialogFilter(filter),
-              QStringLiteral("(Quicken, MSMoney QIF) (*.QIF *.qif *.QMTF *.qmtf);;All Files (*.*) (*.*)"));
-#endif
-    EXPECT_EQ(QtFileDialogFilterEntry(filter, 2), QStringLiteral("All Files (*.*) (*.*)"));
+    EXPECT_EQ(QtFileDialogFilterEntry(filter, 2), QStringLiteral("All Files (*.*)"));
     EXPECT_TRUE(QtFileDialogFilterEntry(filter, 3).isEmpty());
-    EXPECT_TRUE(QtFileDialogFilter(QStringLiteral("dangling|")).startsWith(QStringLiteral("dangling (*)")));
+}
+
+TEST(FileDialogFilter, PatternsMatchNamesInEitherCase)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"lower.qif", "UPPER.QIF", "Mixed.Qif", "other.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FileDialogRequest request;
+    request.filter = QStringLiteral("(*.qif)|*.qif");
+    request.initialFolder = dir.path();
+    QFileDialog dialog;
+    SetupFileDialog(dialog, request);
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr) << "Qt's own dialog";
+    QStringList shown;
+    QElapsedTimer waited;
+    waited.start();
+    while (shown.size() < 3 && waited.elapsed() < 5000) {
+        QTest::qWait(20);
+        shown.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+            shown << list->model()->index(r, 0, root).data().toString();
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Mixed.Qif", "UPPER.QIF", "lower.qif"}));
 }
 
 } // namespace

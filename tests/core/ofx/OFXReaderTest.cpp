@@ -383,7 +383,7 @@ TEST_F(OFXReaderTest, AmpersandsAreDecodedInNameAndMemoOnly)
         EXPECT_EQ(DecodeAmpersands(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 
     const ReadResult r = Read(QStringLiteral(
-        "<OFX><STMTRS><STMTTRN><NAME>Tom &AMP; Jerry<MEMO>x &amp; y<FITID>a&amp;b<CHECKNUM>1&amp;2</STMTTRN></STMTRS>"));
+        "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>Tom &AMP; Jerry<MEMO>x &amp; y<FITID>a&amp;b<CHECKNUM>1&amp;2</STMTTRN></STMTRS>"));
     ASSERT_EQ(r.handed.size(), 1u);
     EXPECT_EQ(r.handed[0]->Payee(), "Tom & Jerry");
     EXPECT_EQ(r.handed[0]->Memo(), "x & y");
@@ -511,6 +511,36 @@ TEST_F(OFXReaderTest, EmptyTagNameIsNoInvestmentAggregate)
     ASSERT_EQ(r.result, 2);
     EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), 1.0);
     EXPECT_DOUBLE_EQ(r.handed[1]->Amount(), 3.0);
+}
+
+TEST_F(OFXReaderTest, AnAggregateWithNeitherAmountNorDateIsNoTransaction)
+{
+    // Aggregates whose content was removed (empty, or only a name or an id) would become rows
+    // of 0.00 dated 12/30/1899; one with an amount or any of the four dates stays.
+    const ReadResult r = Read(QStringLiteral(
+        "<OFX><STMTRS><BANKACCTFROM><ACCTID>B1</BANKACCTFROM><BANKTRANLIST>"
+        "<STMTTRN></STMTTRN>"
+        "<STMTTRN><TRNTYPE>DEBIT<FITID>9<NAME>Removed</STMTTRN>"
+        "<STMTTRN><TRNAMT>-5<NAME>Amount only</STMTTRN>"
+        "<STMTTRN><DTUSER>20240102<NAME>Date only</STMTTRN>"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>7</INVTRAN></BUYSTOCK>"
+        "<SELLSTOCK><INVSELL><INVTRAN><DTTRADE>20240103</INVTRAN></SELLSTOCK>"
+        "<STMTTRN>"
+        "</BANKTRANLIST></STMTRS></OFX>"));
+    ASSERT_EQ(r.result, 3);
+    ASSERT_EQ(r.handed.size(), 3u);
+    EXPECT_EQ(r.handed[0]->Payee(), "Amount only");
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), -5.0);
+    EXPECT_EQ(r.handed[1]->Payee(), "Date only");
+    EXPECT_DOUBLE_EQ(r.handed[1]->Date(), DT(2024, 1, 2));
+    EXPECT_EQ(r.handed[2]->InvestmentAction(), "SELLSTOCK");
+    EXPECT_EQ(r.handed[0]->Row(), 1);
+    EXPECT_EQ(r.handed[2]->Row(), 3) << "rows count the transactions kept";
+
+    // A statement of nothing but emptied aggregates leaves no account.
+    const ReadResult empty = Read(QStringLiteral("<OFX><STMTRS><STMTTRN></STMTTRN><STMTTRN><NAME>x</STMTTRN></STMTRS></OFX>"));
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_TRUE(empty.handed.empty());
 }
 
 TEST_F(OFXReaderTest, EveryInvestmentAggregateHoldsOneTransaction)
@@ -735,8 +765,8 @@ TEST_F(OFXReaderTest, BankTransactionListWithoutStatementOpensABankAccount)
 TEST_F(OFXReaderTest, MemoIsEnhancedAtHandOver)
 {
     const ReadResult r = Read(QStringLiteral(
-        "<OFX><STMTRS><STMTTRN><NAME>DEBIT PURCHASE<MEMO>ACME STORE 12</STMTTRN>"
-        "<STMTTRN><NAME>POS PURCHASE 4411 ACME<MEMO>ACME</STMTTRN></STMTRS>"));
+        "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>DEBIT PURCHASE<MEMO>ACME STORE 12</STMTTRN>"
+        "<STMTTRN><TRNAMT>1<NAME>POS PURCHASE 4411 ACME<MEMO>ACME</STMTTRN></STMTRS>"));
     ASSERT_EQ(r.result, 2);
     EXPECT_EQ(r.handed[0]->Payee(), "ACME STORE 12");
     EXPECT_EQ(r.handed[0]->Memo(), "ACME STORE 12");
@@ -831,11 +861,11 @@ TEST_F(OFXReaderTest, ParseFileReadsUtf8AndAnsiFiles)
         const char *payee;
     };
     const Case cases[] = {
-        {"utf8.qfx", QByteArray("\xEF\xBB\xBF<OFX><STMTRS><STMTTRN><NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>"), "Caf\u00e9"},
-        {"plain.ofx", QByteArray("OFXHEADER:100\r\n\r\n<OFX>\r\n<STMTRS><STMTTRN><NAME>Shop\r\n</STMTTRN></STMTRS>\r\n</OFX>\r\n"), "Shop"},
+        {"utf8.qfx", QByteArray("\xEF\xBB\xBF<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>"), "Caf\u00e9"},
+        {"plain.ofx", QByteArray("OFXHEADER:100\r\n\r\n<OFX>\r\n<STMTRS><STMTTRN><TRNAMT>1<NAME>Shop\r\n</STMTTRN></STMTRS>\r\n</OFX>\r\n"), "Shop"},
         // Not valid UTF-8: read again as ANSI rather than with replacement characters.
-        {"ansi.ofx", QByteArray("<OFX><STMTRS><STMTTRN><NAME>Caf\xE9 \x80</STMTTRN></STMTRS></OFX>"), "Caf\u00e9 \u20ac"},
-        {"utf16.qbo", Utf16LeWithMark(u"<OFX><STMTRS><STMTTRN><NAME>\u00e9\u4e2d</STMTTRN></STMTRS>"), "\u00e9\u4e2d"},
+        {"ansi.ofx", QByteArray("<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>Caf\xE9 \x80</STMTTRN></STMTRS></OFX>"), "Caf\u00e9 \u20ac"},
+        {"utf16.qbo", Utf16LeWithMark(u"<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>\u00e9\u4e2d</STMTTRN></STMTRS>"), "\u00e9\u4e2d"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -185,3 +185,26 @@ TEST_F(QifFileTextTest, StreamedChunksAreWholeLinesOfTheSameText)
     EXPECT_TRUE(none.result);
     EXPECT_TRUE(none.pieces.isEmpty());
 }
+
+TEST_F(QifFileTextTest, TheFirstRecordKeepsItsDateLineWhateverItsDate)
+{
+    // The writer reuses the last date line between records; no date may count as "already
+    // written" before the first record, -1.0 (29 December 1899) included.
+    auto *account = new TParsedAccount(QStringLiteral("f.qif"));
+    const TDateTime dates[] = {-1.0, 0.0, EncodeDate(2024, 1, 31)};
+    for (const TDateTime d : dates) {
+        auto *T = new TParsedTransaction(account);
+        T->SetDate(d);
+        T->SetAmount(-1);
+        SCOPED_TRACE(testing::Message() << "date " << d);
+        const QStringList lines = QIFFileLines({T}, 5, false, 2, 6, false);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.at(0), QStringLiteral("!Type:Bank"));
+        EXPECT_TRUE(lines.at(1).startsWith(QLatin1Char('D'))) << lines.join(QLatin1Char('|')).toStdString();
+        delete T;
+    }
+    TQIFParser::SetDateFormat(QStringLiteral("MM/DD/YYYY"));
+    auto *T = new TParsedTransaction(account);
+    T->SetDate(-1.0);
+    EXPECT_EQ(QIFFileLines({T}, 5, false, 2, 6, false).value(1), QStringLiteral("D12/29/1899"));
+}

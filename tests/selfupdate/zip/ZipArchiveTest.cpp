@@ -363,6 +363,7 @@ TEST(ZipArchiveTest, FileStreamModes)
     EXPECT_TRUE(TWFileStream(path, FileMode::OpenReadWrite).isWritable());
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, 3); }), QStringLiteral("Cannot open file ") + path);
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, 0x50); }), QStringLiteral("Cannot open file ") + path);
+    EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, FileMode::Create); }), QStringLiteral("Cannot create file ") + path);
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(dir.filePath(QStringLiteral("none")), FileMode::OpenWrite); }),
               QStringLiteral("Cannot open file ") + dir.filePath(QStringLiteral("none")));
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Administrator rights: whether this process has them, and how to start a program with them.
+// On Windows "elevated" is the process token's elevation flag and an elevated start is the
+// "runas" verb. Elsewhere "elevated" means running as root, and a program is started elevated
+// through pkexec only when the folder it must write cannot be written without it.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Elevation {
+
+bool IsProcessElevated();
+// Whether this process may write into folder without being elevated (never on Windows, where
+// the program lives in a protected folder).
+bool MayWriteWithoutElevation(const QString &folder);
+// Elevated, or not needing it to write into folder.
+bool MayWriteInto(const QString &folder);
+
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+// How to start program with arguments (each one argument, blanks and all) elevated, so that it
+// can write into targetFolder.
+Command ElevatedStartCommand(const QString &program, const QStringList &arguments, const QString &targetFolder);
+
+// Tests: pretend this process is (true) or is not (false) elevated, on a system where no folder
+// of the program can be written without elevation; std::nullopt asks the system again.
+void SetOverride(std::optional<bool> state);
+
+} // namespace Elevation

@@ -1,0 +1,71 @@
+#pragma once
+// Shared pieces of the self-update tests: recorded waits and program end, recording services,
+// a temporary folder that stands in for the system's temporary folder, and file helpers.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/services/RecordingServices.h"
+#include "app/services/UpdatePromptsRoute.h"
+#include "platform/Elevation.h"
+#include "selfupdate/SelfUpdater.h"
+#include "selfupdate/UpdatePrompts.h"
+
+class SelfUpdateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedTmp = qgetenv("TMPDIR");
+        tempFolder = dir.filePath(QStringLiteral("temp folder"));
+        QDir().mkpath(tempFolder);
+        qputenv("TMPDIR", QFile::encodeName(tempFolder));
+        TSelfUpdater::SetSleepFunction([this](int ms) {
+            sleeps.append(ms);
+            if (onSleep)
+                onSleep(int(sleeps.size()));
+        });
+        TSelfUpdater::SetTerminateFunction([this] { ++terminateRequests; });
+        previousServices = AppServices::setCurrent(&services);
+        RouteUpdatePromptsThroughServices();
+        UpdateDownloadActive = false;
+    }
+    void TearDown() override
+    {
+        SetUpdatePrompts({});
+        AppServices::setCurrent(previousServices);
+        TSelfUpdater::SetSleepFunction({});
+        TSelfUpdater::SetTerminateFunction({});
+        Elevation::SetOverride(std::nullopt);
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QList<RecordingServices::Call> launches() const { return services.callsOf(RecordingServices::CallKind::LaunchProgram); }
+
+    QTemporaryDir dir;
+    QString tempFolder; // what the system's temporary folder is during the test
+    QByteArray savedTmp;
+    QList<int> sleeps;
+    std::function<void(int count)> onSleep;
+    int terminateRequests = 0;
+    RecordingServices services;
+    AppServices *previousServices = nullptr;
+};

@@ -1,0 +1,662 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include "app/application/ApplicationObject.h"
+#include "app/update/CheckForUpdates.h"
+#include "core/dates/Clock.h"
+#include "localization/Translator.h"
+#include "selfupdate/SelfUpdater.h"
+#include "selfupdate/windows/SelfUpdateWindow.h"
+#include "selfupdate/windows/UpdateCheckWindow.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/selfupdate/SelfUpdateTestSupport.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
+
+using ZipFixture::Archive;
+
+namespace {
+
+// A small program with a body that does not compress, so that the archive comes in many chunks.
+QByteArray NewProgram()
+{
+    QByteArray program = "#!/bin/sh\necho new version\nexit 0\n";
+    quint32 x = 7;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        program.append(char(x >> 24));
+    }
+    return program;
+}
+
+QByteArray UpdateArchive()
+{
+    Archive a;
+    a.add("readme.txt", "Corvatel update", 8).add("Corvatel.exe", NewProgram(), 8);
+    return a.bytes();
+}
+
+// Launching is refused.
+class RefusingServices : public RecordingServices
+{
+public:
+    bool launchProgram(const QString &program, const QStringList &arguments, const QString &workingFolder) override
+    {
+        RecordingServices::launchProgram(program, arguments, workingFolder);
+        return false;
+    }
+};
+
+LocalHttpServer::Answer Redirect(const QByteArray &location)
+{
+    LocalHttpServer::Answer answer;
+    answer.status = 302;
+    answer.extraHeaders = "Location: " + location + "\r\n";
+    return answer;
+}
+
+template <typename W>
+W *Child(QWidget *window, const char *name)
+{
+    W *widget = window->findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+} // namespace
+
+class SelfUpdaterTest : public SelfUpdateFixture
+{
+protected:
+    void SetUp() override
+    {
+        SelfUpdateFixture::SetUp();
+        savedApp = AppObject();
+        savedTimeout = TSelfUpdater::CheckTimeoutMs;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !pendingAction)
+                return;
+            driver.stop();
+            auto action = std::move(pendingAction);
+            pendingAction = nullptr;
+            action(modal);
+        });
+    }
+    void TearDown() override
+    {
+        driver.stop();
+        AppObject() = savedApp;
+        TSelfUpdater::CheckTimeoutMs = savedTimeout;
+        TfmSelfUpdate::ResetTexts();
+        SelfUpdateFixture::TearDown();
+    }
+
+    // Runs action on the next window shown modally.
+    void whenModal(std::function<void(QWidget *)> action)
+    {
+        pendingAction = std::move(action);
+        driver.start();
+    }
+    // The offer is read and declined with "Later"; its texts are kept.
+    void declineOffer()
+    {
+        offeredVersion.clear();
+        offeredDescription.clear();
+        whenModal([this](QWidget *w) {
+            offeredVersion = Child<QLabel>(w, "laVersion")->text();
+            offeredDescription = Child<QPlainTextEdit>(w, "meDescription")->toPlainText();
+            QTest::mouseClick(Child<QPushButton>(w, "btLater"), Qt::LeftButton);
+        });
+    }
+    // The offer is accepted with "Update Now"; the progress seen is kept.
+    void acceptOffer()
+    {
+        whenModal([this](QWidget *w) {
+            offeredVersion = Child<QLabel>(w, "laVersion")->text();
+            QTest::mouseClick(Child<QPushButton>(w, "btUpdate"), Qt::LeftButton);
+        });
+    }
+    int check(const QString &localVersion, const QString &path = QStringLiteral("/info.txt"))
+    {
+        TSelfUpdater updater;
+        return updater.DoUpdate(localVersion, server.url(path), server.url(QStringLiteral("/Corvatel.zip")),
+                                {QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")},
+                                QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid/download"));
+    }
+
+    struct Attempt {
+        bool result = false;
+        QList<int> progress;
+        int failures = 0;
+    };
+    Attempt proceed(TSelfUpdater &updater, std::function<bool(int reports)> cancel = nullptr)
+    {
+        Attempt a;
+        a.result = updater.Proceed([&a](int p) { a.progress.append(p); },
+                                   [&a, cancel] { return cancel && cancel(int(a.progress.size())); },
+                                   [&a] { ++a.failures; });
+        return a;
+    }
+    TSelfUpdater updaterFor(const QString &path)
+    {
+        TSelfUpdater updater;
+        updater.FSetupName = QStringLiteral("Corvatel.zip");
+        updater.FSetupURL = server.url(path);
+        updater.FParameters = {QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")};
+        return updater;
+    }
+    // The application object of version 3.3.0.0 asks the loopback server.
+    void PointAppObjectAtServer()
+    {
+        AppObject().Version = QStringLiteral("3.3.0.0");
+        AppObject().VersionURL = server.url(QStringLiteral("/info.txt"));
+        AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
+        AppObject().DownloadWebURL = QStringLiteral("https://example.invalid/download");
+        AppObject().SetupFileName = QStringLiteral("Corvatel.zip");
+    }
+    QString archivePath() const { return tempFolder + QStringLiteral("/Corvatel.zip"); }
+    QString exePath() const { return tempFolder + QStringLiteral("/Corvatel.exe"); }
+
+    LocalHttpServer server{404, "not found"}; // paths without a prepared answer
+    QTimer driver;
+    std::function<void(QWidget *)> pendingAction;
+    QString offeredVersion, offeredDescription;
+    TMyApp savedApp;
+    int savedTimeout = 0;
+};
+
+TEST_F(SelfUpdaterTest, VersionsCompareByNumbersAndPercentagesRoundHalvesToEven)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        int sign;
+    } versions[] = {
+        {"3.4.0.0", "3.3.0.0", 1},   {"3.3.0.0", "3.4.0.0", -1}, {"3.10.0.0", "3.9.0.0", 1},
+        {"3.3.0.0", "3.3.0.0-tag", 0}, {"3.3.0.1", "3.3.0.0-tag", 1}, {" 3.4.0.0 ", "3.4.0.0", 0},
+        {"3.4", "3.4.0.0", 0},       {"4", "3.99.99.99", 1},      {"abc", "0", 0},
+    };
+    for (const auto &v : versions) {
+        const int c = CompareVersions(QString::fromLatin1(v.a), QString::fromLatin1(v.b));
+        EXPECT_EQ((c > 0) - (c < 0), v.sign) << v.a << " vs " << v.b;
+    }
+
+    const struct {
+        qint64 count;
+        qint32 length;
+        int percent;
+    } progress[] = {{333, 1000, 33}, {1000, 1000, 100}, {1, 200, 0}, {3, 200, 2}, {5, 200, 2}, {0, 1000, 0},
+                    {10, -1, 100}, {10, 0, 100}, {1200, 1000, 100}};
+    for (const auto &p : progress)
+        EXPECT_EQ(TSelfUpdater::DownloadPercent(p.count, p.length), p.percent) << p.count << "/" << p.length;
+
+    EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("3.3.0.0")), QStringLiteral("3"));
+    EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("3")), QStringLiteral("0"));
+    EXPECT_EQ(TSelfUpdater::CheckTimeoutMs, 15000);
+}
+
+TEST_F(SelfUpdaterTest, TheInformationFileDecidesWhetherAnOfferIsShown)
+{
+    const struct {
+        const char *label;
+        QByteArray body;
+        const char *local;
+        int result;              // with the offer declined by "Later"
+        const char *offered;     // the offer's label, "" when none
+    } cases[] = {
+        {"newer", "version=3.4.0.0\r\ndescription=Faster loading", "3.3.0.0", 3, "New version 3.4.0.0 is available!"},
+        {"same", "version=3.4.0.0\r\n", "3.4.0.0", 0, ""},
+        {"older", "version=3.4.0.0\n", "3.5.0.0", 0, ""},
+        {"numeric parts", "version=3.10.0.0", "3.9.0.0", 3, "New version 3.10.0.0 is available!"},
+        {"name in other case", "Version=3.4.0.0", "3.3.0.0", 3, "New version 3.4.0.0 is available!"},
+        {"blank in the name", "version = 3.4.0.0", "3.3.0.0", 0, ""},
+        {"trailing blank kept", "version=3.4.0.0 ", "3.3.0.0", 3, "New version 3.4.0.0  is available!"},
+        {"byte-order mark", "\xEF\xBB\xBFversion=3.4.0.0", "3.3.0.0", 0, ""},
+        {"first line counts", "version=3.4.0.0\rversion=9.0.0.0", "3.3.0.0", 3, "New version 3.4.0.0 is available!"},
+        {"tag on the local version", "version=3.3.0.0", "3.3.0.0-tag", 0, ""},
+        {"no version", "description=nothing", "3.3.0.0", 0, ""},
+        {"empty file", "", "3.3.0.0", 0, ""},
+    };
+    for (const auto &c : cases) {
+        server.setAnswer(QStringLiteral("/info.txt"), 200, c.body);
+        declineOffer();
+        EXPECT_EQ(check(QString::fromLatin1(c.local)), c.result) << c.label;
+        driver.stop();
+        pendingAction = nullptr;
+        EXPECT_EQ(offeredVersion, QString::fromLatin1(c.offered)) << c.label;
+    }
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Caf\xE9 and more");
+    declineOffer();
+    check(QStringLiteral("3.3.0.0"));
+    EXPECT_EQ(offeredDescription, QString::fromUtf8("Caf\xC3\xA9 and more")); // ANSI text
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+    EXPECT_TRUE(launches().isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, AnUnreachableInformationFileEndsTheCheckQuietly)
+{
+    server.setAnswer(QStringLiteral("/moved"), Redirect("/info.txt"));
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=9.9.9.9");
+    server.setAnswer(QStringLiteral("/broken"), 500, "version=9.9.9.9");
+    LocalHttpServer::Answer silent;
+    silent.silent = true;
+    server.setAnswer(QStringLiteral("/silent"), silent);
+    TSelfUpdater::CheckTimeoutMs = 300;
+    for (const char *path : {"/moved", "/missing", "/broken", "/silent"})
+        EXPECT_EQ(check(QStringLiteral("1.0.0.0"), QString::fromLatin1(path)), UpdateResult::NothingDone) << path;
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 0); // the redirect was not followed
+
+    // Nobody listening.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    TSelfUpdater updater;
+    EXPECT_EQ(updater.DoUpdate(QStringLiteral("1.0"), QStringLiteral("http://127.0.0.1:%1/info.txt").arg(port), QString(), {},
+                               QStringLiteral("Corvatel.zip"), QString()),
+              UpdateResult::NothingDone);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
+{
+    const QByteArray zip = UpdateArchive();
+    LocalHttpServer::Answer slow; // about half a second, so that progress is reported on the way
+    slow.body = zip;
+    slow.chunkSize = 1000;
+    slow.chunkDelayMs = 25;
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    writeFile(archivePath(), "an earlier archive");
+
+    TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(updater);
+    EXPECT_TRUE(a.result);
+    EXPECT_EQ(a.failures, 0);
+    ASSERT_FALSE(a.progress.isEmpty());
+    EXPECT_EQ(a.progress.last(), 100);
+    EXPECT_LT(a.progress.first(), 100) << QDebug::toString(a.progress).toStdString();
+    EXPECT_TRUE(std::is_sorted(a.progress.begin(), a.progress.end()));
+    EXPECT_EQ(readFile(archivePath()), zip); // kept after the extraction
+    EXPECT_EQ(readFile(exePath()), NewProgram());
+    EXPECT_TRUE(QFileInfo(exePath()).isExecutable());
+    ASSERT_EQ(launches().size(), 1);
+    EXPECT_EQ(launches().at(0).text, exePath());
+    EXPECT_EQ(launches().at(0).arguments, QStringList({QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")}));
+    EXPECT_EQ(terminateRequests, 1);
+
+    // Another attempt replaces the archive and downloads again; without an announced length
+    // every report says 100 %.
+    slow.announceLength = false;
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    Attempt again = proceed(updater);
+    EXPECT_TRUE(again.result);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 2);
+    EXPECT_FALSE(again.progress.isEmpty());
+    EXPECT_EQ(again.progress.count(100), again.progress.size());
+
+    // Not elevated and not allowed to write the program's folder: the start goes through pkexec.
+    services.clear();
+    Elevation::SetOverride(false);
+    EXPECT_TRUE(proceed(updater).result);
+    ASSERT_EQ(launches().size(), 1);
+    EXPECT_EQ(launches().at(0).text, QStringLiteral("pkexec"));
+    EXPECT_EQ(launches().at(0).arguments.first(), exePath());
+}
+
+TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
+{
+    server.setAnswer(QStringLiteral("/missing.zip"), 404, "not here");
+    server.setAnswer(QStringLiteral("/error.zip"), 500, UpdateArchive());
+    server.setAnswer(QStringLiteral("/moved.zip"), Redirect("/Corvatel.zip"));
+    server.setAnswer(QStringLiteral("/noexe.zip"), 200, Archive().add("other.exe", "x", 8).bytes());
+    server.setAnswer(QStringLiteral("/garbage.zip"), 200, QByteArray(3000, 'g'));
+    for (const char *path : {"/missing.zip", "/error.zip", "/moved.zip", "/noexe.zip", "/garbage.zip"}) {
+        TSelfUpdater updater = updaterFor(QString::fromLatin1(path));
+        Attempt a = proceed(updater);
+        EXPECT_FALSE(a.result) << path;
+        EXPECT_EQ(a.failures, 1) << path;
+        const bool downloaded = QByteArray(path) == "/noexe.zip" || QByteArray(path) == "/garbage.zip";
+        EXPECT_EQ(QFile::exists(archivePath()), downloaded) << path;
+        EXPECT_FALSE(QFile::exists(exePath())) << path;
+    }
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 0);
+    EXPECT_TRUE(launches().isEmpty());
+    EXPECT_EQ(terminateRequests, 0);
+
+    // An earlier archive that cannot be deleted (a folder stands in its place): no request.
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    QFile::remove(archivePath());
+    QDir().mkpath(archivePath() + QStringLiteral("/locked"));
+    TSelfUpdater blocked = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(blocked);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 0);
+    QDir(archivePath()).removeRecursively();
+
+    // An archive that cannot be created counts as a failed download.
+    TSelfUpdater uncreatable = updaterFor(QStringLiteral("/Corvatel.zip"));
+    uncreatable.FSetupName = QStringLiteral("no such folder/Corvatel.zip");
+    a = proceed(uncreatable);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+
+    // The new program cannot be started: a failure, and this program keeps running.
+    RefusingServices refusing;
+    ScopedAppServices scoped(&refusing);
+    TSelfUpdater refused = updaterFor(QStringLiteral("/Corvatel.zip"));
+    a = proceed(refused);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_EQ(refusing.callsOf(RecordingServices::CallKind::LaunchProgram).size(), 1);
+    EXPECT_EQ(terminateRequests, 0);
+}
+
+TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
+{
+    LocalHttpServer::Answer slow;
+    slow.body = UpdateArchive();
+    slow.chunkSize = 500;
+    slow.chunkDelayMs = 20;
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(updater, [](int reports) { return reports >= 3; });
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_EQ(a.progress.size(), 3);
+    EXPECT_LT(a.progress.last(), 100);
+    EXPECT_FALSE(UpdateDownloadActive);
+    EXPECT_FALSE(QFile::exists(archivePath()));
+    EXPECT_TRUE(launches().isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, TheOfferWindowClosesWithTheRightResult)
+{
+    const auto neverRuns = [](const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &) {
+        ADD_FAILURE() << "the update ran";
+        return false;
+    };
+    // Escape, "Later" and the close box decline.
+    const std::function<void(QWidget *)> declines[] = {
+        [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); },
+        [](QWidget *w) { QTest::mouseClick(Child<QPushButton>(w, "btLater"), Qt::LeftButton); },
+        [](QWidget *w) { w->close(); },
+    };
+    for (const auto &decline : declines) {
+        whenModal(decline);
+        EXPECT_EQ(TfmSelfUpdate::ShowUpdate(QStringLiteral("3.4"), QString(), neverRuns, QString(), QString(), false), 2);
+    }
+
+    // "Later" during the download: the window stays open until the download has ended, then
+    // closes with the failure result.
+    bool visibleAfterCancel = false;
+    const auto downloading = [&](const TUpdateProgressProc &progress, const TUpdateCancelProc &cancel,
+                                 const TUpdateFailureProc &failure) {
+        QWidget *w = QApplication::activeModalWidget();
+        EXPECT_FALSE(Child<QPushButton>(w, "btUpdate")->isEnabled());
+        for (int i = 0; i <= 100; i += 10) {
+            progress(i);
+            EXPECT_TRUE(Child<QProgressBar>(w, "ProgressBar1")->isVisible());
+            EXPECT_EQ(Child<QProgressBar>(w, "ProgressBar1")->value(), i);
+            if (i == 30)
+                QTest::mouseClick(Child<QPushButton>(w, "btLater"), Qt::LeftButton);
+            if (cancel()) {
+                visibleAfterCancel = w->isVisible();
+                failure();
+                return false;
+            }
+        }
+        return true;
+    };
+    whenModal([](QWidget *w) {
+        EXPECT_TRUE(Child<QProgressBar>(w, "ProgressBar1")->isHidden());
+        QTest::mouseClick(Child<QPushButton>(w, "btUpdate"), Qt::LeftButton);
+    });
+    EXPECT_EQ(TfmSelfUpdate::ShowUpdate(QStringLiteral("3.4"), QString(), downloading, QString(), QString(), false), 3);
+    EXPECT_TRUE(visibleAfterCancel);
+
+    // Started: 1. As an upgrade offer the answer is always 2.
+    const auto starts = [](const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &) { return true; };
+    whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); });
+    EXPECT_EQ(TfmSelfUpdate::ShowUpdate(QStringLiteral("3.4"), QString(), starts, QString(), QString(), false), 1);
+    QString upgradeButton, upgradeText;
+    whenModal([&](QWidget *w) {
+        upgradeButton = Child<QPushButton>(w, "btUpdate")->text();
+        upgradeText = Child<QPlainTextEdit>(w, "meDescription")->toPlainText();
+        QTest::mouseClick(Child<QPushButton>(w, "btUpdate"), Qt::LeftButton);
+    });
+    EXPECT_EQ(TfmSelfUpdate::ShowUpdate(QStringLiteral("4.0"), QStringLiteral("Major"), starts, QString(), QString(), true), 2);
+    EXPECT_EQ(upgradeButton, QStringLiteral("Learn more"));
+    EXPECT_EQ(upgradeText, QStringLiteral("Major\nThis is the major version upgrade. Please click the link below to upgrade"));
+}
+
+TEST_F(SelfUpdaterTest, TheOfferShowsItsTextsAndLink)
+{
+    TfmSelfUpdate window;
+    window.Prepare(QStringLiteral("3.4.0.0"), QStringLiteral("Line one\nLine two\r\nLine three"), nullptr,
+                   QStringLiteral("Download page"), QStringLiteral("https://example.invalid/download"), false);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Auto Update"));
+    EXPECT_EQ(Child<QPlainTextEdit>(&window, "meDescription")->document()->blockCount(), 3);
+    EXPECT_TRUE(Child<QPlainTextEdit>(&window, "meDescription")->isReadOnly());
+    EXPECT_TRUE(Child<QPushButton>(&window, "btUpdate")->isDefault());
+    QLabel *www = Child<QLabel>(&window, "www");
+    EXPECT_EQ(www->text(), QStringLiteral("Download page"));
+    EXPECT_TRUE(www->toolTip().isEmpty());
+
+    window.show();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(www, &enter);
+    EXPECT_TRUE(www->font().bold());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(www, &leave);
+    EXPECT_FALSE(www->font().bold());
+    EXPECT_TRUE(www->font().underline());
+    QTest::mouseClick(www, Qt::LeftButton);
+    EXPECT_EQ(services.openedTargets(), QStringList{QStringLiteral("https://example.invalid/download")});
+
+    // Without an address the link's text is opened.
+    window.Prepare(QStringLiteral("3.4.0.0"), QString(), nullptr, QStringLiteral("https://example.invalid/text"), QString(), false);
+    QTest::mouseClick(www, Qt::LeftButton);
+    EXPECT_EQ(services.openedTargets().last(), QStringLiteral("https://example.invalid/text"));
+
+    // The major-version offer's operation opens the upgrade page.
+    TSelfUpdater updater;
+    updater.FUpgradeURL = QStringLiteral("https://example.invalid/upgrade");
+    updater.FUpgradeParameters = QStringLiteral("?from=3");
+    EXPECT_TRUE(updater.LearnMore({}, {}, {}));
+    EXPECT_EQ(services.openedTargets().last(), QStringLiteral("https://example.invalid/upgrade?from=3"));
+
+    // Only the first "%s" of the version message is filled; other "%" codes stay as they are.
+    EXPECT_EQ(FormatVersionMessage(QStringLiteral("%d: %s %s 100%"), QStringLiteral("3.4")), QStringLiteral("%d: 3.4 %s 100%"));
+    EXPECT_EQ(FormatVersionMessage(QStringLiteral("No code"), QStringLiteral("3.4")), QStringLiteral("No code"));
+}
+
+TEST_F(SelfUpdaterTest, ACatalogTranslatesTheOfferInTheSameShowing)
+{
+    ResetTranslator();
+    SetTranslatorAppName(QStringLiteral("Corvatel"));
+    writeFile(dir.filePath(QStringLiteral("xx.lng")),
+              "[TfmSelfUpdate]\n31001=Aktualisierung\n31002=Neue Version %s ist da! %d%\n31004=Jetzt\n31005=Sp\xC3\xA4ter\n"
+              "31006=Aktuell\n31007=Nicht verf\xC3\xBCgbar\n[TfmUpdateCheck]\n64005=Pr\xC3\xBC" "fen\n");
+    AddTranslationPath(dir.path() + QLatin1Char('/'))->SetLanguage(QStringLiteral("xx"));
+    {
+        TfmSelfUpdate window;
+        window.Prepare(QStringLiteral("3.4.0.0"), QString(), nullptr, QString(), QString(), false);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Aktualisierung"));
+        EXPECT_EQ(Child<QLabel>(&window, "laVersion")->text(), QStringLiteral("Neue Version 3.4.0.0 ist da! %d%"));
+        EXPECT_EQ(Child<QPushButton>(&window, "btUpdate")->text(), QStringLiteral("Jetzt"));
+        EXPECT_EQ(Child<QPushButton>(&window, "btLater")->text(), QString::fromUtf8("Sp\xC3\xA4ter"));
+        EXPECT_EQ(TfmSelfUpdate::FirstResultText(), QStringLiteral("Aktuell"));
+        TfmUpdateCheck question;
+        EXPECT_EQ(Child<QPushButton>(&question, "btCheck")->text(), QString::fromUtf8("Pr\xC3\xBC" "fen"));
+    }
+    EXPECT_TRUE(TranslatorInstance()->TranslatedForms().isEmpty());
+    ResetTranslator();
+}
+
+TEST_F(SelfUpdaterTest, TheQuestionDialogReturnsItsSettings)
+{
+    TUpdateSettings settings{true, true};
+    whenModal([](QWidget *w) {
+        Child<QCheckBox>(w, "ckDoChecks")->setChecked(false);
+        Child<QCheckBox>(w, "ckDoQuietly")->setChecked(false);
+        QTest::mouseClick(Child<QPushButton>(w, "btClose"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(TfmUpdateCheck::CheckForUpdate(settings));
+    EXPECT_FALSE(settings.DoChecks);
+    EXPECT_FALSE(settings.DoQuietly);
+
+    whenModal([](QWidget *w) {
+        Child<QCheckBox>(w, "ckDoQuietly")->setChecked(true);
+        w->close(); // the close box: settings unchanged
+    });
+    EXPECT_FALSE(TfmUpdateCheck::CheckForUpdate(settings));
+    EXPECT_FALSE(settings.DoQuietly);
+
+    whenModal([](QWidget *w) {
+        Child<QCheckBox>(w, "ckDoChecks")->setChecked(true);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TfmUpdateCheck::CheckForUpdate(settings));
+    EXPECT_TRUE(settings.DoChecks);
+}
+
+TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
+{
+    PointAppObjectAtServer();
+
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.3.0.0");
+    CheckForUpdatesNow(false);
+    EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("The application is up to date")});
+    EXPECT_EQ(services.callsOf(RecordingServices::CallKind::MessageBox).at(0).flags, 64);
+    CheckForUpdatesNow(true);
+    EXPECT_EQ(services.messageTexts().size(), 1);
+
+    services.clear();
+    server.setAnswer(QStringLiteral("/info.txt"), 404, "");
+    CheckForUpdatesNow(false);
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+
+    // Offered, and the download fails: the window closes with the failure, then the message.
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 500, "");
+    acceptOffer();
+    CheckForUpdatesNow(false);
+    EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("Updates are not available at this moment")});
+
+    // Declined: nothing.
+    services.clear();
+    declineOffer();
+    CheckForUpdatesNow(false);
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
+{
+    // The installed program: a small executable in a folder with a blank in its name.
+    const QString installed = dir.filePath(QStringLiteral("My Apps/corvatel"));
+    QDir().mkpath(QFileInfo(installed).absolutePath());
+    writeFile(installed, "#!/bin/sh\necho old version\n");
+    QFile::setPermissions(installed, QFile::permissions(installed) | QFileDevice::ExeOwner);
+
+    PointAppObjectAtServer();
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
+    LocalHttpServer::Answer archive;
+    archive.body = UpdateArchive();
+    archive.chunkSize = 2000;
+    archive.chunkDelayMs = 2;
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), archive);
+
+    // Check, offer, download with progress, extraction, elevated start, end of this program.
+    QList<int> shownProgress;
+    whenModal([&](QWidget *w) {
+        auto *bar = Child<QProgressBar>(w, "ProgressBar1");
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { shownProgress.append(v); });
+        QTest::mouseClick(Child<QPushButton>(w, "btUpdate"), Qt::LeftButton);
+    });
+    CheckForUpdatesNow(false);
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+    EXPECT_EQ(terminateRequests, 1);
+    ASSERT_FALSE(shownProgress.isEmpty());
+    EXPECT_EQ(shownProgress.last(), 100);
+    ASSERT_EQ(launches().size(), 1);
+    const RecordingServices::Call start = launches().at(0);
+    EXPECT_EQ(start.text, exePath());
+    EXPECT_EQ(start.arguments, QStringList({QStringLiteral("setup"), QCoreApplication::applicationFilePath()}));
+
+    // The new program's replacement step, pointed at the installed copy.
+    services.clear();
+    EXPECT_EQ(RunReplacementStep({start.arguments.at(0), installed}, start.text), ReplacementStep::Done);
+    EXPECT_EQ(readFile(installed), NewProgram());
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    EXPECT_EQ(readFile(installed + QStringLiteral("_previous.exe")), QByteArray("#!/bin/sh\necho old version\n"));
+    ASSERT_EQ(launches().size(), 1);
+    EXPECT_EQ(launches().at(0).text, installed);
+    EXPECT_TRUE(launches().at(0).arguments.isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
+{
+    Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
+    const int today = int(EncodeDate(2024, 6, 15));
+    // A store in memory that counts its flushes.
+    struct MemoryStore : TUpdateStorage {
+        QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
+        bool ReadBoolean(const QString &key, bool defaultValue) const override
+        {
+            return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
+        }
+        void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
+        void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+        void Flush() override { ++flushes; }
+        QHash<QString, QString> values;
+        int flushes = 0;
+    } storage;
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
+    const auto run = [&](bool silent, bool atstart) {
+        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
+                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
+                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
+    };
+
+    // Checked five days ago: a silent check is not due.
+    storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 5));
+    run(true, true);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 0);
+
+    // Due, at start, quietly: no question, no message, the day is kept.
+    storage.WriteString(QStringLiteral("lastupdate"), QStringLiteral("not a number"));
+    storage.WriteBoolean(QStringLiteral("checkupdatesquietly"), true);
+    run(true, true);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 1);
+    EXPECT_TRUE(services.messageTexts().isEmpty());
+    EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(today));
+    EXPECT_EQ(storage.flushes, 1);
+
+    // From the user: the question comes first; "Close" stores the boxes and the day, no check.
+    storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 40));
+    whenModal([](QWidget *w) {
+        Child<QCheckBox>(w, "ckDoQuietly")->setChecked(false);
+        QTest::mouseClick(Child<QPushButton>(w, "btClose"), Qt::LeftButton);
+    });
+    run(false, false);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 1);
+    EXPECT_FALSE(storage.ReadBoolean(QStringLiteral("checkupdatesquietly"), true));
+    EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(today));
+
+    // "Check": the check runs and its result is shown.
+    whenModal([](QWidget *w) { QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton); });
+    run(false, false);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 2);
+    EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("The application is up to date")});
+    Clock::Reset();
+}
