@@ -230,8 +230,8 @@ void TParsedTransaction::SetRare(int TRareFields::*field, int value)
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
 void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
 void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
-void TParsedTransaction::SetSettleDate(double value) { SetRare(&TRareFields::SettleDate, value); }
-void TParsedTransaction::SetTradeDate(double value) { SetRare(&TRareFields::TradeDate, value); }
+void TParsedTransaction::SetSettleDate(double value) { FSettleDate = value; Touch(); }
+void TParsedTransaction::SetTradeDate(double value) { FTradeDate = value; Touch(); }
 void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value; Touch(); }
 void TParsedTransaction::SetTransactionType(int value) { SetRare(&TRareFields::TransactionType, value); }
 void TParsedTransaction::SetRate(double value) { SetRare(&TRareFields::Rate, value); }

@@ -104,9 +104,9 @@ public:
     void SetId(int value);
     const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
-    double SettleDate() const { return Rare().SettleDate; }
+    double SettleDate() const { return FSettleDate; }
     void SetSettleDate(double value);
-    double TradeDate() const { return Rare().TradeDate; }
+    double TradeDate() const { return FTradeDate; }
     void SetTradeDate(double value);
     double InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(double value);
@@ -312,8 +312,6 @@ private:
         double Fees = 0;
         double Markup = 0;
         double AmountTransferred = 0;
-        double SettleDate = 0;
-        double TradeDate = 0;
         int TransactionType = 0;
         int Category = 0;
         int AlreadyAdded = 0;
@@ -360,6 +358,10 @@ private:
 
     double FDate = 0;
     double FInitiatedDate = 0;
+    // Every OFX transaction has these two (the posting date when the statement gives none):
+    // kept here, they do not cost each one a block of rare fields.
+    double FSettleDate = 0;
+    double FTradeDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
