@@ -2,6 +2,7 @@
 
 #include "core/dates/Clock.h"
 #include "core/dates/DateMask.h"
+#include "core/dates/RegionalSettings.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/ofx/OFXReader.h"
 #include "core/text/FnvHash.h"
@@ -59,11 +60,11 @@ const QString &AmountMask()
     return mask;
 }
 
-// Amounts are written with a decimal point whatever the regional settings say: OFX readers
-// take the point.
+// Amounts take the user's decimal separator (OFX readers take a point or a comma).
 QString OFXAmount(double value)
 {
-    return FormatFloatMask(AmountMask(), value, QLatin1Char('.'), QLatin1Char(','));
+    const RegionalSettings &rs = RegionalSettings::current();
+    return FormatFloatMask(AmountMask(), value, rs.decimalSeparator, rs.thousandSeparator);
 }
 
 bool IsOFX(int index) { return W::OFXVersion == index; }

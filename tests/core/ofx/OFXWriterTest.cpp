@@ -14,6 +14,7 @@
 
 #include "core/dates/Clock.h"
 #include "core/dates/DateTimeValue.h"
+#include "core/dates/RegionalSettings.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/ofx/OFXReader.h"
 #include "core/ofx/OFXWriter.h"
@@ -538,6 +539,25 @@ TEST_F(OFXWriterStatementTest, BankStatementPassesLibofxAndReadsBack)
     ExpectReadBack(lines, {{DT(2024, 1, 3), 2500, QStringLiteral("Payroll ACME Sons")},
                            {DT(2024, 1, 5), -120.4, QStringLiteral("Cafe du Monde")},
                            {DT(2024, 1, 9), -0.99, QStringLiteral("Bank fee")}});
+}
+
+TEST_F(OFXWriterStatementTest, AmountsTakeTheUserDecimalSeparator)
+{
+    RegionalSettings comma = RegionalSettings::enUS();
+    comma.decimalSeparator = QLatin1Char(',');
+    comma.thousandSeparator = QLatin1Char('.');
+    RegionalSettings::set(comma);
+    TParsedAccount *A = Account(atcBank);
+    A->SetBalance(1234.5);
+    Transaction(A, DT(2024, 1, 3), -12.5, QStringLiteral("Shop"));
+    Transaction(A, DT(2024, 1, 4), 2000, QStringLiteral("Salary"));
+    const QStringList lines = WriteFile(A);
+    EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>-12,50"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>2000,00")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<BALAMT>1234,50")));
+    ExpectOfxdumpAccepts(lines, 2);
+    ExpectReadBack(lines, {{DT(2024, 1, 3), -12.5, QStringLiteral("Shop")},
+                           {DT(2024, 1, 4), 2000, QStringLiteral("Salary")}});
 }
 
 TEST_F(OFXWriterStatementTest, CreditCardStatementPassesLibofxAndReadsBack)
