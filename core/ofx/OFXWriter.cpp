@@ -473,15 +473,13 @@ void TOFXWriter::OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecu
         const TSecurity *security = LSecurities.Item(i);
         if (!security)
             continue;
-        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>");
-        AddOFXTag(OFXLines, S("<UNIQUEID>"), security->ID);
-        AddOFXTag(OFXLines, S("<UNIQUEIDTYPE>"), security->TypeID);
-        OFXLines << S("</SECID>");
-        AddOFXTag(OFXLines, S("<SECNAME>"), EscapeXMLText(Copy(security->Name, 1, 255)));
-        AddOFXTag(OFXLines, S("<TICKER>"), security->Ticker);
-        OFXLines << S("</SECINFO>");
-        AddOFXTag(OFXLines, S("<MFTYPE>"), S("OTHER"));
-        OFXLines << S("</MFINFO>");
+        // Plain lines: the required id and type stand even when empty, and no closing tags.
+        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>") << S("<UNIQUEID>") + security->ID
+                 << S("<UNIQUEIDTYPE>") + security->TypeID << S("</SECID>")
+                 << S("<SECNAME>") + EscapeXMLText(Copy(security->Name, 1, 255));
+        if (!security->Ticker.isEmpty())
+            OFXLines << S("<TICKER>") + security->Ticker;
+        OFXLines << S("</SECINFO>") << S("<MFTYPE>OTHER") << S("</MFINFO>");
     }
     OFXLines << S("</SECLIST>") << S("</SECLISTMSGSRSV1>");
 }

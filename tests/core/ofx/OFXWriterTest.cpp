@@ -446,6 +446,23 @@ TEST_F(OFXWriterTest, ListsHelpersAndHeader)
     EXPECT_FALSE(header.contains(QStringLiteral("<MESSAGE>OK")));
 }
 
+TEST_F(OFXWriterTest, SecurityListWritesPlainLines)
+{
+    TOFXWriter::SetCloseAllTags(true);
+    AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co"),
+                          QStringLiteral("AAPL"));
+    AddSecurityByName(QStringLiteral("Fund"), QString(), QString());
+    QStringList lines;
+    TOFXWriter::OFXSecurities(lines, SecurityList());
+    EXPECT_EQ(lines, QStringList({"<SECLISTMSGSRSV1>", "<SECLIST>",
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>1", "<UNIQUEIDTYPE>CUSIP",
+                                  "</SECID>", "<SECNAME>Apple &amp; Co", "<TICKER>AAPL", "</SECINFO>",
+                                  "<MFTYPE>OTHER", "</MFINFO>",
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>2", "<UNIQUEIDTYPE>", "</SECID>",
+                                  "<SECNAME>Fund", "</SECINFO>", "<MFTYPE>OTHER", "</MFINFO>",
+                                  "</SECLIST>", "</SECLISTMSGSRSV1>"}));
+}
+
 // --- whole statements ---
 
 struct Expected {
@@ -586,6 +603,7 @@ TEST_F(OFXWriterStatementTest, InvestmentStatementPassesLibofxAndReadsBack)
     Transaction(A, DT(2024, 3, 4), -12.34, QStringLiteral("Account fee"));
     AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co <Inc>"),
                           QStringLiteral("AAPL"));
+    AddSecurityByName(QStringLiteral("Cash Fund"), QString(), QString()); // a security without id type
     const QStringList lines = WriteFile(A);
     EXPECT_TRUE(lines.contains(QStringLiteral("<SECNAME>Apple &amp; Co &lt;Inc&gt;")));
     EXPECT_EQ(lines.count(QStringLiteral("<INVBANKTRAN>")), 2);
