@@ -229,14 +229,16 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
         OFXLines.append(S("<INVBANKTRAN>"));
     OFXLines.append(S("<STMTTRN>"));
 
+    // Whether it is a check is decided on the check number as the record holds it; the
+    // number written is the cleaned one.
+    bool isCheck = !T->CheckNum().isEmpty() && WrittenType(account) != atcCreditCard;
+    if (isCheck && !W::NonNumericChecks) {
+        int number = 0;
+        isCheck = TryStrToInt(T->CheckNum(), number) && number != 0;
+    }
     QString checkNum = WithoutMarkup(T->CheckNum());
     if (checkNum != T->CheckNum())
         T->SetCheckNum(checkNum);
-    bool isCheck = !checkNum.isEmpty() && WrittenType(account) != atcCreditCard;
-    if (isCheck && !W::NonNumericChecks) {
-        int number = 0;
-        isCheck = TryStrToInt(checkNum, number) && number != 0;
-    }
 
     QString trnType;
     if (amount > 0)

@@ -131,6 +131,9 @@ TEST_F(OFXWriterTest, TransactionTypeAndCheckNumber)
         {atcBank, -20, "1001", true, true, "DEBIT", "1001"},
         {atcBank, -20, "1234567890123456", true, false, "CHECK", "123456789012"},
         {atcSaving, -20, "<br>55", true, false, "CHECK", "55"},
+        // The check rule reads the number before "<br>", "<" and ">" are taken out of it.
+        {atcBank, -20, "<br>", true, false, "CHECK", "(none)"},
+        {atcBank, -20, "<55>", false, false, "DEBIT", "(none)"},
     };
     for (const auto &c : cases) {
         ResetCoreState();
