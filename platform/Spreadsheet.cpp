@@ -113,6 +113,8 @@ QString ElementText(QXmlStreamReader &xml)
 QStringList SharedStrings(const QByteArray &bytes)
 {
     QStringList strings;
+    if (bytes.isEmpty())
+        return strings; // a workbook without text cells (or with inline strings only) has no such part
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
