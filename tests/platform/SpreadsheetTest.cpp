@@ -123,13 +123,18 @@ TEST_F(SpreadsheetTest, DamagedXlsxIsRefused)
     }
     EXPECT_FALSE(book.OpenXlsxBytes(good.left(good.size() / 2)));
 
-    // Sheets that point outside themselves.
+    // Sheets that point outside themselves, and one whose cells lie so far apart that its rows
+    // would fill the memory with empty cells.
+    QByteArray farApart;
+    for (int r = 1; r <= 4000; ++r)
+        farApart += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r).toLatin1();
     const struct {
         QByteArray cells;
     } sheets[] = {{"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"},
                   {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"},
                   {"<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"},
                   {"<row r=\"1\"><c r=\"A1\"><v>1</v></row>"},
+                  {farApart},
                   {"<row r=\"1\"><c r=\"B1\"><v>7</v></c></row>"}};
     for (const auto &sheet : sheets) {
         QBuffer b;
