@@ -375,8 +375,11 @@ TEST_F(OFXWriterTest, DatesCarryTheLocalZoneInWholeHours)
     TOFXWriter::FillOFXVersions(versions);
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXPeachTree);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704"));
+    // No date is now in these versions too, never the calendar's day 0 (18991230).
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305"));
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXMSMoney99);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509"));
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305090807"));
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXDominioContabil);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509[-5]"));
 }
