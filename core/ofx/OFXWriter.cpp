@@ -415,7 +415,8 @@ void TOFXWriter::AddAccountHeader(QStringList &OFXLines, const TParsedAccount *A
     accountID.remove(QLatin1Char('-'));
     AddOFXTag(OFXLines, S("<ACCTID>"), accountID);
 
-    switch (ChosenTypeCode(A)) {
+    // By the type the blocks take: the raw default text only when even that names no type.
+    switch (type) {
     case atcUnknown: AddOFXTag(OFXLines, S("<ACCTTYPE>"), DefaultAccountType); break;
     case atcCreditCard:
     case atcInvestment: break;

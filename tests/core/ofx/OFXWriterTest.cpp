@@ -313,6 +313,22 @@ TEST_F(OFXWriterTest, AccountBlocksByType)
     TOFXWriter::AddAccountHeader(lines, unknown);
     EXPECT_EQ(lines.first(), QStringLiteral("<BANKMSGSRSV1>"));
     EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QStringLiteral("CREDITLINE"));
+    // The account type element follows the type the blocks take.
+    const struct {
+        const char *defaultType;
+        const char *blocks;
+        const char *acctType;
+    } defaults[] = {{"MONEYMRKT", "<BANKACCTFROM>", "MONEYMRKT"},
+                    {"Savings account", "<BANKACCTFROM>", "SAVINGS"},
+                    {"CREDITCARD", "<CCACCTFROM>", "(none)"},
+                    {"INVESTMENT", "<INVACCTFROM>", "(none)"}};
+    for (const auto &d : defaults) {
+        TOFXWriter::SetDefaultAccountType(QLatin1String(d.defaultType));
+        lines.clear();
+        TOFXWriter::AddAccountHeader(lines, unknown);
+        EXPECT_TRUE(lines.contains(QLatin1String(d.blocks))) << d.defaultType;
+        EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QLatin1String(d.acctType)) << d.defaultType;
+    }
 }
 
 TEST_F(OFXWriterTest, MessageSetAndStatementTakeTheChosenType)
