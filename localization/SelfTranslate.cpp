@@ -56,7 +56,13 @@ constexpr int HasValueRole = Qt::UserRole + 1;
 // The translation cell's last accepted text.
 constexpr int AcceptedRole = Qt::UserRole + 2;
 
-// A translation can never hold "[": the saved line would become a section header.
+// A translation can never hold "[" (the saved line would become a section header) nor a line break
+// (the rest of the text would become a line of its own).
+bool isRefusedTranslation(const QString &text)
+{
+    return text.contains(QLatin1Char('[')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
 class TranslationCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -65,7 +71,7 @@ public:
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\[]*")), line));
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\[\\r\\n]*")), line));
         return editor;
     }
 };
@@ -389,7 +395,7 @@ bool TfmSelfTranslate::listTranslationSetEditText(int row, const QString &text)
     QTableWidgetItem *value = ui->listTranslation->item(row, 1);
     if (!value)
         return false;
-    if (text.contains(QLatin1Char('['))) {
+    if (isRefusedTranslation(text)) {
         FFilling = true;
         value->setText(value->data(AcceptedRole).toString());
         FFilling = false;

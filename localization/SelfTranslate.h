@@ -67,7 +67,8 @@ public:
     void btSaveClick();
     void cbExistingLanguageLocaleChange();
     // A translation cell was edited (row, new text). A text holding "[" is refused: it would turn
-    // the saved line into a section header. Returns whether the text was taken.
+    // the saved line into a section header; so is one holding a line break, which would split the
+    // saved line in two. Returns whether the text was taken.
     bool listTranslationSetEditText(int row, const QString &text);
     void rbCreateNewTranslationClick();
     void rbEditExistingTranslationClick();

@@ -113,6 +113,8 @@ QString ElementText(QXmlStreamReader &xml)
 QStringList SharedStrings(const QByteArray &bytes)
 {
     QStringList strings;
+    if (bytes.isEmpty())
+        return strings; // a workbook without text cells (or with inline strings only) has no such part
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
@@ -228,6 +230,10 @@ bool TSpreadsheet::OpenXlsxBytes(const QByteArray &bytes)
         if (sheet.isEmpty())
             throw std::runtime_error("the active sheet is missing");
 
+        // Cells far apart (one in the last column of every row) would make rows of empty cells
+        // that no sheet of this size holds: the slots are bounded by the sheet's own size.
+        const qint64 slotLimit = qMin(qint64(sheet.size()) * 32 + (qint64(1) << 22), qint64(1) << 25);
+        qint64 cellSlots = 0;
         QXmlStreamReader xml(sheet);
         int rowIndex = -1;
         int columnIndex = -1;
@@ -266,6 +272,11 @@ bool TSpreadsheet::OpenXlsxBytes(const QByteArray &bytes)
             while (FRows.size() <= row)
                 FRows.append(QStringList());
             QStringList &cells = FRows[row];
+            if (cells.size() <= column) {
+                cellSlots += column + 1 - cells.size();
+                if (cellSlots > slotLimit)
+                    throw std::runtime_error("the sheet's cells lie too far apart");
+            }
             while (cells.size() <= column)
                 cells.append(QString());
             cells[column] = text;

@@ -36,6 +36,9 @@ QString ExtractUpdateExe(const QString &archive)
             return QString();
         std::unique_ptr<QIODevice> in = zip.OpenFile(entryName);
         qint64 remaining = zip.ZipEntries().GetUncompressedSize(entryName);
+        // A link in its place is replaced, never followed: the file is started elevated next.
+        if (QFileInfo(exe).isSymLink() && !QFile::remove(exe))
+            return QString();
         QSaveFile out(exe);
         created = true;
         if (!in || !out.open(QIODevice::WriteOnly))
@@ -53,7 +56,7 @@ QString ExtractUpdateExe(const QString &archive)
         if (quint32(crc) != entry->FCdFile.FCrc32)
             throw EZipError(QStringLiteral("CRC error"));
         in.reset();
-        if (!out.commit())
+        if (!out.commit() || QFileInfo(exe).isSymLink())
             throw EZipError(QStringLiteral("Cannot create file %1").arg(exe));
         QFile::setPermissions(exe, QFile::permissions(exe) | kExecutable);
     } catch (...) {

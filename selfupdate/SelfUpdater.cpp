@@ -173,7 +173,9 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
     };
 
     const QString target = QDir::tempPath() + QLatin1Char('/') + FSetupName; // the system's temporary folder
-    if (QFileInfo::exists(target) && !QFile::remove(target))
+    // A link in its place counts as a file there: it is removed, never followed.
+    const QFileInfo old(target);
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(target))
         return fail();
 
     bool downloaded = false;
@@ -203,8 +205,10 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
         const QByteArray rest = r->readAll();
         written = written && file.write(rest) == rest.size();
-        downloaded = ok && written && UpdateDownloadActive && file.commit();
+        downloaded = ok && written && UpdateDownloadActive && file.commit() && !QFileInfo(target).isSymLink();
     }
+    if (!downloaded && QFileInfo(target).isSymLink())
+        QFile::remove(target);
     // A failed download never reaches the target: the partial file is discarded with the QSaveFile.
     if (downloaded && QFileInfo::exists(target)) {
         const QString exe = ExtractUpdateExe(target);

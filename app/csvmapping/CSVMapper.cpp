@@ -317,16 +317,18 @@ bool TfmCSVMapper::DoCSVMapping(const QStringList &CSV, TCSVConfig &CSVConfig, Q
     dialog.CSVLines = CSV;
     dialog.conf = CSVConfig;
 
+    // The profile counts lines as the reader does, after the leading blank lines: so do the
+    // column lists and the preview.
+    QStringList preview = CSV;
+    RemoveLeadingEmptyLines(preview);
     QStringList header;
-    GetCSVColumnNames(CSV, header, CSVConfig);
+    GetCSVColumnNames(preview, header, CSVConfig);
 
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     dialog.ui->ScrollBox1->setUpdatesEnabled(false);
     dialog.BuildFieldRows(header, CSVConfig);
 
-    // The preview reads a copy: the reader drops leading blank lines from what it is given.
-    QStringList preview = CSV;
     ParseCSVStatement(
         preview, CSVConfig, nullptr, nullptr, [&dialog](const QStringList &h) { dialog.LoadPreviewHeader(h); },
         [&dialog](unsigned n, const QStringList &h, const QStringList &r, const TCSVConfig &c, const QString &l) {

@@ -130,8 +130,8 @@ void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator)
         if (p > S.size())
             return QChar();
         const QChar c = S.at(p - 1);
-        // A no-break space counts as a blank.
-        return c.unicode() == 0x00A0 ? QChar(QLatin1Char(' ')) : c;
+        // A no-break space counts as a blank, also as the one unit a misread UTF-8 pair became.
+        return c.unicode() == 0x00A0 || c.unicode() == 0xC2A0 ? QChar(QLatin1Char(' ')) : c;
     };
     auto appendField = [&Fields](const QString &field) {
         const QString f = CleanField(field);

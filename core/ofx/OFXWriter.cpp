@@ -2,6 +2,7 @@
 
 #include "core/dates/Clock.h"
 #include "core/dates/DateMask.h"
+#include "core/dates/RegionalSettings.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/ofx/OFXReader.h"
 #include "core/text/FnvHash.h"
@@ -59,11 +60,11 @@ const QString &AmountMask()
     return mask;
 }
 
-// Amounts are written with a decimal point whatever the regional settings say: OFX readers
-// take the point.
+// Amounts take the user's decimal separator (OFX readers take a point or a comma).
 QString OFXAmount(double value)
 {
-    return FormatFloatMask(AmountMask(), value, QLatin1Char('.'), QLatin1Char(','));
+    const RegionalSettings &rs = RegionalSettings::current();
+    return FormatFloatMask(AmountMask(), value, rs.decimalSeparator, rs.thousandSeparator);
 }
 
 bool IsOFX(int index) { return W::OFXVersion == index; }
@@ -228,14 +229,16 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
         OFXLines.append(S("<INVBANKTRAN>"));
     OFXLines.append(S("<STMTTRN>"));
 
+    // Whether it is a check is decided on the check number as the record holds it; the
+    // number written is the cleaned one.
+    bool isCheck = !T->CheckNum().isEmpty() && WrittenType(account) != atcCreditCard;
+    if (isCheck && !W::NonNumericChecks) {
+        int number = 0;
+        isCheck = TryStrToInt(T->CheckNum(), number) && number != 0;
+    }
     QString checkNum = WithoutMarkup(T->CheckNum());
     if (checkNum != T->CheckNum())
         T->SetCheckNum(checkNum);
-    bool isCheck = !checkNum.isEmpty() && WrittenType(account) != atcCreditCard;
-    if (isCheck && !W::NonNumericChecks) {
-        int number = 0;
-        isCheck = TryStrToInt(checkNum, number) && number != 0;
-    }
 
     QString trnType;
     if (amount > 0)
@@ -412,7 +415,8 @@ void TOFXWriter::AddAccountHeader(QStringList &OFXLines, const TParsedAccount *A
     accountID.remove(QLatin1Char('-'));
     AddOFXTag(OFXLines, S("<ACCTID>"), accountID);
 
-    switch (ChosenTypeCode(A)) {
+    // By the type the blocks take: the raw default text only when even that names no type.
+    switch (type) {
     case atcUnknown: AddOFXTag(OFXLines, S("<ACCTTYPE>"), DefaultAccountType); break;
     case atcCreditCard:
     case atcInvestment: break;
@@ -472,15 +476,13 @@ void TOFXWriter::OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecu
         const TSecurity *security = LSecurities.Item(i);
         if (!security)
             continue;
-        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>");
-        AddOFXTag(OFXLines, S("<UNIQUEID>"), security->ID);
-        AddOFXTag(OFXLines, S("<UNIQUEIDTYPE>"), security->TypeID);
-        OFXLines << S("</SECID>");
-        AddOFXTag(OFXLines, S("<SECNAME>"), EscapeXMLText(Copy(security->Name, 1, 255)));
-        AddOFXTag(OFXLines, S("<TICKER>"), security->Ticker);
-        OFXLines << S("</SECINFO>");
-        AddOFXTag(OFXLines, S("<MFTYPE>"), S("OTHER"));
-        OFXLines << S("</MFINFO>");
+        // Plain lines: the required id and type stand even when empty, and no closing tags.
+        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>") << S("<UNIQUEID>") + security->ID
+                 << S("<UNIQUEIDTYPE>") + security->TypeID << S("</SECID>")
+                 << S("<SECNAME>") + EscapeXMLText(Copy(security->Name, 1, 255));
+        if (!security->Ticker.isEmpty())
+            OFXLines << S("<TICKER>") + security->Ticker;
+        OFXLines << S("</SECINFO>") << S("<MFTYPE>OTHER") << S("</MFINFO>");
     }
     OFXLines << S("</SECLIST>") << S("</SECLISTMSGSRSV1>");
 }

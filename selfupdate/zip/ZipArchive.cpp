@@ -85,12 +85,12 @@ TWFileStream::TWFileStream(const QString &FileName, quint16 Mode) : QFile(FileNa
     QIODevice::OpenMode openMode;
     if (access == 0)
         openMode = QIODevice::ReadOnly;
-    else if (access == 1)
-        openMode = QIODevice::WriteOnly | QIODevice::ExistingOnly;
-    else if (access == 2)
-        openMode = QIODevice::ReadWrite | QIODevice::ExistingOnly;
+    else if (access == 1 || access == 2)
+        openMode = QIODevice::ReadWrite | QIODevice::ExistingOnly; // a plain WriteOnly would truncate the file
     if (access == 3 || sharing > 4 || !open(openMode))
         throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
+    if (access == 1)
+        setOpenMode(QIODevice::WriteOnly);
 }
 
 // ---------------------------------------------------------------------------------------------

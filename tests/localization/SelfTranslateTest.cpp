@@ -9,6 +9,10 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -180,6 +184,40 @@ TEST_F(SelfTranslateTest, ABracketIsRefusedAndEditsSurviveAListChangeButNotLoad)
         EXPECT_FALSE(form.GridLines().contains(QStringLiteral("10003=Suchen")));
         EXPECT_NE(grid->item(row, 1)->text(), QStringLiteral("Durchsuchen"));
         EXPECT_EQ(grid->item(row, 0)->text(), grid->item(row, 1)->text()) << "a new language is a copy of the base";
+    });
+}
+
+TEST_F(SelfTranslateTest, ALineBreakIsRefusedLikeABracket)
+{
+    // A pasted line break would split the saved line: the rest of the text would become a line
+    // of its own (and could carry an id of its own).
+    StartFor(QLocale::German, QLocale::Germany);
+    Run([&](TfmSelfTranslate &form) {
+        QTableWidget *grid = Grid(form);
+        const int row = grid->findItems(QStringLiteral("Durchsuchen"), Qt::MatchExactly).at(1)->row();
+        for (const char *text : {"Suchen\n10036=Sprache", "Suchen\r\nneu", "Suchen\r"}) {
+            EXPECT_FALSE(form.listTranslationSetEditText(row, QString::fromLatin1(text))) << text;
+            grid->item(row, 1)->setText(QString::fromLatin1(text)); // as the cell editor would
+            EXPECT_EQ(grid->item(row, 1)->text(), QStringLiteral("Durchsuchen")) << text;
+        }
+        EXPECT_FALSE(form.Dirty());
+        EXPECT_TRUE(form.GridLines().contains(QStringLiteral("10003=Durchsuchen")));
+
+        // The cell editor refuses them as it is typed or pasted.
+        QStyleOptionViewItem option;
+        QWidget *editor = grid->itemDelegateForColumn(1)->createEditor(grid->viewport(), option, grid->model()->index(row, 1));
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(line->validator(), nullptr);
+        for (const char *text : {"a[b", "a\nb", "a\r\nb"}) {
+            QString input = QString::fromLatin1(text);
+            int pos = 0;
+            EXPECT_EQ(line->validator()->validate(input, pos), QValidator::Invalid) << text;
+        }
+        QString plain = QStringLiteral("Suchen (neu) = gut");
+        int pos = 0;
+        EXPECT_EQ(line->validator()->validate(plain, pos), QValidator::Acceptable);
+        delete editor;
     });
 }
 

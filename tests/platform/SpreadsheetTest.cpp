@@ -123,28 +123,43 @@ TEST_F(SpreadsheetTest, DamagedXlsxIsRefused)
     }
     EXPECT_FALSE(book.OpenXlsxBytes(good.left(good.size() / 2)));
 
-    // Sheets that point outside themselves.
+    // Sheets that point outside themselves, and one whose cells lie so far apart that its rows
+    // would fill the memory with empty cells.
+    QByteArray farApart;
+    for (int r = 1; r <= 4000; ++r)
+        farApart += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r).toLatin1();
     const struct {
-        const char *cells;
+        QByteArray cells;
     } sheets[] = {{"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"},
                   {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"},
                   {"<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>"},
-                  {"<row r=\"1\"><c r=\"A1\"><v>1</v></row>"}};
+                  {"<row r=\"1\"><c r=\"A1\"><v>1</v></row>"},
+                  {farApart},
+                  {"<row r=\"1\"><c r=\"B1\"><v>7</v></c></row>"}};
     for (const auto &sheet : sheets) {
         QBuffer b;
         b.open(QIODevice::ReadWrite);
         {
             TZipArchive zip;
             zip.CreateArchive(&b);
-            zip.CreateFile(QStringLiteral("xl/workbook.xml"))
-                ->write("<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>");
-            zip.CreateFile(QStringLiteral("xl/_rels/workbook.xml.rels"))
-                ->write("<Relationships><Relationship Id=\"rId1\" Target=\"/xl/s.xml\"/></Relationships>");
-            zip.CreateFile(QStringLiteral("xl/s.xml"))
-                ->write(QByteArray("<worksheet><sheetData>") + sheet.cells + "</sheetData></worksheet>");
+            WorkbookFixtures::detail::AddPart(
+                zip, QStringLiteral("xl/workbook.xml"),
+                "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>");
+            WorkbookFixtures::detail::AddPart(
+                zip, QStringLiteral("xl/_rels/workbook.xml.rels"),
+                "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/s.xml\"/></Relationships>");
+            WorkbookFixtures::detail::AddPart(zip, QStringLiteral("xl/s.xml"),
+                                              QByteArray("<worksheet><sheetData>") + sheet.cells
+                                                  + "</sheetData></worksheet>");
             zip.Close();
         }
-        EXPECT_FALSE(book.OpenXlsxBytes(b.data())) << sheet.cells;
+        if (&sheet == &sheets[std::size(sheets) - 1]) {
+            // The frame itself is sound: a sheet inside its limits reads.
+            ASSERT_TRUE(book.OpenXlsxBytes(b.data())) << book.Error().toStdString();
+            EXPECT_EQ(book.Rows(), QList<QStringList>({{QString(), QStringLiteral("7")}}));
+            continue;
+        }
+        EXPECT_FALSE(book.OpenXlsxBytes(b.data())) << sheet.cells.left(80).constData();
         EXPECT_TRUE(book.Rows().isEmpty());
     }
 }

@@ -92,6 +92,28 @@ TEST_F(SelfReplacementTest, YieldsNothingWithoutAUsableExecutable)
     EXPECT_EQ(readFile(exePath()), kNewProgram);
 }
 
+TEST_F(SelfReplacementTest, ALinkInPlaceOfTheExecutableIsReplacedNotFollowed)
+{
+    // The file is started elevated next: it must be our own file beside the archive, never one
+    // that a link in the temporary folder leads to.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    for (const bool dangling : {true, false}) {
+        const QString target = elsewhere + QStringLiteral("/target.exe");
+        QFile::remove(target);
+        if (!dangling)
+            writeFile(target, "someone else's file");
+        QFile::remove(exePath());
+        ASSERT_TRUE(QFile::link(target, exePath()));
+        Archive a;
+        a.add("Corvatel.exe", kNewProgram, 8);
+        EXPECT_EQ(ExtractUpdateExe(archiveWith(a)), exePath()) << dangling;
+        EXPECT_FALSE(QFileInfo(exePath()).isSymLink()) << dangling;
+        EXPECT_EQ(readFile(exePath()), kNewProgram) << dangling;
+        EXPECT_EQ(readFile(target), dangling ? QByteArray("<missing>") : QByteArray("someone else's file")) << dangling;
+    }
+}
+
 TEST_F(SelfReplacementTest, BackupNamesReplaceTheExtension)
 {
     const struct {

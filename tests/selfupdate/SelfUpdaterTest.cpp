@@ -361,6 +361,19 @@ TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
     EXPECT_EQ(terminateRequests, 0);
 }
 
+TEST_F(SelfUpdaterTest, ALinkInPlaceOfTheArchiveIsReplacedNotFollowed)
+{
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/Corvatel.zip"));
+    QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+    ASSERT_TRUE(QFile::link(elsewhere, archivePath())); // a link that leads nowhere yet
+    TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
+    EXPECT_TRUE(proceed(updater).result);
+    EXPECT_FALSE(QFileInfo(archivePath()).isSymLink());
+    EXPECT_EQ(readFile(archivePath()), UpdateArchive());
+    EXPECT_FALSE(QFile::exists(elsewhere));
+}
+
 TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
 {
     LocalHttpServer::Answer slow;

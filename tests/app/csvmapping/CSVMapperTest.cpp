@@ -93,6 +93,27 @@ TEST_F(CSVMapperTest, OpensWithTheProfilesColumnsAndSavesTheChoices)
     EXPECT_EQ(c.OutputAccountName, QStringLiteral("Checking"));
 }
 
+// The reader drops leading blank lines before it counts lines, and so does detection: the
+// dialog's column lists name the same columns as its preview, and "Save" keeps the mapping.
+TEST_F(CSVMapperTest, LeadingBlankLinesKeepTheColumns)
+{
+    QStringList blankFirst = {QString(), QStringLiteral("  ")};
+    blankFirst += text;
+    TCSVConfig c;
+    DetectCSVConfig(blankFirst, QStringLiteral("m/d/y"), c);
+    ASSERT_EQ(c.DateField, QStringLiteral("Date"));
+    ASSERT_EQ(c.AmountField, QStringLiteral("Amount"));
+    QString name = QStringLiteral("Mapping1");
+    TfmCSVMapper::SetExecHook([](TfmCSVMapper &d) {
+        QComboBox *date = ListOf(d, QStringLiteral("Date"));
+        EXPECT_TRUE(date && date->count() == 5 && date->currentText() == QStringLiteral("Date"));
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(TfmCSVMapper::DoCSVMapping(blankFirst, c, name));
+    EXPECT_EQ(c.DateField, QStringLiteral("Date"));
+    EXPECT_EQ(c.AmountField, QStringLiteral("Amount"));
+}
+
 TEST_F(CSVMapperTest, CancelChangesNothing)
 {
     TCSVConfig c = Profile();

@@ -86,6 +86,8 @@ TEST_F(MainWindowHints, PointingAtAControlFillsThePanelAndTheTooltip)
     TfmMain &w = Open();
     auto *panel = Find<QLabel>("laHelpHint");
     EXPECT_EQ(panel->text(), HintText(25)) << "the default text at creation";
+    // A catalog's text is shown as written, never read as markup.
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
     EXPECT_TRUE(Find<QPushButton>("btHint")->isHidden());
 
     auto point = [&](QWidget *control) {

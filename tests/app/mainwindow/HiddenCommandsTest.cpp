@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -131,6 +133,23 @@ TEST_F(HiddenCommands, CurrencyBoxListsCodesWithDescriptions)
     EXPECT_EQ(delegate->displayText(QStringLiteral("JPY"), QLocale()), QStringLiteral("JPY - Japan Yen"));
     EXPECT_EQ(delegate->displayText(QStringLiteral("XYZ"), QLocale()), QStringLiteral("XYZ - "));
     EXPECT_EQ(delegate->sizeHint(QStyleOptionViewItem(), box->model()->index(0, 0)).height(), 15);
+    // The state's colour fills the whole row, the 2 pixels before the text included.
+    for (const bool selected : {true, false}) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 120, 15);
+        option.palette = box->palette();
+        option.font = box->font();
+        option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+        QImage image(120, 15, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter painter(&image);
+            delegate->paint(&painter, option, box->model()->index(0, 0));
+        }
+        const QColor fill = box->palette().color(selected ? QPalette::Highlight : QPalette::Base);
+        for (const int x : {0, 1, 119})
+            EXPECT_EQ(image.pixelColor(x, 14), fill) << "x " << x << " selected " << selected;
+    }
 
     box->resize(60, box->height());
     window->edOFXCurrencyDropDown();

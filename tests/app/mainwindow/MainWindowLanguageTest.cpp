@@ -305,8 +305,10 @@ TEST_F(MainWindowLanguage, TheLanguageMenuListsEachLanguageOnceUnderItsMostPreci
         return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
     });
     EXPECT_EQ(captions, sorted);
-    // Choosing the checked entry neither translates nor writes.
+    // Choosing the checked entry does not translate again (a pass would put "Browse" back).
+    Find<QPushButton>("btReadFile")->setText(QStringLiteral("untouched"));
     w.LanguageItemClick(QStringLiteral("en-ca"));
+    EXPECT_EQ(Find<QPushButton>("btReadFile")->text(), QStringLiteral("untouched"));
     EXPECT_EQ(Stored("language"), QStringLiteral("en-ca"));
     w.LanguageItemClick(QStringLiteral("de-at"));
     EXPECT_EQ(Find<QPushButton>("btReadFile")->text(), QStringLiteral("A10003"));

@@ -66,6 +66,8 @@ TEST_F(CSVParserTest, SplitsLinesAsSpreadsheetsWriteThem)
         {QStringLiteral("  a , b  "), ',', {"a", "b"}},
         {QStringLiteral("a;\"\"\"q\"\"\";c"), ';', {"a", "q", "c"}},
         {QStringLiteral("a\xA0,b"), ',', {"a", "b"}},
+        // The no-break space as a misread UTF-8 pair leaves one unit behind: a blank too.
+        {QStringLiteral("a") + QChar(0xC2A0) + QStringLiteral("b,c"), ',', {"a b", "c"}},
         // A tab separator at either end of the line keeps its empty cell.
         {QStringLiteral("\tb\tc"), '\t', {"", "b", "c"}},
         {QStringLiteral("a\tb\t"), '\t', {"a", "b", ""}},

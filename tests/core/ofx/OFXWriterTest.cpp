@@ -14,6 +14,7 @@
 
 #include "core/dates/Clock.h"
 #include "core/dates/DateTimeValue.h"
+#include "core/dates/RegionalSettings.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/ofx/OFXReader.h"
 #include "core/ofx/OFXWriter.h"
@@ -130,6 +131,9 @@ TEST_F(OFXWriterTest, TransactionTypeAndCheckNumber)
         {atcBank, -20, "1001", true, true, "DEBIT", "1001"},
         {atcBank, -20, "1234567890123456", true, false, "CHECK", "123456789012"},
         {atcSaving, -20, "<br>55", true, false, "CHECK", "55"},
+        // The check rule reads the number before "<br>", "<" and ">" are taken out of it.
+        {atcBank, -20, "<br>", true, false, "CHECK", "(none)"},
+        {atcBank, -20, "<55>", false, false, "DEBIT", "(none)"},
     };
     for (const auto &c : cases) {
         ResetCoreState();
@@ -309,6 +313,22 @@ TEST_F(OFXWriterTest, AccountBlocksByType)
     TOFXWriter::AddAccountHeader(lines, unknown);
     EXPECT_EQ(lines.first(), QStringLiteral("<BANKMSGSRSV1>"));
     EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QStringLiteral("CREDITLINE"));
+    // The account type element follows the type the blocks take.
+    const struct {
+        const char *defaultType;
+        const char *blocks;
+        const char *acctType;
+    } defaults[] = {{"MONEYMRKT", "<BANKACCTFROM>", "MONEYMRKT"},
+                    {"Savings account", "<BANKACCTFROM>", "SAVINGS"},
+                    {"CREDITCARD", "<CCACCTFROM>", "(none)"},
+                    {"INVESTMENT", "<INVACCTFROM>", "(none)"}};
+    for (const auto &d : defaults) {
+        TOFXWriter::SetDefaultAccountType(QLatin1String(d.defaultType));
+        lines.clear();
+        TOFXWriter::AddAccountHeader(lines, unknown);
+        EXPECT_TRUE(lines.contains(QLatin1String(d.blocks))) << d.defaultType;
+        EXPECT_EQ(Value(lines, QStringLiteral("<ACCTTYPE>")), QLatin1String(d.acctType)) << d.defaultType;
+    }
 }
 
 TEST_F(OFXWriterTest, MessageSetAndStatementTakeTheChosenType)
@@ -371,8 +391,11 @@ TEST_F(OFXWriterTest, DatesCarryTheLocalZoneInWholeHours)
     TOFXWriter::FillOFXVersions(versions);
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXPeachTree);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704"));
+    // No date is now in these versions too, never the calendar's day 0 (18991230).
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305"));
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXMSMoney99);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509"));
+    EXPECT_EQ(TOFXWriter::OFXDateToStr(0), QStringLiteral("20240305090807"));
     TOFXWriter::SetOFXVersion(TOFXWriter::OFXDominioContabil);
     EXPECT_EQ(TOFXWriter::OFXDateToStr(d), QStringLiteral("20240704130509[-5]"));
 }
@@ -443,6 +466,23 @@ TEST_F(OFXWriterTest, ListsHelpersAndHeader)
     TOFXWriter::AddOFXHeader(header);
     EXPECT_EQ(Value(header, QStringLiteral("<LANGUAGE>")), QStringLiteral("POR"));
     EXPECT_FALSE(header.contains(QStringLiteral("<MESSAGE>OK")));
+}
+
+TEST_F(OFXWriterTest, SecurityListWritesPlainLines)
+{
+    TOFXWriter::SetCloseAllTags(true);
+    AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co"),
+                          QStringLiteral("AAPL"));
+    AddSecurityByName(QStringLiteral("Fund"), QString(), QString());
+    QStringList lines;
+    TOFXWriter::OFXSecurities(lines, SecurityList());
+    EXPECT_EQ(lines, QStringList({"<SECLISTMSGSRSV1>", "<SECLIST>",
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>1", "<UNIQUEIDTYPE>CUSIP",
+                                  "</SECID>", "<SECNAME>Apple &amp; Co", "<TICKER>AAPL", "</SECINFO>",
+                                  "<MFTYPE>OTHER", "</MFINFO>",
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>2", "<UNIQUEIDTYPE>", "</SECID>",
+                                  "<SECNAME>Fund", "</SECINFO>", "<MFTYPE>OTHER", "</MFINFO>",
+                                  "</SECLIST>", "</SECLISTMSGSRSV1>"}));
 }
 
 // --- whole statements ---
@@ -540,6 +580,25 @@ TEST_F(OFXWriterStatementTest, BankStatementPassesLibofxAndReadsBack)
                            {DT(2024, 1, 9), -0.99, QStringLiteral("Bank fee")}});
 }
 
+TEST_F(OFXWriterStatementTest, AmountsTakeTheUserDecimalSeparator)
+{
+    RegionalSettings comma = RegionalSettings::enUS();
+    comma.decimalSeparator = QLatin1Char(',');
+    comma.thousandSeparator = QLatin1Char('.');
+    RegionalSettings::set(comma);
+    TParsedAccount *A = Account(atcBank);
+    A->SetBalance(1234.5);
+    Transaction(A, DT(2024, 1, 3), -12.5, QStringLiteral("Shop"));
+    Transaction(A, DT(2024, 1, 4), 2000, QStringLiteral("Salary"));
+    const QStringList lines = WriteFile(A);
+    EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>-12,50"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>2000,00")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<BALAMT>1234,50")));
+    ExpectOfxdumpAccepts(lines, 2);
+    ExpectReadBack(lines, {{DT(2024, 1, 3), -12.5, QStringLiteral("Shop")},
+                           {DT(2024, 1, 4), 2000, QStringLiteral("Salary")}});
+}
+
 TEST_F(OFXWriterStatementTest, CreditCardStatementPassesLibofxAndReadsBack)
 {
     TOFXWriter::SetCloseAllTags(true);
@@ -566,6 +625,7 @@ TEST_F(OFXWriterStatementTest, InvestmentStatementPassesLibofxAndReadsBack)
     Transaction(A, DT(2024, 3, 4), -12.34, QStringLiteral("Account fee"));
     AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co <Inc>"),
                           QStringLiteral("AAPL"));
+    AddSecurityByName(QStringLiteral("Cash Fund"), QString(), QString()); // a security without id type
     const QStringList lines = WriteFile(A);
     EXPECT_TRUE(lines.contains(QStringLiteral("<SECNAME>Apple &amp; Co &lt;Inc&gt;")));
     EXPECT_EQ(lines.count(QStringLiteral("<INVBANKTRAN>")), 2);

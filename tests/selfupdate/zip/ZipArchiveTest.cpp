@@ -361,6 +361,13 @@ TEST(ZipArchiveTest, FileStreamModes)
     }
     EXPECT_EQ(TWFileStream(path, FileMode::OpenRead | FileMode::ShareDenyWrite).readAll(), QByteArray("abc"));
     EXPECT_TRUE(TWFileStream(path, FileMode::OpenReadWrite).isWritable());
+    // Opening an existing file for writing keeps its content: writes go over it from the start.
+    {
+        TWFileStream w(path, FileMode::OpenWrite);
+        EXPECT_FALSE(w.isReadable());
+        EXPECT_EQ(w.write("x"), 1);
+    }
+    EXPECT_EQ(TWFileStream(path, FileMode::OpenRead).readAll(), QByteArray("xbc"));
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, 3); }), QStringLiteral("Cannot open file ") + path);
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, 0x50); }), QStringLiteral("Cannot open file ") + path);
     EXPECT_EQ(ZipErrorOf([&] { TWFileStream(path, FileMode::Create); }), QStringLiteral("Cannot create file ") + path);
