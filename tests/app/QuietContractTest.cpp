@@ -239,6 +239,32 @@ TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
     EXPECT_TRUE(text.contains("NCreditCard1\r\nTCCard\r\n")) << text.constData();
 }
 
+TEST_F(QuietContract, StoredRulesApplyWithoutARowPerName)
+{
+    // Rows for the names of the load are for the user to fill in; a quiet run has no user, and
+    // a statement with many distinct payees ran out of memory building them.
+    MarkInstalled();
+    Store({{QStringLiteral("payeemapping"), QStringLiteral("1")}});
+    {
+        IniFile ini(productIni);
+        ini.writeString(QStringLiteral("main_payeemapping"), QStringLiteral("0"), QStringLiteral("Coffee=Cafe"));
+    }
+    const QString in = WriteFile(QStringLiteral("in.ofx"),
+                                 Statement(QByteArray(kTransaction) +
+                                           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240103<TRNAMT>-2.00<FITID>2<NAME>Bakery"
+                                           "</STMTTRN>\r\n"));
+    const QString out = home.path() + QStringLiteral("/out.qif");
+    TfmMain &w = Open({in, out});
+    EXPECT_TRUE(w.QuietConversionSucceeded()) << services->messageTexts().join('|').toStdString();
+    EXPECT_EQ(Find<NameValueGrid>("PayeeMapping")->Strings(), QStringList{QStringLiteral("Coffee=Cafe")});
+    EXPECT_EQ(Find<NameValueGrid>("PayeeCategoryMapping")->DataRowCount(), 1) << "only the empty row";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("PCafe\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("PBakery\r\n")) << text.constData();
+}
+
 using CutOffStatementWindow = MainWindowFixture;
 
 TEST_F(CutOffStatementWindow, LoadsWhatIsThereAndNamesTheFileAsIncomplete)
