@@ -48,7 +48,8 @@ protected:
 
     // Runs the program in the home folder with arguments given as raw bytes (so that names which
     // are not valid text reach it as they are); returns the exit code, -1 for a crash.
-    int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {})
+    // shellPrefix runs in the shell before the program (limits it inherits).
+    int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {}, const QString &shellPrefix = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,7 +64,7 @@ protected:
         process.setWorkingDirectory(home.path());
         // The shell turns each "\ooo" escape back into its byte.
         QStringList shellArguments{QStringLiteral("-c"), QString()};
-        QString script = QStringLiteral("exec \"$0\"");
+        QString script = shellPrefix + QStringLiteral("exec \"$0\"");
         shellArguments.append(Program());
         for (int i = 0; i < arguments.size(); ++i) {
             script += QStringLiteral(" \"$(printf '%b' \"$%1\")\"").arg(i + 1);
@@ -218,6 +219,22 @@ TEST_F(QuietContract, RunningOutOfMemoryWhileReadingExitsWithoutWriting)
         << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains(QStringLiteral("memory"))) << stderrText.toStdString();
     EXPECT_EQ(State("out.qif"), QByteArray("old"));
+}
+
+TEST_F(QuietContract, AWriteCutShortNamesItsReason)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    // The system takes part of a write and refuses the rest, as on a disk that fills up; here a
+    // file size limit does it (the limit's signal ignored, so the write fails instead).
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += kTransaction;
+    WriteRaw("many.ofx", Statement(many));
+    EXPECT_EQ(Run({"many.ofx", "out.qif"}, {}, QStringLiteral("ulimit -f 16; trap '' XFSZ; ")), 1);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("out.qif: File too large"))) << stderrText.toStdString();
+    EXPECT_TRUE(State("out.qif").isNull());
 }
 
 TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
