@@ -45,6 +45,20 @@ QString SaveFailureReason(const QString &fileName, const QString &systemReason)
     return systemReason.isEmpty() ? QStringLiteral("unknown error") : systemReason;
 }
 
+// Writes all of bytes. A write the system cut short (disk full, file size limit) is tried again
+// for the rest, so the failure that follows leaves its reason in the file's error text.
+bool WriteWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<TParsedTransaction *> TfmMain::PrepareTransactionList()
@@ -211,9 +225,9 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
         if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
             return false;
         QSaveFile file(aFileName);
-        written = file.open(QIODevice::WriteOnly) &&
+        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                   EncodeQIFTextTo(text, utf8, encoding,
-                                   [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }) &&
+                                   [&file](const QByteArray &bytes) { return WriteWhole(file, bytes); }) &&
                   file.commit();
         if (!written)
             reason = SaveFailureReason(aFileName, file.errorString());
