@@ -59,6 +59,11 @@ void TfmMain::FillPayeeCategoryMapping()
     MappingCleanup(ui->CategoryMapping);
     MappingCleanup(ui->PayeeCategoryMapping);
     MappingCleanup(ui->PayeeMapping);
+    // A quiet conversion applies only the stored rules: rows of new names without a value map
+    // nothing, and a row of widgets per distinct name is where a large file ran out of memory
+    // inside the toolkit, which does not survive that.
+    if (isCommandLineQuiet())
+        return;
 
     // One entry per name (ignoring case), in the order first seen; then sorted. Names repeat
     // across many transactions: each exact text is case-folded only the first time it is met.

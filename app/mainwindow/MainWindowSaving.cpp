@@ -45,6 +45,20 @@ QString SaveFailureReason(const QString &fileName, const QString &systemReason)
     return systemReason.isEmpty() ? QStringLiteral("unknown error") : systemReason;
 }
 
+// Writes all of bytes. A write the system cut short (disk full, file size limit) is tried again
+// for the rest, so the failure that follows leaves its reason in the file's error text.
+bool WriteWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<TParsedTransaction *> TfmMain::PrepareTransactionList()
@@ -214,8 +228,8 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
         const char *codePage = CodePageOfEncoding(encoding);
         qsizetype lost = 0;
         QSaveFile file(aFileName);
-        const auto put = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
-        written = file.open(QIODevice::WriteOnly) && (!utf8 || put(kUtf8Mark)) &&
+        const auto put = [&file](const QByteArray &bytes) { return WriteWhole(file, bytes); };
+        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && (!utf8 || put(kUtf8Mark)) &&
                   WriteQIFFileText(list, target, ui->rbQIFOutComma->isChecked(),
                                    quint8(ui->edQIFDecimalAmounts->value()), quint8(ui->edQIFDecimalShares->value()),
                                    ui->ckMarkAllCleared->isChecked(), [&](QStringView chunk) {

@@ -368,6 +368,17 @@ private:
     // the transaction it was reading is kept when it holds an amount.
     void EndOfText()
     {
+        // The last tag of the text waits for a value that will not come (a file that ends right
+        // at "</STMTRS>"): it is handled as if another tag followed.
+        if (FHasTag && !FHasValue) {
+            FValue.clear();
+            FHasValue = true;
+            do {
+                FReprocess = false;
+                HandleToken();
+            } while (FReprocess);
+            FHasTag = FHasValue = false;
+        }
         FCutOff = FStatementOpen || FInTransaction;
         if (FInTransaction && !FSlots[sAmount].isEmpty())
             Commit();

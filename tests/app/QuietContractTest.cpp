@@ -48,7 +48,8 @@ protected:
 
     // Runs the program in the home folder with arguments given as raw bytes (so that names which
     // are not valid text reach it as they are); returns the exit code, -1 for a crash.
-    int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {})
+    // shellPrefix runs in the shell before the program (limits it inherits).
+    int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {}, const QString &shellPrefix = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,7 +64,7 @@ protected:
         process.setWorkingDirectory(home.path());
         // The shell turns each "\ooo" escape back into its byte.
         QStringList shellArguments{QStringLiteral("-c"), QString()};
-        QString script = QStringLiteral("exec \"$0\"");
+        QString script = shellPrefix + QStringLiteral("exec \"$0\"");
         shellArguments.append(Program());
         for (int i = 0; i < arguments.size(); ++i) {
             script += QStringLiteral(" \"$(printf '%b' \"$%1\")\"").arg(i + 1);
@@ -220,6 +221,22 @@ TEST_F(QuietContract, RunningOutOfMemoryWhileReadingExitsWithoutWriting)
     EXPECT_EQ(State("out.qif"), QByteArray("old"));
 }
 
+TEST_F(QuietContract, AWriteCutShortNamesItsReason)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    // The system takes part of a write and refuses the rest, as on a disk that fills up; here a
+    // file size limit does it (the limit's signal ignored, so the write fails instead).
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += kTransaction;
+    WriteRaw("many.ofx", Statement(many));
+    EXPECT_EQ(Run({"many.ofx", "out.qif"}, {}, QStringLiteral("ulimit -f 16; trap '' XFSZ; ")), 1);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("out.qif: File too large"))) << stderrText.toStdString();
+    EXPECT_TRUE(State("out.qif").isNull());
+}
+
 TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
 {
     MarkInstalled();
@@ -237,6 +254,32 @@ TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("NChecking\r\nTBank\r\n")) << text.constData();
     EXPECT_TRUE(text.contains("NCreditCard1\r\nTCCard\r\n")) << text.constData();
+}
+
+TEST_F(QuietContract, StoredRulesApplyWithoutARowPerName)
+{
+    // Rows for the names of the load are for the user to fill in; a quiet run has no user, and
+    // a statement with many distinct payees ran out of memory building them.
+    MarkInstalled();
+    Store({{QStringLiteral("payeemapping"), QStringLiteral("1")}});
+    {
+        IniFile ini(productIni);
+        ini.writeString(QStringLiteral("main_payeemapping"), QStringLiteral("0"), QStringLiteral("Coffee=Cafe"));
+    }
+    const QString in = WriteFile(QStringLiteral("in.ofx"),
+                                 Statement(QByteArray(kTransaction) +
+                                           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240103<TRNAMT>-2.00<FITID>2<NAME>Bakery"
+                                           "</STMTTRN>\r\n"));
+    const QString out = home.path() + QStringLiteral("/out.qif");
+    TfmMain &w = Open({in, out});
+    EXPECT_TRUE(w.QuietConversionSucceeded()) << services->messageTexts().join('|').toStdString();
+    EXPECT_EQ(Find<NameValueGrid>("PayeeMapping")->Strings(), QStringList{QStringLiteral("Coffee=Cafe")});
+    EXPECT_EQ(Find<NameValueGrid>("PayeeCategoryMapping")->DataRowCount(), 1) << "only the empty row";
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("PCafe\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("PBakery\r\n")) << text.constData();
 }
 
 using CutOffStatementWindow = MainWindowFixture;
