@@ -192,7 +192,7 @@ for f in "${large[@]}"; do
   report "line scan (awk) $f" "$f.lines"
   report "corvatel $f" "$f.quiet" "$f.scan" "the scan"
   [ -n "$core_only" ] && report "core steps only $f" "$f.core" "$f.scan" "the scan"
-  echo "  peak memory: $(peak_ratio "$f.quiet" "$work/$f"); $(awk -v a="$(median "$f.quiet")" -v b="$(median "$f.lines")" 'BEGIN { printf "%.2fx the line scan", a / b }')"
+  echo "  corvatel: peak memory $(peak_ratio "$f.quiet" "$work/$f"); time $(awk -v a="$(median "$f.quiet")" -v b="$(median "$f.lines")" 'BEGIN { printf "%.2fx the line scan", a / b }')"
 done
 echo
 awk -v a="$(median q500k.qif.quiet)" -v b="$(median q1m.qif.quiet)" -v c="$(median o500k.ofx.quiet)" -v d="$(median o1m.ofx.quiet)" \
