@@ -104,9 +104,9 @@ public:
     void SetId(int value);
     const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
-    double SettleDate() const { return FSettleDate; }
+    double SettleDate() const { return FSettleIsDate ? FDate : Rare().SettleDate; }
     void SetSettleDate(double value);
-    double TradeDate() const { return FTradeDate; }
+    double TradeDate() const { return FTradeIsDate ? FDate : Rare().TradeDate; }
     void SetTradeDate(double value);
     double InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(double value);
@@ -312,6 +312,8 @@ private:
         double Fees = 0;
         double Markup = 0;
         double AmountTransferred = 0;
+        double SettleDate = 0;
+        double TradeDate = 0;
         int TransactionType = 0;
         int Category = 0;
         int AlreadyAdded = 0;
@@ -324,6 +326,8 @@ private:
     void SetRare(QString TRareFields::*field, const QString &value);
     void SetRare(double TRareFields::*field, double value);
     void SetRare(int TRareFields::*field, int value);
+    // A settle or trade date: the date's bit when value is the date, else the rare field.
+    void SetDateOrRare(bool &isDate, double TRareFields::*field, double value);
     static const TRareFields NoRareFields;
 
     // The fields of split records, of tagged categories, of categories mapped by the user and
@@ -358,10 +362,6 @@ private:
 
     double FDate = 0;
     double FInitiatedDate = 0;
-    // Every OFX transaction has these two (the posting date when the statement gives none):
-    // kept here, they do not cost each one a block of rare fields.
-    double FSettleDate = 0;
-    double FTradeDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
@@ -382,6 +382,10 @@ private:
     bool FMappedIsRaw : 1 = false;
     // This part stands more than once in its parent's split list.
     bool FSplitRepeated : 1 = false;
+    // The settle or trade date is the date itself (as on every OFX transaction that names none):
+    // kept as these bits instead of a block of rare fields for every transaction.
+    bool FSettleIsDate : 1 = false;
+    bool FTradeIsDate : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;
