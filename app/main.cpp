@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "core/model/ParsedTransaction.h"
@@ -104,15 +105,21 @@ int main(int argc, char **argv)
         ScopedAppServices services(&quiet);
         int code = 1;
         try {
-            TfmMain form;
-            code = form.QuietConversionSucceeded() ? 0 : 1;
+            // The conversion is complete when the window's creation returns, and the window is
+            // never shown: once the settings are flushed, what is left is memory, which the
+            // system takes back at once. Freeing a large statement's transactions and the
+            // window piece by piece would cost a tenth of the run.
+            auto *form = new TfmMain;
+            code = form->QuietConversionSucceeded() ? 0 : 1;
+            ResetSettingsStores();
         } catch (const std::bad_alloc &) {
             // The output is written through a save file: nothing partial is left behind.
             QuietError(QStringLiteral("not enough memory; nothing was converted"));
             code = 1;
+            FreeProcessWideState();
         }
-        FreeProcessWideState();
-        return code;
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
 
     QApplication app(argc, argv);

@@ -9,7 +9,8 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVATEL_TESTS=OFF -DCORV
 cmake --build build/bench -j"$(nproc)" >/dev/null
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for f in bench/*.cpp; do names+=("$(basename "$f" .cpp)"); done
+  # CoreOnlyConversion is a whole-process measuring stick that bench/quiet_conversion.sh runs.
+  for f in bench/*.cpp; do [ "$(basename "$f")" = CoreOnlyConversion.cpp ] || names+=("$(basename "$f" .cpp)"); done
 fi
 for n in "${names[@]}"; do
   for ((run = 1; run <= ${RUNS:-1}; run++)); do

@@ -114,15 +114,14 @@ void TfmMain::btSaveClick()
 
 namespace {
 
-// Hands the encoded bytes of the file text (lines already ended by CR LF) to sink a block at a
-// time, each block cut after a line end, so the bytes of a whole large file never exist at once.
-// False as soon as sink refuses.
+// Hands the encoded bytes of text (lines already ended by CR LF) to sink a block at a time,
+// each block cut after a line end, so the bytes of a whole large text never exist at once.
+// False as soon as sink refuses. The byte-order mark is the caller's. Given unencodable, the
+// characters the code page lacks (written as "?") are added to it.
 template <typename Sink>
-bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, Sink &&sink)
+bool EncodeQIFBlocksTo(QStringView text, bool utf8, const char *codePage, Sink &&sink,
+                       qsizetype *unencodable = nullptr)
 {
-    const char *codePage = CodePageOfEncoding(encodingName);
-    if (utf8 && !sink(QByteArray("\xEF\xBB\xBF")))
-        return false;
     constexpr qsizetype kBlock = 1 << 16;
     qsizetype from = 0;
     while (from < text.size()) {
@@ -137,6 +136,8 @@ bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, S
         const QStringView block = text.sliced(from, to - from);
         // Plain ASCII reads the same in every code page written here.
         const bool ascii = std::all_of(block.cbegin(), block.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii && unencodable)
+            *unencodable += CountUnencodable(block, codePage);
         if (!sink(ascii ? block.toLatin1()
                         : utf8 ? block.toUtf8() : EncodeCodePage(block.toString(), codePage)))
             return false;
@@ -144,6 +145,8 @@ bool EncodeQIFTextTo(QStringView text, bool utf8, const QString &encodingName, S
     }
     return true;
 }
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 } // namespace
 
@@ -154,8 +157,8 @@ QByteArray TfmMain::EncodeQIFLines(const QStringList &lines, bool utf8, const QS
         text.append(line);
         text.append(QLatin1String("\r\n"));
     }
-    QByteArray out;
-    EncodeQIFTextTo(text, utf8, encodingName, [&out](const QByteArray &bytes) {
+    QByteArray out = utf8 ? kUtf8Mark : QByteArray();
+    EncodeQIFBlocksTo(text, utf8, CodePageOfEncoding(encodingName), [&out](const QByteArray &bytes) {
         out.append(bytes);
         return true;
     });
@@ -217,18 +220,31 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
     QString reason;
     try {
         SortTransactionsByAccount(list);
-        const QString text =
-            QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
-                        quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+        // The text goes to the file as it is made, a chunk at a time; the file replaces an
+        // existing one only once it is complete. Characters the encoding lacks are counted on
+        // the way.
         const bool utf8 = TQIFParser::TargetWritesUtf8(target);
         const QString encoding = ui->QIFOutputEncoding->currentText();
-        if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
-            return false;
+        const char *codePage = CodePageOfEncoding(encoding);
+        qsizetype lost = 0;
         QSaveFile file(aFileName);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                  EncodeQIFTextTo(text, utf8, encoding,
-                                   [&file](const QByteArray &bytes) { return WriteWhole(file, bytes); }) &&
-                  file.commit();
+        const auto put = [&file](const QByteArray &bytes) { return WriteWhole(file, bytes); };
+        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && (!utf8 || put(kUtf8Mark)) &&
+                  WriteQIFFileText(list, target, ui->rbQIFOutComma->isChecked(),
+                                   quint8(ui->edQIFDecimalAmounts->value()), quint8(ui->edQIFDecimalShares->value()),
+                                   ui->ckMarkAllCleared->isChecked(), [&](QStringView chunk) {
+                                       return EncodeQIFBlocksTo(chunk, utf8, codePage, put, utf8 ? nullptr : &lost);
+                                   });
+        if (written && lost > 0) {
+            // Seldom: the text once more, whole, to name an encoding that holds every character.
+            // Declined, the file is never committed and nothing is written.
+            const QString text =
+                QIFFileText(list, target, ui->rbQIFOutComma->isChecked(), quint8(ui->edQIFDecimalAmounts->value()),
+                            quint8(ui->edQIFDecimalShares->value()), ui->ckMarkAllCleared->isChecked());
+            if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
+                return false;
+        }
+        written = written && file.commit();
         if (!written)
             reason = SaveFailureReason(aFileName, file.errorString());
     } catch (const std::bad_alloc &) {

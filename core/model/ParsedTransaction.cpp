@@ -230,8 +230,27 @@ void TParsedTransaction::SetRare(int TRareFields::*field, int value)
 void TParsedTransaction::SetRow(int value) { FRow = value; Touch(); }
 void TParsedTransaction::SetId(int value) { FId = value; Touch(); }
 void TParsedTransaction::SetRawDate(const QString &value) { FRawDate = value; Touch(); }
-void TParsedTransaction::SetSettleDate(double value) { SetRare(&TRareFields::SettleDate, value); }
-void TParsedTransaction::SetTradeDate(double value) { SetRare(&TRareFields::TradeDate, value); }
+void TParsedTransaction::SetSettleDate(double value)
+{
+    bool isDate = FSettleIsDate;
+    SetDateOrRare(isDate, &TRareFields::SettleDate, value);
+    FSettleIsDate = isDate;
+}
+
+void TParsedTransaction::SetTradeDate(double value)
+{
+    bool isDate = FTradeIsDate;
+    SetDateOrRare(isDate, &TRareFields::TradeDate, value);
+    FTradeIsDate = isDate;
+}
+
+void TParsedTransaction::SetDateOrRare(bool &isDate, double TRareFields::*field, double value)
+{
+    isDate = std::bit_cast<quint64>(value) == std::bit_cast<quint64>(FDate);
+    if (!isDate)
+        SetRare(field, value);
+    Touch();
+}
 void TParsedTransaction::SetInitiatedDate(double value) { FInitiatedDate = value; Touch(); }
 void TParsedTransaction::SetTransactionType(int value) { SetRare(&TRareFields::TransactionType, value); }
 void TParsedTransaction::SetRate(double value) { SetRare(&TRareFields::Rate, value); }
@@ -290,6 +309,17 @@ void TParsedTransaction::SetSplitParent(bool value) { FSplitParent = value; Touc
 
 void TParsedTransaction::SetDate(double value)
 {
+    // A settle or trade date that was the date keeps its value when the date changes.
+    if (std::bit_cast<quint64>(value) != std::bit_cast<quint64>(FDate)) {
+        if (FSettleIsDate) {
+            FSettleIsDate = false;
+            SetRare(&TRareFields::SettleDate, FDate);
+        }
+        if (FTradeIsDate) {
+            FTradeIsDate = false;
+            SetRare(&TRareFields::TradeDate, FDate);
+        }
+    }
     FDate = value;
     if (FInitiatedDate == 0)
         FInitiatedDate = value;

@@ -104,9 +104,9 @@ public:
     void SetId(int value);
     const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
-    double SettleDate() const { return Rare().SettleDate; }
+    double SettleDate() const { return FSettleIsDate ? FDate : Rare().SettleDate; }
     void SetSettleDate(double value);
-    double TradeDate() const { return Rare().TradeDate; }
+    double TradeDate() const { return FTradeIsDate ? FDate : Rare().TradeDate; }
     void SetTradeDate(double value);
     double InitiatedDate() const { return FInitiatedDate; }
     void SetInitiatedDate(double value);
@@ -326,6 +326,8 @@ private:
     void SetRare(QString TRareFields::*field, const QString &value);
     void SetRare(double TRareFields::*field, double value);
     void SetRare(int TRareFields::*field, int value);
+    // A settle or trade date: the date's bit when value is the date, else the rare field.
+    void SetDateOrRare(bool &isDate, double TRareFields::*field, double value);
     static const TRareFields NoRareFields;
 
     // The fields of split records, of tagged categories, of categories mapped by the user and
@@ -380,6 +382,10 @@ private:
     bool FMappedIsRaw : 1 = false;
     // This part stands more than once in its parent's split list.
     bool FSplitRepeated : 1 = false;
+    // The settle or trade date is the date itself (as on every OFX transaction that names none):
+    // kept as these bits instead of a block of rare fields for every transaction.
+    bool FSettleIsDate : 1 = false;
+    bool FTradeIsDate : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

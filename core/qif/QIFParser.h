@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
 
 #include "core/model/ParsedTransaction.h"
 #include "core/model/StatementReadOutcome.h"
@@ -141,3 +144,11 @@ QStringList QIFFileLines(const QList<TParsedTransaction *> &list, TQIFTarget qif
 // string per line.
 QString QIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
                     quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared);
+// Takes one chunk of the file's text; false stops the writing.
+using QIFTextChunkReceiver = std::function<bool(QStringView chunk)>;
+// The same text handed to receiver in chunks of whole lines (a few hundred kilobytes each, a
+// longer line whole), so a large file is written without its text ever held whole. False when
+// the receiver refused a chunk; nothing more is handed over after that.
+bool WriteQIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                      quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared,
+                      const QIFTextChunkReceiver &receiver);

@@ -334,6 +334,7 @@ public:
             m_lines.append(JoinedLine(tag, value));
     }
     void Repeated(RepeatedLines &cache, QStringView value) { cache.Append(m_lines, value); }
+    bool Ok() const { return true; }
     // tag + the value in mask, none when the value prints as nothing.
     void Number(const TFloatMask &mask, QStringView tag, double value, QChar decimal, QChar group)
     {
@@ -349,15 +350,33 @@ private:
 // One text with CR LF after every line. The lines are written straight into the text's
 // buffer, which is kept larger than what was written until Finish: one room check per line
 // instead of a string append per piece.
+// Given a chunk receiver, the sink hands the text over a chunk at a time instead, each chunk
+// ending after a line end, and reuses its buffer: the whole file's text never exists at once.
 class TextSink {
 public:
     explicit TextSink(QString &text) : m_text(text), m_written(text.size()) {}
+    TextSink(QString &buffer, const QIFTextChunkReceiver &receiver)
+        : m_text(buffer), m_written(buffer.size()), m_receiver(&receiver)
+    {
+    }
 
-    // Cuts the text to what was written; call once, after the last line.
-    void Finish() { m_text.truncate(Written()); }
+    // Cuts the text to what was written (or hands over the last chunk); call once, after the
+    // last line.
+    void Finish()
+    {
+        if (m_receiver) {
+            HandOver();
+            m_text.clear();
+            return;
+        }
+        m_text.truncate(Written());
+    }
+    // False once the chunk receiver refused a chunk: what follows is not worth writing.
+    bool Ok() const { return !m_refused; }
 
-    // Generous: only the pages actually written are ever touched.
-    void Reserve(qsizetype transactions) { Grow(transactions * 128 + 4096); }
+    // Generous: only the pages actually written are ever touched. A chunked sink needs room for
+    // one chunk and the line that ends it.
+    void Reserve(qsizetype transactions) { Grow(m_receiver ? kChunk + 4096 : transactions * 128 + 4096); }
     void Line(QStringView line) { EndLine(Put(Room(line.size() + 2), line)); }
     void Lines(const QStringList &lines)
     {
@@ -381,12 +400,26 @@ public:
 
 private:
     qsizetype Written() const { return m_pos ? m_pos - m_begin : m_written; }
-    // Where at least n characters can be written.
+    // Chunks of about this many characters (a quarter of a megabyte of buffer).
+    static constexpr qsizetype kChunk = qsizetype(1) << 17;
+
+    // Where at least n characters can be written. Every line starts here, so a full chunk is
+    // handed over whole lines only.
     QChar *Room(qsizetype n)
     {
+        if (m_receiver && m_pos - m_begin >= kChunk)
+            HandOver();
         if (m_end - m_pos < n)
             Grow(n);
         return m_pos;
+    }
+    void HandOver()
+    {
+        const qsizetype written = Written();
+        if (written > 0 && !m_refused && !(*m_receiver)(QStringView(m_text).first(written)))
+            m_refused = true;
+        m_written = 0;
+        m_pos = m_begin;
     }
     void Grow(qsizetype n)
     {
@@ -441,6 +474,8 @@ private:
     QChar *m_begin = nullptr;
     QChar *m_pos = nullptr;
     QChar *m_end = nullptr;
+    const QIFTextChunkReceiver *m_receiver = nullptr;
+    bool m_refused = false;
 };
 
 // Everything a record needs that depends on the call's options only, and the lines it
@@ -792,6 +827,8 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
         const TParsedTransaction *t = list.at(i);
         if (!t)
             continue;
+        if (!out.Ok())
+            return;
         const TParsedAccount *a = t->Account();
         if (headerPerTransaction || first || a != previous) {
             TQIFParser::QIFAccountInfo(a, scratch, unused, qifTarget, accountCount);
@@ -822,4 +859,15 @@ QString QIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarge
     WriteFile(list, qifTarget, qifDecimalComma, amountDecimals, sharesDecimals, alwaysMarkCleared, out);
     out.Finish();
     return text;
+}
+
+bool WriteQIFFileText(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bool qifDecimalComma,
+                      quint8 amountDecimals, quint8 sharesDecimals, bool alwaysMarkCleared,
+                      const QIFTextChunkReceiver &receiver)
+{
+    QString buffer;
+    TextSink out(buffer, receiver);
+    WriteFile(list, qifTarget, qifDecimalComma, amountDecimals, sharesDecimals, alwaysMarkCleared, out);
+    out.Finish();
+    return out.Ok();
 }

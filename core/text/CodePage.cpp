@@ -284,9 +284,16 @@ QStringList SplitLines(const QString &text)
     // more than reading them. A line changed later detaches as any shared string does.
     auto line = [&](qsizetype start, qsizetype length) { return SharedSlice(text, start, length); };
 
+    // The lines are counted first and the list is made once at its final size: a list that
+    // grows copies itself and holds its old and new storage at once, and a statement of a
+    // million records has millions of lines.
+    qsizetype count = n > 0 && p[n - 1].unicode() != '\r' && p[n - 1].unicode() != '\n' ? 1 : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        count += (u == '\n') | (u == '\r' && (i + 1 == n || p[i + 1].unicode() != '\n'));
+    }
     QStringList lines;
-    // Statement lines are seldom shorter than this; a longer list grows as usual.
-    lines.reserve(n / 16 + 1);
+    lines.reserve(count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i].unicode();

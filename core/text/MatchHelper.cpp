@@ -2,6 +2,8 @@
 
 #include "core/text/TextUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 inline bool IsStrippedFromValue(char16_t u)
@@ -22,18 +24,56 @@ inline bool IsStrippedFromValue(char16_t u)
 }
 
 // The value as it is compared: punctuation removed, "payment s" kept apart from "payments",
-// blanks removed, upper-cased character by character.
-QString CleanValue(const QString &sValue)
+// blanks removed, upper-cased character by character. Written into one buffer per thread that
+// keeps its storage, so a match allocates nothing; the same value asked about again (callers
+// try one value against several lists) is not cleaned again.
+const QString &CleanValue(const QString &sValue)
 {
-    QString v;
-    v.reserve(sValue.size());
+    thread_local QString lastValue;
+    thread_local QString cleaned;
+    thread_local bool valid = false;
+    if (valid && lastValue.size() == sValue.size() && lastValue == sValue)
+        return cleaned;
+    valid = false;
+
+    cleaned.resize(sValue.size());
+    QChar *w = cleaned.data();
+    qsizetype n = 0;
     for (QChar c : sValue)
         if (!IsStrippedFromValue(c.unicode()))
-            v.append(c);
-    if (v.size() > 5)
-        v = ReplaceAllText(v, QStringLiteral("payment s"), QStringLiteral("payment_s"));
-    v.remove(QLatin1Char(' '));
-    return UpperChars(v);
+            w[n++] = c;
+    if (n > 5) {
+        // Every "payment s" (ASCII case ignored) gets "_" for its blank; occurrences cannot
+        // overlap.
+        static constexpr char16_t kPaymentS[] = u"PAYMENT S";
+        constexpr qsizetype kLength = 9;
+        for (qsizetype i = 0; i + kLength <= n;) {
+            qsizetype j = 0;
+            for (; j < kLength; ++j) {
+                const char16_t u = w[i + j].unicode();
+                if ((u >= u'a' && u <= u'z' ? char16_t(u - 32) : u) != kPaymentS[j])
+                    break;
+            }
+            if (j == kLength) {
+                w[i + 7] = QLatin1Char('_');
+                i += kLength;
+            } else {
+                ++i;
+            }
+        }
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (w[i] != QLatin1Char(' '))
+            w[kept++] = w[i];
+    cleaned.truncate(kept);
+    UpperCharsInPlace(cleaned);
+
+    // A copy of the characters, not a second reference: a caller may go on changing its string.
+    lastValue.resize(sValue.size());
+    std::copy(sValue.cbegin(), sValue.cend(), lastValue.data());
+    valid = true;
+    return cleaned;
 }
 
 // Candidate lists are short texts passed again and again by the same few callers (bank phrases,
@@ -49,8 +89,11 @@ const QStringList &CandidateList(const QString &matchesAsString)
     static constexpr int CacheSize = 16;
     thread_local Entry cache[CacheSize];
     thread_local int next = 0;
+    // The callers pass the same few strings: the same characters are recognised by their
+    // address first (the entry holds a reference, so they cannot have changed meanwhile).
     for (const Entry &e : cache)
-        if (e.used && e.key == matchesAsString)
+        if (e.used && e.key.size() == matchesAsString.size()
+            && (e.key.constData() == matchesAsString.constData() || e.key == matchesAsString))
             return e.candidates;
 
     QString list = UpperChars(matchesAsString);
@@ -69,34 +112,29 @@ const QStringList &CandidateList(const QString &matchesAsString)
 bool TMatchHelper::Match(const QString &sValue, const QString &matchesAsString, bool hasToBeExact,
                          bool hasToStartWith, const QString &extraValue)
 {
-    const QString v = CleanValue(sValue);
+    const QString &v = CleanValue(sValue);
+    const auto matches = [&](const QString &c) {
+        if (hasToBeExact)
+            return c == v;
+        // An empty candidate is never found.
+        if (c.isEmpty())
+            return false;
+        return hasToStartWith ? v.startsWith(c) : v.contains(c);
+    };
 
-    QStringList candidates = CandidateList(matchesAsString);
-
-    const QString extra = UpperChars(extraValue);
-    if (!extra.isEmpty()) {
-        bool present = false;
-        for (const QString &c : std::as_const(candidates)) {
-            if (c.compare(extra, Qt::CaseInsensitive) == 0) {
-                present = true;
-                break;
-            }
-        }
-        if (!present)
-            candidates.append(extra);
-    }
-
-    for (const QString &c : std::as_const(candidates)) {
-        if (hasToBeExact) {
-            if (c == v)
-                return true;
-            continue;
-        }
-        const int p = Pos(c, v);
-        if (p > 0 && (!hasToStartWith || p == 1))
+    const QStringList &candidates = CandidateList(matchesAsString);
+    for (const QString &c : candidates)
+        if (matches(c))
             return true;
-    }
-    return false;
+
+    // The extra value counts as one more candidate, unless the list holds it already.
+    const QString extra = UpperChars(extraValue);
+    if (extra.isEmpty())
+        return false;
+    for (const QString &c : candidates)
+        if (c.compare(extra, Qt::CaseInsensitive) == 0)
+            return false;
+    return matches(extra);
 }
 
 int TMatchHelper::MatchList(const QStringList &list, const QString &matchesAsString, bool hasToBeExact,

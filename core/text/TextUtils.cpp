@@ -50,12 +50,11 @@ inline char32_t LowerCodePoint(char32_t cp)
     return (QChar::requiresSurrogates(lo) == QChar::requiresSurrogates(cp)) ? lo : cp;
 }
 
+// Maps r's characters in place; r's buffer is detached (copied when shared) only at the first
+// character that changes.
 template <typename Map>
-QString MapChars(const QString &s, Map map)
+void MapCharsInPlace(QString &r, Map map)
 {
-    // r shares s's buffer until the first character that changes; untouched strings are
-    // returned shared.
-    QString r = s;
     const qsizetype n = r.size();
     const QChar *d = r.constData();
     QChar *w = nullptr;
@@ -79,6 +78,15 @@ QString MapChars(const QString &s, Map map)
         }
         i += len - 1;
     }
+}
+
+template <typename Map>
+QString MapChars(const QString &s, Map map)
+{
+    // r shares s's buffer until the first character that changes; untouched strings are
+    // returned shared.
+    QString r = s;
+    MapCharsInPlace(r, map);
     return r;
 }
 
@@ -198,6 +206,7 @@ QString TrimRight(const QString &s)
 QString UpperAscii(const QString &s) { return MapAscii<UpAscii>(s); }
 QString LowerAscii(const QString &s) { return MapAscii<LowAscii>(s); }
 QString UpperChars(const QString &s) { return MapChars(s, UpperCodePoint); }
+void UpperCharsInPlace(QString &s) { MapCharsInPlace(s, UpperCodePoint); }
 QString LowerChars(const QString &s) { return MapChars(s, LowerCodePoint); }
 
 bool SameTextAscii(const QString &a, const QString &b)

@@ -67,6 +67,8 @@ QString UpperAscii(const QString &s);
 QString LowerAscii(const QString &s);
 // Full per-character case mapping; keeps the length ("ß" stays "ß").
 QString UpperChars(const QString &s);
+// UpperChars on s itself: no new buffer unless s shares its own.
+void UpperCharsInPlace(QString &s);
 QString LowerChars(const QString &s);
 // Comparison without regard to ASCII case.
 bool SameTextAscii(const QString &a, const QString &b);

@@ -234,9 +234,16 @@ TEST(CodePageTest, SplitLinesAtEveryLineBreak)
         {"\n", {""}},
         {"a\n\r\nb", {"a", "", "b"}},
         {"a\r\rb", {"a", "", "b"}},
+        {"\r", {""}},
+        {"a\n\r", {"a", ""}},
+        {"\r\n\r\n", {"", ""}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(SplitLines(c.text), c.lines) << c.text.toStdString();
+    for (const Case &c : cases) {
+        const QStringList lines = SplitLines(c.text);
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+        // The list is made at its final size, without room to spare.
+        EXPECT_EQ(lines.capacity(), lines.size()) << c.text.toStdString();
+    }
 }
 
 } // namespace

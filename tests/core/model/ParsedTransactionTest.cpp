@@ -223,6 +223,34 @@ TEST_F(ParsedTransactionRecord, DateFillsInitiatedDateOnlyOnce)
     EXPECT_EQ(u.InitiatedDate(), 44000);
 }
 
+TEST_F(ParsedTransactionRecord, SettleAndTradeDatesKeepTheirValueWhenTheDateChanges)
+{
+    // Set to the date (as the OFX reader does when a statement names none), to another day,
+    // to nothing; then the date changes, as when a file proves another day/month order.
+    TParsedTransaction t;
+    t.SetDate(45000.5);
+    t.SetSettleDate(t.Date());
+    t.SetTradeDate(44990.5);
+    EXPECT_EQ(t.SettleDate(), 45000.5);
+    EXPECT_EQ(t.TradeDate(), 44990.5);
+    t.SetDate(45100.5);
+    EXPECT_EQ(t.SettleDate(), 45000.5);
+    EXPECT_EQ(t.TradeDate(), 44990.5);
+    t.SetTradeDate(t.Date());
+    t.SetSettleDate(0);
+    t.SetDate(45200.5);
+    EXPECT_EQ(t.SettleDate(), 0);
+    EXPECT_EQ(t.TradeDate(), 45100.5);
+
+    // Before any date, a settle date of 0 is the (empty) date; it stays 0 once there is one.
+    TParsedTransaction u;
+    u.SetSettleDate(0);
+    EXPECT_TRUE(u.isTouched());
+    u.SetDate(45000.5);
+    EXPECT_EQ(u.SettleDate(), 0);
+    EXPECT_EQ(u.TradeDate(), 0);
+}
+
 TEST_F(ParsedTransactionRecord, RawCategoryAndTags)
 {
     struct Case {

@@ -128,6 +128,64 @@ TEST_F(QifFileTextTest, NothingToWriteGivesAnEmptyText)
     EXPECT_TRUE(QIFFileText({nullptr}, 0, false, 2, 6, false).isEmpty());
 }
 
+namespace {
+
+// The chunks a streamed write hands over, with a receiver that refuses chunk number refuseAt
+// (counting from 1; 0 refuses none).
+struct Chunks {
+    QStringList pieces;
+    bool result = false;
+};
+
+Chunks StreamedText(const QList<TParsedTransaction *> &list, TQIFTarget target, int refuseAt = 0)
+{
+    Chunks c;
+    c.result = WriteQIFFileText(list, target, false, 2, 6, true, [&c, refuseAt](QStringView chunk) {
+        c.pieces.append(chunk.toString());
+        return c.pieces.size() != refuseAt;
+    });
+    return c;
+}
+
+} // namespace
+
+TEST_F(QifFileTextTest, StreamedChunksAreWholeLinesOfTheSameText)
+{
+    FillQIFTargets();
+    const QifReadResult r = ReadQif(Lines(kStatement));
+    ASSERT_EQ(r.items.size(), 7);
+    // Enough records for several chunks, one line longer than a chunk among them, and a slot
+    // without a transaction.
+    QList<TParsedTransaction *> list;
+    for (int i = 0; i < 4000; ++i)
+        list.append(r.items);
+    auto *longMemo = new TParsedTransaction(r.items.first()->Account());
+    longMemo->SetRawName(QStringLiteral("Long memo"));
+    longMemo->SetMemo(QString(300000, QChar(u'm')));
+    list.insert(list.size() / 2, longMemo);
+    list.insert(list.size() / 3, nullptr);
+
+    for (const TQIFTarget target : {TQIFTarget(0), TQIFTarget(TQIFParser::TargetNetSuite)}) {
+        SCOPED_TRACE(testing::Message() << "target " << int(target));
+        const Chunks c = StreamedText(list, target);
+        EXPECT_TRUE(c.result);
+        ASSERT_GT(c.pieces.size(), 3);
+        for (const QString &piece : c.pieces)
+            ASSERT_TRUE(piece.endsWith(QStringLiteral("\r\n")));
+        EXPECT_EQ(c.pieces.join(QString()), QIFFileText(list, target, false, 2, 6, true));
+    }
+
+    // A refused chunk ends the writing: nothing more is handed over and the write says so.
+    const Chunks refused = StreamedText(list, 0, 2);
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(refused.pieces.size(), 2);
+
+    // Nothing to write: no chunk at all, and success.
+    const Chunks none = StreamedText({}, 0);
+    EXPECT_TRUE(none.result);
+    EXPECT_TRUE(none.pieces.isEmpty());
+}
+
 TEST_F(QifFileTextTest, TheFirstRecordKeepsItsDateLineWhateverItsDate)
 {
     // The writer reuses the last date line between records; no date may count as "already

@@ -38,6 +38,16 @@ TEST(MatchHelperTest, MatchCleansValueAndComparesCandidates)
         {"second one", "\"first\",\"second\"", false, true, "", true},
         {"short s", "SHORTS", true, false, "", true},
         {"payment s", "PAYMENT_S", true, false, "", true},
+        {"Payment S and PAYMENT s", "PAYMENT_SANDPAYMENT_S", true, false, "", true},
+        {"payments", "PAYMENT_S", false, false, "", false},
+        {"big payment-s", "BIGPAYMENTS", true, false, "", true},
+        // Upper-casing of a character outside the basic plane; a mark between the halves of a
+        // pair goes first, so the halves meet.
+        {QString::fromUtf8("\xF0\x90\x90\xA8x"), QString::fromUtf8("\xF0\x90\x90\x80X"), true, false, "", true},
+        {QString(QChar(0xD801)) + QChar(u'(') + QChar(0xDC28), QString::fromUtf8("\xF0\x90\x90\x80"), true, false, "", true},
+        // The extra value is tried after the list, and only when the list lacks it.
+        {"Groceries", "\"FOOD\"", false, true, "groc", true},
+        {"Groceries", "\"GROC\"", true, false, "groc", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TMatchHelper::Match(c.value, c.candidates, c.exact, c.start, c.extra), c.result)
@@ -96,3 +106,21 @@ TEST(FnvHashTest, HashMaxAndChoice)
 
 
 } // namespace
+
+TEST(MatchHelperTest, EachCallSeesItsOwnValue)
+{
+    // Values of one length in a row, the same value again, and a string changed in place
+    // between two calls: every answer belongs to the value of its own call.
+    const QString list = QStringLiteral("\"BILL PAYMENT\",\"POS PURCHASE\"");
+    EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Bill Payment"), list, true, false));
+    EXPECT_FALSE(TMatchHelper::Match(QStringLiteral("Bill Paymenx"), list, true, false));
+    EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Bill Payment"), list, true, false));
+    EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Bill Payment"), list, false, true));
+    QString value = QStringLiteral("1 POS PURCHASE");
+    EXPECT_FALSE(TMatchHelper::Match(value, list, false, true));
+    EXPECT_TRUE(TMatchHelper::Match(value, list, false, false));
+    value[2] = QLatin1Char('X');
+    EXPECT_FALSE(TMatchHelper::Match(value, list, false, false));
+    EXPECT_FALSE(TMatchHelper::Match(QString(), list, false, false));
+    EXPECT_FALSE(TMatchHelper::Match(QString(), list, true, false));
+}
