@@ -166,12 +166,35 @@ QString FoldedCopy(const QString &text)
     return folded;
 }
 
+std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words);
+
 // A text under clean-up together with its case-folded copy, so that the many phrases removed
 // from it are found without folding the whole text again for each of them.
+//
+// Most phrases do not occur in a given text at all, and a long text would be read once for
+// each of them. So the phrases to come are looked for all at once in the text as it is at the
+// start; after that, a phrase can only appear where a removal joined two pieces of text. The
+// text around every such join (as wide as the longest phrase on either side) is kept, and a
+// phrase found neither at the start nor near a join cannot occur: it is not searched for.
 class FoldedText
 {
 public:
-    explicit FoldedText(const QString &text) : m_text(text), m_folded(FoldedCopy(text)) {}
+    // phrases: every phrase that RemoveEvery will be asked for (ASCII).
+    FoldedText(const QString &text, const std::vector<const char *> &phrases)
+        : m_text(text), m_folded(FoldedCopy(text))
+    {
+        QStringList needles;
+        for (const char *phrase : phrases) {
+            const QString needle = QString::fromLatin1(phrase).toLower();
+            m_width = qMax(m_width, needle.size());
+            if (needle.size() >= 2 && !needles.contains(needle))
+                needles.append(needle);
+        }
+        const std::vector<qsizetype> first = FirstPositions(m_folded, needles);
+        for (qsizetype k = 0; k < needles.size(); ++k)
+            if (first[size_t(k)] >= 0)
+                m_present.append(needles.at(k));
+    }
 
     // Removes every occurrence of phrase (ASCII), case ignored, left to right and without
     // overlaps; an occurrence that only forms where another was taken out stays.
@@ -179,7 +202,7 @@ public:
     {
         const QString needle = QString(phrase).toLower();
         const qsizetype len = needle.size();
-        if (len == 0)
+        if (len == 0 || !MayOccur(needle))
             return;
         qsizetype hit = QStringView(m_folded).indexOf(needle);
         if (hit < 0)
@@ -187,9 +210,13 @@ public:
         const qsizetype n = m_folded.size();
         QChar *text = m_text.data();
         QChar *folded = m_folded.data();
+        std::vector<qsizetype> joins;
         qsizetype dst = hit;
         qsizetype src = hit + len;
-        while (src < n) {
+        while (true) {
+            joins.push_back(dst);
+            if (src >= n)
+                break;
             // Only the part before src has been written to, so the search reads the text as it was.
             qsizetype next = QStringView(m_folded).indexOf(needle, src);
             if (next < 0)
@@ -203,14 +230,55 @@ public:
         }
         m_text.truncate(dst);
         m_folded.truncate(dst);
+        KeepJoins(joins);
     }
 
-    bool Contains(QLatin1StringView phrase) const { return m_folded.contains(QString(phrase).toLower()); }
+    bool Contains(QLatin1StringView phrase) const
+    {
+        const QString needle = QString(phrase).toLower();
+        return MayOccur(needle) && m_folded.contains(needle);
+    }
     const QString &Text() const { return m_text; }
 
 private:
+    bool MayOccur(const QString &needle) const
+    {
+        return needle.size() < 2 || m_joinsUnknown || m_present.contains(needle) || m_nearJoins.contains(needle);
+    }
+
+    // Keeps the text around each join (positions in the text as it is now). Once that grows
+    // to a good part of the text, checking it would cost about as much as searching the text
+    // itself, and every phrase is searched for from then on.
+    void KeepJoins(const std::vector<qsizetype> &joins)
+    {
+        if (m_joinsUnknown)
+            return;
+        const qsizetype n = m_folded.size();
+        qsizetype k = 0;
+        while (k < qsizetype(joins.size())) {
+            const qsizetype from = qMax<qsizetype>(0, joins[size_t(k)] - m_width);
+            qsizetype to = qMin(n, joins[size_t(k)] + m_width);
+            while (k + 1 < qsizetype(joins.size()) && joins[size_t(k + 1)] - m_width <= to) {
+                ++k;
+                to = qMin(n, joins[size_t(k)] + m_width);
+            }
+            ++k;
+            m_nearJoins.append(QStringView(m_folded).mid(from, to - from));
+            m_nearJoins.append(QChar(0xFFFF)); // no phrase runs across two pieces
+            if (m_nearJoins.size() > n / 4 + 4096) {
+                m_joinsUnknown = true;
+                m_nearJoins.clear();
+                return;
+            }
+        }
+    }
+
     QString m_text;
     QString m_folded;
+    qsizetype m_width = 0;     // the longest phrase
+    QStringList m_present;     // phrases that occur in the text as it was at the start
+    QString m_nearJoins;       // the text around the joins, pieces separated by U+FFFF
+    bool m_joinsUnknown = false;
 };
 
 const QStringList &PayeeCodeWords()
@@ -418,7 +486,7 @@ QString CollapseBlanks(const QString &r)
 
 QString RemoveBankPhrases(const QString &text)
 {
-    static const char *const phrases[]{"On-line Banking bill payment to",
+    static const std::vector<const char *> phrases{"On-line Banking bill payment to",
                                      "DIRECT DEBIT PAYMENT TO",
                                      "BILL PAYMENT TO",
                                      "TRANSFER REFERENCE",
@@ -429,7 +497,7 @@ QString RemoveBankPhrases(const QString &text)
                                      "Debit Card Purchase at",
                                      "Debit Card Purchase,",
                                      "Online Bill Payment,"};
-    FoldedText folded(text);
+    FoldedText folded(text, phrases);
     for (const char *phrase : phrases)
         folded.RemoveEvery(QLatin1StringView(phrase));
     QString t = folded.Text();
@@ -460,7 +528,7 @@ QString ExtractPayee(const QString &text)
         r = fallback;
     fallback = r;
 
-    static const char *const phrases[]{"*",
+    static const std::vector<const char *> phrases{"*",
                                      "VISA DDA REF AUT",
                                      "VISA DDA PUR AUT",
                                      "VISA DDA PUR",
@@ -508,7 +576,13 @@ QString ExtractPayee(const QString &text)
                                      "XXXX",
                                      "DEBIT",
                                      "CARD"};
-    FoldedText folded(r);
+    static const std::vector<const char *> lastPhrases{"PURCHASE", "OUTWARD", "INWARD", "RECEIVED", ")))"};
+    static const std::vector<const char *> allPhrases = [] {
+        std::vector<const char *> all = phrases;
+        all.insert(all.end(), lastPhrases.begin(), lastPhrases.end());
+        return all;
+    }();
+    FoldedText folded(r, allPhrases);
     r.clear();
     for (const char *phrase : phrases)
         folded.RemoveEvery(QLatin1StringView(phrase));

@@ -264,7 +264,7 @@ QString PlainExtractPayee(const QString &text)
 } // namespace reference
 
 // Pieces of bank descriptions: phrases and code words in several spellings, codes, dates,
-// times, separators, and characters whose case folding is not plain ASCII.
+// times, separators, characters whose case folding is not plain ASCII, and parts of phrases.
 const char *const Pieces[] = {
     "POS PURCHASE", "pos purchase", "Purchase", "PURCHASES", "pur-chases", "REF NO", "Ref", "REF. NO.", "NO.", "AUT",
     "AT", "AT ", "at", "JAN", "JANE", "FEB", "DEC", "EUR", "USD", "?MCC=", "XXXXXX", "XXXX", "xxxx", "CHECKCARD",
@@ -276,7 +276,10 @@ const char *const Pieces[] = {
     "12/31/2023", "31.12.2023", "20240305", "CORNER", "CAFE", "SPRINGFIELD", "JOHN", "SMITH", "Fuel", "Stop",
     "RIVERTON", "TX", "SAVINGS", "Market", "\u212A", "\u017F", "\u0130", "\u00B7", "\u2022", "\u2018", "\u00E9",
     "\u00A0", "CAR\u212A", "PURCHA\u017FE", "DEBI", "T", "VISA DDA PUR AUT", "VISA DDA PUR", "DDA", "WITHDRAW",
-    "MOBILE", "DEPOSIT", "Wire From", "ELECTRONIC PMT-WEB", "PENDING", "AUTHORIZATION"};
+    "MOBILE", "DEPOSIT", "Wire From", "ELECTRONIC PMT-WEB", "PENDING", "AUTHORIZATION",
+    // halves of phrases, which only become phrases once what lies between them is removed
+    "DEB", "IT", "CA", "RD", "PURCH", "ASE", "OUT", "WARD", "WI", "RE FROM", "XX", "CK", "CD", "BILL PAY", "MENT TO",
+    "Debit Card Pur", "chase,"};
 
 QString RandomDescription(QRandomGenerator &random)
 {
