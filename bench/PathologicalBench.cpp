@@ -1,6 +1,7 @@
 // Statements of unusual shape that must still convert in time proportional to their size:
 // a record with a very long address (many "A" and "XA" lines), a record with very many split
-// lines, many accounts of one transaction each, and one huge memo. Each runs at N and 2N, so
+// lines, many accounts of one transaction each, and one huge memo (with a payee, and without
+// one, so that the payee is derived from the memo). Each runs at N and 2N, so
 // the time per doubling shows whether the work stays linear.
 //
 // The first two read the text with the QIF reader and free what it made; the last two run the
@@ -152,6 +153,33 @@ void BM_HugeMemo(benchmark::State &state)
     TimeQuietConversion(state, input);
 }
 
+// One record without a payee whose memo is megabytes of bank-description words, codes, dates
+// and numbers: the payee is then derived from the memo.
+void BM_HugeMemoWithoutPayee(benchmark::State &state)
+{
+    static const char *const words[] = {"POS", "PURCHASE", "1234", "CORNER", "CAFE", "#0553", "SPRINGFIELD", "REF",
+                                        "NO", "12345", "JOHN", "SMITH", "ACH", "DEBIT", "CITY", "WATER",
+                                        "866-579-7172", "CHECKCARD", "0105", "FUEL", "STOP", "57444", "RIVERTON",
+                                        "TX", "ONLINE", "TRANSFER", "TO", "SAVINGS", "XXXXXX1234", "JANE", "DOE",
+                                        "card", "payment", "at", "10:30P", "X123", "01/02/2024", "Store", "the",
+                                        "and", "of", "market", "groceries", "JAN", "AUT", "USD", "12.50", "*", "AT",
+                                        "-", ",", "2024-03-05"};
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("memo.qif"));
+    const qsizetype size = qsizetype(state.range(0)) << 20;
+    QByteArray memo;
+    memo.reserve(size + 32);
+    quint32 seed = 7;
+    while (memo.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        memo += words[(seed >> 16) % std::size(words)];
+        memo += ' ';
+    }
+    memo.truncate(size);
+    WriteText(input, "!Type:Bank\r\nD01/02/2024\r\nT-1.00\r\nM" + memo + "\r\n^\r\n");
+    TimeQuietConversion(state, input);
+}
+
 } // namespace
 
 BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -160,6 +188,7 @@ BENCHMARK(BM_SplitLinesDropped)->Arg(120000)->Arg(240000)->Unit(benchmark::kMill
 BENCHMARK(BM_ManyAccounts)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Megabytes of memo.
 BENCHMARK(BM_HugeMemo)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HugeMemoWithoutPayee)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,7 @@
 #include "core/text/TextUtils.h"
 
 #include <cstring>
+#include <vector>
 
 QString NormalizePunctuation(const QString &text)
 {
@@ -147,12 +148,138 @@ private:
     QString m_saved;
 };
 
-QString RemoveEveryText(QString s, const QString &phrase)
+// text with every character case-folded as a case-insensitive search compares it: ASCII
+// letters lowered, other characters folded one by one (so that, for example, the Kelvin sign
+// matches "k"). Same length as text, so a position in one is the same position in the other.
+QString FoldedCopy(const QString &text)
 {
-    if (!phrase.isEmpty())
-        s.remove(phrase, Qt::CaseInsensitive);
-    return s;
+    QString folded(text.size(), Qt::Uninitialized);
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t u = in[k];
+        if (u < 0x80)
+            out[k] = (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+        else
+            out[k] = char16_t(QChar::toCaseFolded(char32_t(u)));
+    }
+    return folded;
 }
+
+std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words);
+
+// A text under clean-up together with its case-folded copy, so that the many phrases removed
+// from it are found without folding the whole text again for each of them.
+//
+// Most phrases do not occur in a given text at all, and a long text would be read once for
+// each of them. So the phrases to come are looked for all at once in the text as it is at the
+// start; after that, a phrase can only appear where a removal joined two pieces of text. The
+// text around every such join (as wide as the longest phrase on either side) is kept, and a
+// phrase found neither at the start nor near a join cannot occur: it is not searched for.
+class FoldedText
+{
+public:
+    // phrases: every phrase that RemoveEvery will be asked for (ASCII).
+    FoldedText(const QString &text, const std::vector<const char *> &phrases)
+        : m_text(text), m_folded(FoldedCopy(text))
+    {
+        QStringList needles;
+        for (const char *phrase : phrases) {
+            const QString needle = QString::fromLatin1(phrase).toLower();
+            m_width = qMax(m_width, needle.size());
+            if (needle.size() >= 2 && !needles.contains(needle))
+                needles.append(needle);
+        }
+        const std::vector<qsizetype> first = FirstPositions(m_folded, needles);
+        for (qsizetype k = 0; k < needles.size(); ++k)
+            if (first[size_t(k)] >= 0)
+                m_present.append(needles.at(k));
+    }
+
+    // Removes every occurrence of phrase (ASCII), case ignored, left to right and without
+    // overlaps; an occurrence that only forms where another was taken out stays.
+    void RemoveEvery(QLatin1StringView phrase)
+    {
+        const QString needle = QString(phrase).toLower();
+        const qsizetype len = needle.size();
+        if (len == 0 || !MayOccur(needle))
+            return;
+        qsizetype hit = QStringView(m_folded).indexOf(needle);
+        if (hit < 0)
+            return;
+        const qsizetype n = m_folded.size();
+        QChar *text = m_text.data();
+        QChar *folded = m_folded.data();
+        std::vector<qsizetype> joins;
+        qsizetype dst = hit;
+        qsizetype src = hit + len;
+        while (true) {
+            joins.push_back(dst);
+            if (src >= n)
+                break;
+            // Only the part before src has been written to, so the search reads the text as it was.
+            qsizetype next = QStringView(m_folded).indexOf(needle, src);
+            if (next < 0)
+                next = n;
+            std::memmove(text + dst, text + src, size_t(next - src) * sizeof(QChar));
+            std::memmove(folded + dst, folded + src, size_t(next - src) * sizeof(QChar));
+            dst += next - src;
+            if (next == n)
+                break;
+            src = next + len;
+        }
+        m_text.truncate(dst);
+        m_folded.truncate(dst);
+        KeepJoins(joins);
+    }
+
+    bool Contains(QLatin1StringView phrase) const
+    {
+        const QString needle = QString(phrase).toLower();
+        return MayOccur(needle) && m_folded.contains(needle);
+    }
+    const QString &Text() const { return m_text; }
+
+private:
+    bool MayOccur(const QString &needle) const
+    {
+        return needle.size() < 2 || m_joinsUnknown || m_present.contains(needle) || m_nearJoins.contains(needle);
+    }
+
+    // Keeps the text around each join (positions in the text as it is now). Once that grows
+    // to a good part of the text, checking it would cost about as much as searching the text
+    // itself, and every phrase is searched for from then on.
+    void KeepJoins(const std::vector<qsizetype> &joins)
+    {
+        if (m_joinsUnknown)
+            return;
+        const qsizetype n = m_folded.size();
+        qsizetype k = 0;
+        while (k < qsizetype(joins.size())) {
+            const qsizetype from = qMax<qsizetype>(0, joins[size_t(k)] - m_width);
+            qsizetype to = qMin(n, joins[size_t(k)] + m_width);
+            while (k + 1 < qsizetype(joins.size()) && joins[size_t(k + 1)] - m_width <= to) {
+                ++k;
+                to = qMin(n, joins[size_t(k)] + m_width);
+            }
+            ++k;
+            m_nearJoins.append(QStringView(m_folded).mid(from, to - from));
+            m_nearJoins.append(QChar(0xFFFF)); // no phrase runs across two pieces
+            if (m_nearJoins.size() > n / 4 + 4096) {
+                m_joinsUnknown = true;
+                m_nearJoins.clear();
+                return;
+            }
+        }
+    }
+
+    QString m_text;
+    QString m_folded;
+    qsizetype m_width = 0;     // the longest phrase
+    QStringList m_present;     // phrases that occur in the text as it was at the start
+    QString m_nearJoins;       // the text around the joins, pieces separated by U+FFFF
+    bool m_joinsUnknown = false;
+};
 
 const QStringList &PayeeCodeWords()
 {
@@ -192,16 +319,12 @@ bool IsAsciiLetter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-// Removes the first occurrence of a code word together with the code that follows it
-// (digits, separators, a time such as 10:30P, a code such as X123). A code word with nothing
-// of the kind after it stays ("JAN" in JANE).
-QString RemoveCodeWord(const QString &r, const QString &word)
+// Where the code that follows a code word ends: digits, separators, a time such as 10:30P, a
+// code such as X123. first is the position right after the word; first itself when nothing
+// of the kind follows.
+qsizetype CodeEnd(const QString &r, qsizetype first)
 {
-    const qsizetype i = UpperAscii(r).indexOf(word);
-    if (i < 0)
-        return r;
     const qsizetype n = r.size();
-    const qsizetype first = i + word.size();
     qsizetype p = first;
     while (p < n) {
         const QChar c = r.at(p);
@@ -221,11 +344,79 @@ QString RemoveCodeWord(const QString &r, const QString &word)
             break;
         ++p;
     }
-    if (p == first)
-        return r;
-    if (r.mid(p, 3) == QLatin1String("AT "))
-        p += 3;
-    return r.left(i) + QLatin1Char(' ') + r.mid(p);
+    return p;
+}
+
+// The first position of every word in text, -1 for a word that does not occur; one pass over
+// the text, whatever the number of words. Every word has at least two characters, all ASCII.
+std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words)
+{
+    std::vector<qsizetype> first(size_t(words.size()), -1);
+    std::vector<std::vector<int>> byStart(128 * 128); // words by their first two characters
+    for (int w = 0; w < words.size(); ++w)
+        byStart[size_t(words.at(w).at(0).unicode() * 128 + words.at(w).at(1).unicode())].push_back(w);
+    qsizetype missing = words.size();
+    for (qsizetype k = 0; k + 1 < text.size() && missing > 0; ++k) {
+        const char16_t a = text[k].unicode();
+        const char16_t b = text[k + 1].unicode();
+        if (a >= 128 || b >= 128)
+            continue;
+        for (const int w : byStart[size_t(a * 128 + b)]) {
+            if (first[size_t(w)] < 0 && text.mid(k).startsWith(words.at(w))) {
+                first[size_t(w)] = k;
+                --missing;
+            }
+        }
+    }
+    return first;
+}
+
+// Each code word of the list, in list order, loses its first occurrence in r (its ASCII
+// letters compared upper-cased) together with the code that follows it; both become one
+// blank. A code word with nothing of the kind after it stays ("JAN" in JANE).
+//
+// The words are looked for all at once, and only a removal makes a later word's position
+// unknown again: its first occurrence may have been cut, or a new one may run across the
+// blank put in. Everything else keeps its place, shifted by what was cut out.
+void RemoveCodeWords(QString &r)
+{
+    const QStringList &words = PayeeCodeWords();
+    QString upper = UpperAscii(r);
+    std::vector<qsizetype> first = FirstPositions(upper, words);
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const qsizetype i = first[size_t(k)];
+        if (i < 0)
+            continue;
+        qsizetype p = CodeEnd(r, i + words.at(k).size());
+        if (p == i + words.at(k).size())
+            continue;
+        if (QStringView(r).mid(p, 3) == QLatin1String("AT "))
+            p += 3;
+        r.replace(i, p - i, QLatin1Char(' '));
+        upper.replace(i, p - i, QLatin1Char(' '));
+        const QStringView now(upper);
+        for (qsizetype j = k + 1; j < words.size(); ++j) {
+            const QString &word = words.at(j);
+            const qsizetype len = word.size();
+            qsizetype &f = first[size_t(j)];
+            if (f >= 0 && f + len <= i)
+                continue; // wholly before the cut: unchanged
+            const qsizetype before = f;
+            f = -1;
+            for (qsizetype s = qMax<qsizetype>(0, i - len + 1); s <= i; ++s) {
+                if (now.mid(s).startsWith(word)) {
+                    f = s;
+                    break;
+                }
+            }
+            if (f >= 0)
+                continue;
+            if (before >= p)
+                f = before - (p - i) + 1; // wholly after the cut: shifted
+            else if (before >= 0)
+                f = now.indexOf(word, i + 1); // cut: the next one after the blank
+        }
+    }
 }
 
 bool IsRunChar(QChar c)
@@ -234,45 +425,68 @@ bool IsRunChar(QChar c)
 }
 
 // Deletes numbers (three characters or more, or at the very end) after the first word.
-QString RemoveNumbersAfterFirstWord(QString r)
+// The characters up to the first blank or "," stay. After it a run starts at a "-", "/" or
+// digit and reaches the last such character before the next blank or "," (letters inside
+// belong to it); it goes when it spans three characters or more or reaches the end of the
+// text. One pass: what is kept is copied once.
+QString RemoveNumbersAfterFirstWord(const QString &r)
 {
-    qsizetype firstDelimiter = -1;
-    for (qsizetype k = 0; k < r.size(); ++k) {
-        if (r.at(k) == QLatin1Char(' ') || r.at(k) == QLatin1Char(',')) {
-            firstDelimiter = k;
-            break;
-        }
-    }
-    if (firstDelimiter < 0)
+    const auto isDelimiter = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char(','); };
+    const qsizetype n = r.size();
+    qsizetype firstDelimiter = 0;
+    while (firstDelimiter < n && !isDelimiter(r.at(firstDelimiter)))
+        ++firstDelimiter;
+    if (firstDelimiter == n)
         return r;
+    QString out;
+    qsizetype kept = 0; // r[kept, i) is still to be copied
     qsizetype i = firstDelimiter + 1;
-    while (i < r.size()) {
-        while (i < r.size() && !IsRunChar(r.at(i)))
+    while (i < n) {
+        while (i < n && !IsRunChar(r.at(i)))
             ++i;
-        if (i >= r.size())
+        if (i >= n)
             break;
         const qsizetype start = i;
         qsizetype end = start;
-        while (end < r.size() && r.at(end) != QLatin1Char(' ') && r.at(end) != QLatin1Char(','))
+        while (end < n && !isDelimiter(r.at(end)))
             ++end;
         qsizetype last = end - 1;
         while (last > start && !IsRunChar(r.at(last)))
             --last;
-        if (end >= r.size() || last - start >= 2) {
-            r.remove(start, last - start + 1);
-            i = start;
-        } else {
-            i = end;
+        if (end >= n || last - start >= 2) {
+            if (out.isNull())
+                out.reserve(n);
+            out.append(QStringView(r).mid(kept, start - kept));
+            kept = last + 1;
         }
+        i = end;
     }
-    return r;
+    if (kept == 0)
+        return r;
+    out.append(QStringView(r).mid(kept));
+    return out;
+}
+
+// Every run of blanks becomes one blank.
+QString CollapseBlanks(const QString &r)
+{
+    if (!r.contains(QLatin1String("  ")))
+        return r;
+    QString out;
+    out.reserve(r.size());
+    for (qsizetype k = 0; k < r.size(); ++k) {
+        if (r.at(k) == QLatin1Char(' ') && k > 0 && r.at(k - 1) == QLatin1Char(' '))
+            continue;
+        out.append(r.at(k));
+    }
+    return out;
 }
 
 } // namespace
 
 QString RemoveBankPhrases(const QString &text)
 {
-    static const QStringList phrases{"On-line Banking bill payment to",
+    static const std::vector<const char *> phrases{"On-line Banking bill payment to",
                                      "DIRECT DEBIT PAYMENT TO",
                                      "BILL PAYMENT TO",
                                      "TRANSFER REFERENCE",
@@ -283,9 +497,10 @@ QString RemoveBankPhrases(const QString &text)
                                      "Debit Card Purchase at",
                                      "Debit Card Purchase,",
                                      "Online Bill Payment,"};
-    QString t = text;
-    for (const QString &phrase : phrases)
-        t = RemoveEveryText(t, phrase);
+    FoldedText folded(text, phrases);
+    for (const char *phrase : phrases)
+        folded.RemoveEvery(QLatin1StringView(phrase));
+    QString t = folded.Text();
     t.remove(QLatin1Char('^'));
     t.replace(QLatin1Char('#'), QLatin1Char(' '));
     t = Trim(t);
@@ -305,16 +520,15 @@ QString ExtractPayee(const QString &text)
     QString r = RemoveBankPhrases(NormalizePunctuation(text));
     if (r.isEmpty())
         return text;
-    QString fallback = UpperAscii(text).startsWith(QLatin1String("LOAN PAYMENT NO")) ? text : r;
+    QString fallback = UpperAscii(text.left(15)).startsWith(QLatin1String("LOAN PAYMENT NO")) ? text : r;
 
-    for (const QString &word : PayeeCodeWords())
-        r = RemoveCodeWord(r, word);
+    RemoveCodeWords(r);
     r = Trim(r);
     if (r.isEmpty())
         r = fallback;
     fallback = r;
 
-    static const QStringList phrases{"*",
+    static const std::vector<const char *> phrases{"*",
                                      "VISA DDA REF AUT",
                                      "VISA DDA PUR AUT",
                                      "VISA DDA PUR",
@@ -362,13 +576,24 @@ QString ExtractPayee(const QString &text)
                                      "XXXX",
                                      "DEBIT",
                                      "CARD"};
-    for (const QString &phrase : phrases)
-        r = RemoveEveryText(r, phrase);
-    if (!TMatchHelper::Match(r, QStringLiteral("PURCHASES"), false, false, QString()))
-        r = RemoveEveryText(r, QStringLiteral("PURCHASE"));
+    static const std::vector<const char *> lastPhrases{"PURCHASE", "OUTWARD", "INWARD", "RECEIVED", ")))"};
+    static const std::vector<const char *> allPhrases = [] {
+        std::vector<const char *> all = phrases;
+        all.insert(all.end(), lastPhrases.begin(), lastPhrases.end());
+        return all;
+    }();
+    FoldedText folded(r, allPhrases);
+    r.clear();
+    for (const char *phrase : phrases)
+        folded.RemoveEvery(QLatin1StringView(phrase));
+    // "PURCHASE" goes unless the text holds "PURCHASES" in the loose sense of a match; where it
+    // does not occur at all there is nothing to remove and the match need not be made.
+    if (folded.Contains(QLatin1StringView("PURCHASE"))
+        && !TMatchHelper::Match(folded.Text(), QStringLiteral("PURCHASES"), false, false, QString()))
+        folded.RemoveEvery(QLatin1StringView("PURCHASE"));
     for (const char *phrase : {"OUTWARD", "INWARD", "RECEIVED", ")))"})
-        r = RemoveEveryText(r, QString::fromLatin1(phrase));
-    r = Trim(r);
+        folded.RemoveEvery(QLatin1StringView(phrase));
+    r = Trim(folded.Text());
     if (r.isEmpty())
         r = fallback;
     fallback = r;
@@ -380,10 +605,11 @@ QString ExtractPayee(const QString &text)
     r = RemoveNumbersAfterFirstWord(r);
     r.replace(QLatin1Char(','), QLatin1Char(' '));
     r = Trim(r);
-    while (r.startsWith(QLatin1Char('-')))
-        r.remove(0, 1);
-    while (r.contains(QLatin1String("  ")))
-        r.replace(QLatin1String("  "), QLatin1String(" "));
+    qsizetype dashes = 0;
+    while (dashes < r.size() && r.at(dashes) == QLatin1Char('-'))
+        ++dashes;
+    r.remove(0, dashes);
+    r = CollapseBlanks(r);
     r = Trim(r);
     if (r.endsWith(QLatin1Char('-')))
         r.chop(1);
