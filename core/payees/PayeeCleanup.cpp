@@ -281,7 +281,7 @@ private:
     bool m_joinsUnknown = false;
 };
 
-const QStringList &PayeeCodeWords()
+const QStringList &CodeWordList()
 {
     static const QStringList words{
         "REF NO", "PURCHASE-VISA", "VISA DDA PUR AUT", "VISA DDA REF AUT", "VISA DDA PUR", "VISA DDA REF",
@@ -484,7 +484,12 @@ QString CollapseBlanks(const QString &r)
 
 } // namespace
 
-QString RemoveBankPhrases(const QString &text)
+const QStringList &PayeeCodeWords()
+{
+    return CodeWordList();
+}
+
+const std::vector<const char *> &PayeeBankPhrases()
 {
     static const std::vector<const char *> phrases{"On-line Banking bill payment to",
                                      "DIRECT DEBIT PAYMENT TO",
@@ -496,38 +501,12 @@ QString RemoveBankPhrases(const QString &text)
                                      "Credit Payment to",
                                      "Debit Card Purchase at",
                                      "Debit Card Purchase,",
-                                     "Online Bill Payment,"};
-    FoldedText folded(text, phrases);
-    for (const char *phrase : phrases)
-        folded.RemoveEvery(QLatin1StringView(phrase));
-    QString t = folded.Text();
-    t.remove(QLatin1Char('^'));
-    t.replace(QLatin1Char('#'), QLatin1Char(' '));
-    t = Trim(t);
-
-    const ConfirmedOrderKeeper keeper;
-    const int blank = Pos(QStringLiteral(" "), t);
-    if (blank > 8 && TDateHelper::IsDate(Copy(t, 1, blank - 1)))
-        t = CopyFrom(t, blank + 1);
-    const qsizetype n = t.size();
-    if (n >= 12 && t.at(n - 11) == QLatin1Char(' ') && TDateHelper::IsDate(t.right(10)))
-        t = t.left(n - 11);
-    return Trim(t);
+                                     "Online Bill Payment,"};;
+    return phrases;
 }
 
-QString ExtractPayee(const QString &text)
+const std::vector<const char *> &PayeeCleanUpPhrases()
 {
-    QString r = RemoveBankPhrases(NormalizePunctuation(text));
-    if (r.isEmpty())
-        return text;
-    QString fallback = UpperAscii(text.left(15)).startsWith(QLatin1String("LOAN PAYMENT NO")) ? text : r;
-
-    RemoveCodeWords(r);
-    r = Trim(r);
-    if (r.isEmpty())
-        r = fallback;
-    fallback = r;
-
     static const std::vector<const char *> phrases{"*",
                                      "VISA DDA REF AUT",
                                      "VISA DDA PUR AUT",
@@ -575,10 +554,48 @@ QString ExtractPayee(const QString &text)
                                      "CKCD",
                                      "XXXX",
                                      "DEBIT",
-                                     "CARD"};
+                                     "CARD"};;
+    return phrases;
+}
+
+QString RemoveBankPhrases(const QString &text)
+{
+    const std::vector<const char *> &phrases = PayeeBankPhrases();
+    FoldedText folded(text, phrases);
+    for (const char *phrase : phrases)
+        folded.RemoveEvery(QLatin1StringView(phrase));
+    QString t = folded.Text();
+    t.remove(QLatin1Char('^'));
+    t.replace(QLatin1Char('#'), QLatin1Char(' '));
+    t = Trim(t);
+
+    const ConfirmedOrderKeeper keeper;
+    const int blank = Pos(QStringLiteral(" "), t);
+    if (blank > 8 && TDateHelper::IsDate(Copy(t, 1, blank - 1)))
+        t = CopyFrom(t, blank + 1);
+    const qsizetype n = t.size();
+    if (n >= 12 && t.at(n - 11) == QLatin1Char(' ') && TDateHelper::IsDate(t.right(10)))
+        t = t.left(n - 11);
+    return Trim(t);
+}
+
+QString ExtractPayee(const QString &text)
+{
+    QString r = RemoveBankPhrases(NormalizePunctuation(text));
+    if (r.isEmpty())
+        return text;
+    QString fallback = UpperAscii(text.left(15)).startsWith(QLatin1String("LOAN PAYMENT NO")) ? text : r;
+
+    RemoveCodeWords(r);
+    r = Trim(r);
+    if (r.isEmpty())
+        r = fallback;
+    fallback = r;
+
+    const std::vector<const char *> &phrases = PayeeCleanUpPhrases();
     static const std::vector<const char *> lastPhrases{"PURCHASE", "OUTWARD", "INWARD", "RECEIVED", ")))"};
     static const std::vector<const char *> allPhrases = [] {
-        std::vector<const char *> all = phrases;
+        std::vector<const char *> all = PayeeCleanUpPhrases();
         all.insert(all.end(), lastPhrases.begin(), lastPhrases.end());
         return all;
     }();

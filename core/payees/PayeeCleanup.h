@@ -47,6 +47,13 @@ private:
     std::vector<Rule> m_rules;
 };
 
+// The word lists of the payee clean-up, in the order it applies them: the card and reference
+// code words removed before a code, the transaction-type phrases removed in front of the payee,
+// and the phrases removed from what is left after the code words.
+const QStringList &PayeeCodeWords();
+const std::vector<const char *> &PayeeBankPhrases();
+const std::vector<const char *> &PayeeCleanUpPhrases();
+
 // Removes transaction-type phrases ("BILL PAYMENT TO", ...), "^", "#", and a leading or trailing
 // date. Never changes how later dates are read.
 QString RemoveBankPhrases(const QString &text);

@@ -34,26 +34,6 @@ QString RemoveEveryText(QString s, const QString &phrase)
     return s;
 }
 
-const QStringList &PayeeCodeWords()
-{
-    static const QStringList words{
-        "REF NO", "PURCHASE-VISA", "VISA DDA PUR AUT", "VISA DDA REF AUT", "VISA DDA PUR", "VISA DDA REF",
-        "ACH DEPOSIT", "ACH DEBITT", "TELLER DEPOSIT", "MOBILE DEPOSIT", "CASH WITHDRAWAL", "DDA WITHDRAW AUT",
-        "DDA PURCHASE AUT", "VISA DEBIT AUTHORIZATION EXPIRED", "VISA DEBIT AUTHORIZATION", "VISA DEBIT PURCHASE",
-        "VISA DEBIT AUTH REVERSAL EXPIRED", "ONLINE BANKING PAYMENT", "ONLINE BANKING INTERAC PURCHASE",
-        "ONLINE BANKING PURCHASE", "ONLINE BANKING 3RD PARTY DEPOSIT", "ONLINE BANKING THIRD PARTY DEPOSIT",
-        "CONTACTLESS INTERAC PURCHASE", "INTERAC PURCHASE", "DEBIT CARD PURCHASE, AUT", "DEBIT CARD PAYMENT, AUT",
-        "DEBIT CARD PURCHASE", "PENDING DEBIT PIN PURCHASE", "PENDING MOBILE WALLET AUTHORIZATION",
-        "PENDING MOBILE WALLET PURCHASE", "MOBILE PURCHASE SIGN BASED", "MOBILE PURCHASE", "DEBIT POS, AUT",
-        "DIRECT DEPOSIT", "RETURNED MERCHANDISE", "POS PURCHASE RECORD NO", "POS PURCHASE W/PIN RECORD NO",
-        "POS PURCHASE", "CHECK CRD PURCHASE", "RECURRING CARD PURCHASE", "CARD PURCHASE RETURN", "CARD PURCHASE",
-        "PAYPAL TRANSFER", "ONLINE TRANSFER FROM", "ONLINE TRANSFER TO", "ONLINE TRANSFER", "ONLINE PURCHASE",
-        "RECURRING TRANSFER FROM", "RECURRING TRANSFER TO", "ONLINE WIRE TRANSFER VIA", "KARTU DEBIT",
-        "TRSF E-BANKING DB", "REF. NO.", "ABM DEPOSIT", "ABM WITHDRAWAL", "XXXXXX", "DBT CRD", "CARD NO", "DEPOSIT",
-        "MACH ID", "CHECKCARD", "NO.", "AUT", "AT ", "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP",
-        "OCT", "NOV", "DEC", "EUR", "MYR", "GBP", "KRW", "USD", "AUD", "?MCC=", "REF"};
-    return words;
-}
 
 bool IsAsciiDigitChar(QChar c)
 {
@@ -140,20 +120,10 @@ QString RemoveNumbersAfterFirstWord(QString r)
 
 QString PlainRemoveBankPhrases(const QString &text)
 {
-    static const QStringList phrases{"On-line Banking bill payment to",
-                                     "DIRECT DEBIT PAYMENT TO",
-                                     "BILL PAYMENT TO",
-                                     "TRANSFER REFERENCE",
-                                     "CARD PAYMENT TO",
-                                     "BILL PAYMENT VIA FASTER PAYMENT TO",
-                                     "Direct Debit to",
-                                     "Credit Payment to",
-                                     "Debit Card Purchase at",
-                                     "Debit Card Purchase,",
-                                     "Online Bill Payment,"};
+
     QString t = text;
-    for (const QString &phrase : phrases)
-        t = RemoveEveryText(t, phrase);
+    for (const char *phrase : PayeeBankPhrases())
+        t = RemoveEveryText(t, QString::fromLatin1(phrase));
     t.remove(QLatin1Char('^'));
     t.replace(QLatin1Char('#'), QLatin1Char(' '));
     t = Trim(t);
@@ -182,56 +152,9 @@ QString PlainExtractPayee(const QString &text)
         r = fallback;
     fallback = r;
 
-    static const QStringList phrases{"*",
-                                     "VISA DDA REF AUT",
-                                     "VISA DDA PUR AUT",
-                                     "VISA DDA PUR",
-                                     "DDA PURCHASE AUT",
-                                     "DDA WITHDRAW AUT",
-                                     "DDA WITHDRAW",
-                                     "DDA PURCHASE",
-                                     "CCD DEBIT",
-                                     "WITHDRAWAL DEBIT CARD VISA CHECK",
-                                     "RECURRING WITHDRAWAL",
-                                     "CCD DEPOSIT",
-                                     "CCD DEBIT",
-                                     "ACH DEBIT",
-                                     "ACH CREDIT",
-                                     "POS DEBIT",
-                                     "ACH ELECTRONIC DEBIT",
-                                     "ACH ELECTRONIC CREDIT",
-                                     "Bill Payment",
-                                     "Incoming wire Transfer",
-                                     "Incoming Wire Transactions",
-                                     "Wire From",
-                                     "ELECTRONIC PMT-WEB",
-                                     "eTransfer Debit",
-                                     "Store Purchase",
-                                     "DEBIT CARD PURCHASE",
-                                     "CARD PURCHASE RETURN",
-                                     "CARD PURCHASE",
-                                     "DEBIT PIN PURCHASE",
-                                     "ACH PMT",
-                                     "Pending DEBIT PURCHASE",
-                                     "DIRECT DEBIT",
-                                     "PENDING AUTHORIZATION",
-                                     "PENDING DEBIT PIN PURCHASE",
-                                     "PENDING PIN PURCHASE",
-                                     "PENDING MOBILE WALLET AUTHORIZATION",
-                                     "ACB CREDIT",
-                                     "IBANK PAYMENT TO ABSA BANK",
-                                     "LOAN PAYMENT",
-                                     "CREDIT TRANSFER",
-                                     "PAYMENT RECEIVED",
-                                     "PAYMENT FROM",
-                                     "PAYMENT TO",
-                                     "CHECKCARD",
-                                     "CKCD",
-                                     "XXXX",
-                                     "DEBIT",
-                                     "CARD"};
-    for (const QString &phrase : phrases)
-        r = RemoveEveryText(r, phrase);
+    const std::vector<const char *> &phrases = PayeeCleanUpPhrases();
+    for (const char *phrase : phrases)
+        r = RemoveEveryText(r, QString::fromLatin1(phrase));
     if (!TMatchHelper::Match(r, QStringLiteral("PURCHASES"), false, false, QString()))
         r = RemoveEveryText(r, QStringLiteral("PURCHASE"));
     for (const char *phrase : {"OUTWARD", "INWARD", "RECEIVED", ")))"})
