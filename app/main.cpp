@@ -20,7 +20,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "selfupdate/SelfUpdater.h"
 #include "app/services/AppServices.h"
-#include "app/services/UpdatePromptsRoute.h"
+#include "app/services/UserPromptsRoute.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     SetCommandLineArguments(arguments);
 
     // Replacement step of an update: no window, no settings read or written when it completes.
-    RouteUpdatePromptsThroughServices();
+    RouteUserPromptsThroughServices();
     switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
     case ReplacementStep::Done:
         return 0;

@@ -3,7 +3,7 @@
 
 #include "app/application/ProductDefinition.h"
 #include "core/text/CodePage.h"
-#include "localization/EditorPrompts.h"
+#include "platform/UserPrompts.h"
 #include "platform/LocaleInfo.h"
 
 #include <QApplication>
@@ -83,9 +83,9 @@ void guardedHandler(Work &&work)
     try {
         work();
     } catch (const std::exception &e) {
-        EditorShowMessage(QString::fromLocal8Bit(e.what()), MsgBox::IconError);
+        PromptMessage(QString::fromLocal8Bit(e.what()), MsgBox::IconError);
     } catch (...) {
-        EditorShowMessage(QStringLiteral("Unexpected error."), MsgBox::IconError);
+        PromptMessage(QStringLiteral("Unexpected error."), MsgBox::IconError);
     }
 }
 
@@ -437,7 +437,7 @@ void TfmSelfTranslate::btSaveClick()
     QString fileName = TranslatorInstance()->GetPathToWrite() + target + QStringLiteral(".lng");
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
-            const QString chosen = EditorSaveDialog(EditorMessage(1), fileName);
+            const QString chosen = PromptSaveFile(EditorMessage(1), fileName);
             if (chosen.isEmpty())
                 return;
             fileName = chosen;
@@ -446,9 +446,9 @@ void TfmSelfTranslate::btSaveClick()
             continue;
         if (writeCatalog(fileName))
             break;
-        EditorShowMessage(EditorMessage(0), MsgBox::IconError);
+        PromptMessage(EditorMessage(0), MsgBox::IconError);
     }
-    if (QFileInfo(fileName).isFile() && EditorAskYes(EditorMessage(4)))
+    if (QFileInfo(fileName).isFile() && PromptYes(EditorMessage(4)))
         SendLanguageFile(target, fileName, AppName, AppVer, UrlHome);
     done(QDialog::Accepted);
 }
@@ -508,9 +508,9 @@ bool TfmSelfTranslate::SendLanguageFile(const QString &aLanguage, const QString 
         ok = false;
     }
     if (ok)
-        EditorShowMessage(EditorMessage(2) + QStringLiteral("\r\n") + DecodeAnsi(reply), MsgBox::IconInformation);
+        PromptMessage(EditorMessage(2) + QStringLiteral("\r\n") + DecodeAnsi(reply), MsgBox::IconInformation);
     else
-        EditorShowMessage(EditorMessage(3), MsgBox::IconInformation);
+        PromptMessage(EditorMessage(3), MsgBox::IconInformation);
     return ok;
 }
 

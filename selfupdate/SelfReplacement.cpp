@@ -12,7 +12,7 @@
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
 #include "platform/FileReplace.h"
-#include "selfupdate/UpdatePrompts.h"
+#include "platform/UserPrompts.h"
 #include "selfupdate/zip/ZipArchive.h"
 
 namespace {
@@ -92,7 +92,7 @@ bool TSelfUpdater::StartMe(const QString &location)
     Sleep(500);
     if (!QFileInfo(location).isFile())
         return false;
-    UpdateLaunchProgram(location, QStringList());
+    PromptLaunchProgram(location, QStringList());
     return true;
 }
 

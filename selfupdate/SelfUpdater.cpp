@@ -20,7 +20,7 @@
 #include "core/text/CodePage.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
-#include "selfupdate/UpdatePrompts.h"
+#include "platform/UserPrompts.h"
 #include "selfupdate/windows/SelfUpdateWindow.h"
 #include "selfupdate/windows/UpdateCheckWindow.h"
 
@@ -215,7 +215,7 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         if (!exe.isEmpty() && QFileInfo(exe).isFile()) {
             const Elevation::Command command =
                 Elevation::ElevatedStartCommand(exe, FParameters, QCoreApplication::applicationDirPath());
-            if (UpdateLaunchProgram(command.program, command.arguments)) {
+            if (PromptLaunchProgram(command.program, command.arguments)) {
                 RequestTerminate();
                 return true;
             }
@@ -246,7 +246,7 @@ int TSelfUpdater::DownloadPercent(qint64 count, qint32 length)
 
 bool TSelfUpdater::LearnMore(const TUpdateProgressProc &, const TUpdateCancelProc &, const TUpdateFailureProc &)
 {
-    UpdateShellOpen(FUpgradeURL + FUpgradeParameters);
+    PromptShellOpen(FUpgradeURL + FUpgradeParameters);
     return true;
 }
 
@@ -259,9 +259,9 @@ QString TSelfUpdater::MajorVersion(const QString &version)
 void ShowUpdateResult(int result)
 {
     if (result == UpdateResult::UpToDate)
-        UpdateShowMessage(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
+        PromptMessage(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
     else if (result == UpdateResult::Failed)
-        UpdateShowMessage(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
+        PromptMessage(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
 }
 
 QStringList UpdateSetupParameters()

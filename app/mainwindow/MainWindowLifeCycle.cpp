@@ -25,9 +25,8 @@
 #include "app/services/DesktopHelpers.h"
 #include "app/about/AboutBox.h"
 #include "app/hints/HintHelper.h"
-#include "app/services/EditorPromptsRoute.h"
+#include "app/services/UserPromptsRoute.h"
 #include "localization/SelfTranslate.h"
-#include "app/services/UpdatePromptsRoute.h"
 #include "app/update/CheckForUpdates.h"
 
 #include <QAction>
@@ -108,8 +107,7 @@ TfmMain::TfmMain(QWidget *parent)
     ui->lvImport->setModel(FGrid);
     connectSignals();
     installHints();
-    RouteEditorPromptsThroughServices();
-    RouteUpdatePromptsThroughServices();
+    RouteUserPromptsThroughServices();
     FormCreate();
 }
 

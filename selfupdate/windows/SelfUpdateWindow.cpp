@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStyle>
 
-#include "selfupdate/UpdatePrompts.h"
+#include "platform/UserPrompts.h"
 #include "ui_SelfUpdateWindow.h"
 
 namespace {
@@ -17,9 +17,9 @@ void Guarded(const std::function<void()> &work)
     try {
         work();
     } catch (const std::exception &e) {
-        UpdateShowMessage(QString::fromLocal8Bit(e.what()), MsgBox::Ok | MsgBox::IconError);
+        PromptMessage(QString::fromLocal8Bit(e.what()), MsgBox::Ok | MsgBox::IconError);
     } catch (...) {
-        UpdateShowMessage(QStringLiteral("Unexpected error."), MsgBox::Ok | MsgBox::IconError);
+        PromptMessage(QStringLiteral("Unexpected error."), MsgBox::Ok | MsgBox::IconError);
     }
 }
 
@@ -169,7 +169,7 @@ void TfmSelfUpdate::reject()
 
 void TfmSelfUpdate::wwwClick()
 {
-    UpdateShellOpen(FLinkAddress.isEmpty() ? ui->www->text() : FLinkAddress);
+    PromptShellOpen(FLinkAddress.isEmpty() ? ui->www->text() : FLinkAddress);
 }
 
 void TfmSelfUpdate::wwwMouseEnter()

@@ -4,7 +4,7 @@
 #include "tests/localization/TranslatorTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
 
-#include "localization/EditorPrompts.h"
+#include "platform/UserPrompts.h"
 #include "localization/SelfTranslate.h"
 
 #include <QComboBox>
@@ -37,7 +37,7 @@ protected:
     {
         TranslatorFixture::SetUp();
         ResetEditorMessages();
-        TEditorPrompts prompts;
+        TUserPrompts prompts;
         prompts.MessageBox = [this](const QString &text, int flags) {
             shown.append({text, flags});
             return answers.isEmpty() ? MsgBox::IdNo : answers.takeFirst();
@@ -46,12 +46,12 @@ protected:
             dialogs.append(title + QLatin1Char('|') + fileName);
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         };
-        SetEditorPrompts(prompts);
+        SetUserPrompts(prompts);
     }
     void TearDown() override
     {
         TfmSelfTranslate::SetExecHook({});
-        SetEditorPrompts({});
+        SetUserPrompts({});
         ResetEditorMessages();
         TranslatorFixture::TearDown();
     }

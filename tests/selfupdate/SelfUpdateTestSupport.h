@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include "app/services/RecordingServices.h"
-#include "app/services/UpdatePromptsRoute.h"
+#include "app/services/UserPromptsRoute.h"
 #include "platform/Elevation.h"
 #include "selfupdate/SelfUpdater.h"
-#include "selfupdate/UpdatePrompts.h"
+#include "platform/UserPrompts.h"
 
 class SelfUpdateFixture : public ::testing::Test
 {
@@ -31,12 +31,12 @@ protected:
         });
         TSelfUpdater::SetTerminateFunction([this] { ++terminateRequests; });
         previousServices = AppServices::setCurrent(&services);
-        RouteUpdatePromptsThroughServices();
+        RouteUserPromptsThroughServices();
         UpdateDownloadActive = false;
     }
     void TearDown() override
     {
-        SetUpdatePrompts({});
+        SetUserPrompts({});
         AppServices::setCurrent(previousServices);
         TSelfUpdater::SetSleepFunction({});
         TSelfUpdater::SetTerminateFunction({});
