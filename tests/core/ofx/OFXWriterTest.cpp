@@ -204,7 +204,8 @@ TEST_F(OFXWriterTest, GeneratedReferences)
 
     TOFXWriter::SetDeterministicReference(true);
     const QString hashed = Value(Record(T), QStringLiteral("<FITID>"));
-    EXPECT_TRUE(hashed.startsWith(QLatin1Char('R')));
+    // Importers keep the ids of earlier files: the hash of a record never changes.
+    EXPECT_EQ(hashed, QStringLiteral("R3597246852"));
     EXPECT_NE(hashed, first);
     EXPECT_EQ(Value(Record(T), QStringLiteral("<FITID>")), hashed);
     // The id does not change with the zone offset (daylight saving time).
