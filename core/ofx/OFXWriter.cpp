@@ -229,6 +229,17 @@ QString GeneratedFITID(const TParsedTransaction *T, double amount, const QString
            + QString::number(NextOFXTransactionNumber());
 }
 
+// Control characters (and DEL) as blanks.
+QString WithoutControls(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    }
+    return r;
+}
+
 // A value as TransactionItemToOFX writes it: trimmed, without "<" and ">".
 QString WrittenItem(const QString &value)
 {
@@ -342,7 +353,8 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
                                                                                 : QString();
     if (fitid.isEmpty())
         fitid = WrittenItem(GeneratedFITID(T, amount, name));
-    W::TransactionItemToOFX(OFXLines, S("<FITID>"), DistinctFITID(fitid));
+    // Told apart as the file will show it.
+    W::TransactionItemToOFX(OFXLines, S("<FITID>"), DistinctFITID(WithoutControls(fitid)));
 
     if (IsOFX(W::OFXDominioContabil))
         W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"),
@@ -775,12 +787,7 @@ QString EscapeXMLText(const QString &s)
 
 QString OFXElementText(const QString &s)
 {
-    QString r = s;
-    for (QChar &c : r) {
-        if (c.unicode() < 32)
-            c = QLatin1Char(' ');
-    }
-    return EscapeXMLText(r);
+    return EscapeXMLText(WithoutControls(s));
 }
 
 int NextOFXTransactionNumber()

@@ -139,7 +139,7 @@ public:
 
 // Every "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 QString EscapeXMLText(const QString &s);
-// The one rule for the text of every element: control characters become blanks, then
+// The one rule for the text of every element: control characters (and DEL) become blanks, then
 // EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
 // FITID, a check or reference number or an account id, keep them as entities.)
 QString OFXElementText(const QString &s);

@@ -250,14 +250,14 @@ TEST_F(OFXWriterTest, RepeatedFITIDsWithinAFileAreMadeDistinct)
     // Own references: a repeat is told apart the same way, as written (trimmed, without
     // "<" and ">"), and never onto an id the file already holds.
     TOFXWriter::SetGenerateUniqueReference(false);
-    const char *own[] = {"X", "X", "X-2", " X ", "<X>", "Y"};
+    const char *own[] = {"X", "X", "X-2", " X ", "<X>", "Y", "a\tb", "a b"};
     QList<TParsedTransaction *> owned;
     for (const char *reference : own) {
         TParsedTransaction *T = Transaction(A, DT(2024, 1, 16), -1, QStringLiteral("Shop"));
         T->SetReference(QLatin1String(reference));
         owned << T;
     }
-    EXPECT_EQ(fitids(owned), QStringList({"X", "X-2", "X-2-2", "X-3", "X-4", "Y"}));
+    EXPECT_EQ(fitids(owned), QStringList({"X", "X-2", "X-2-2", "X-3", "X-4", "Y", "a b", "a b-2"}));
     // A reference that cleans away to nothing is replaced by a generated id.
     owned.last()->SetReference(QStringLiteral(" <> "));
     EXPECT_TRUE(fitids({owned.last()}).at(0).startsWith(QLatin1Char('R')));
@@ -736,7 +736,7 @@ TEST_F(OFXWriterStatementTest, EveryTextElementIsEscapedByOneRule)
     const struct {
         const char *in;
         const char *out;
-    } texts[] = {{"A&B1", "A&amp;B1"}, {"<x>", "&lt;x&gt;"}, {"a\tb\x01", "a b "}, {"&amp;", "&amp;amp;"}};
+    } texts[] = {{"A&B1", "A&amp;B1"}, {"<x>", "&lt;x&gt;"}, {"a\tb\x01\x7f", "a b  "}, {"&amp;", "&amp;amp;"}};
     for (const auto &t : texts)
         EXPECT_EQ(OFXElementText(QLatin1String(t.in)), QLatin1String(t.out)) << t.in;
 
