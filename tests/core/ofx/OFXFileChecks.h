@@ -46,6 +46,9 @@ inline OFXCheck RunOfxdump(const QByteArray &bytes)
     check.available = true;
     QTemporaryDir dir;
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // amounts with a point, messages in English
+    process.setProcessEnvironment(env);
     process.start(ofxdump, {WriteScratchFile(dir, QStringLiteral("out.ofx"), bytes)});
     if (!process.waitForFinished(120000)) {
         check.problems << QStringLiteral("ofxdump did not finish");
@@ -95,6 +98,7 @@ inline OFXCheck RunOnsgmls(const QByteArray &bytes)
     QTemporaryDir dir;
     const QString path = WriteScratchFile(dir, QStringLiteral("body.sgml"), bytes.mid(body));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("SP_CHARSET_FIXED"), QStringLiteral("1"));
     env.insert(QStringLiteral("SP_ENCODING"), bytes.contains("ENCODING:UTF-8") ? QStringLiteral("utf-8")
                                                                                 : QStringLiteral("windows-1252"));
