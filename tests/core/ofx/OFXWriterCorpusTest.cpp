@@ -152,7 +152,7 @@ TEST_F(OFXWriterCorpusTest, EveryStatementWritesAValidFileThatReadsBackTheSame)
     if (!sgml)
         GTEST_LOG_(INFO) << "onsgmls (Debian package opensp) or libofx's DTD missing: no SGML validation";
 
-    int statements = 0, written = 0;
+    int statements = 0, written = 0, severalAccounts = 0;
     for (const QString &path : files) {
         const QString name = QDir(CorpusDir()).relativeFilePath(path);
         SCOPED_TRACE(name.toStdString());
@@ -189,6 +189,7 @@ TEST_F(OFXWriterCorpusTest, EveryStatementWritesAValidFileThatReadsBackTheSame)
         };
         write(QStringLiteral("all %1 accounts").arg(accounts.size()), handed);
         if (accounts.size() > 1) {
+            ++severalAccounts;
             for (int i = 0; i < accounts.size(); ++i)
                 write(QStringLiteral("account %1 alone").arg(i + 1), byAccount.value(accounts.at(i)));
         }
@@ -218,7 +219,9 @@ TEST_F(OFXWriterCorpusTest, EveryStatementWritesAValidFileThatReadsBackTheSame)
     }
     RecordProperty("statements", statements);
     RecordProperty("files_written", written);
+    RecordProperty("statements_with_several_accounts", severalAccounts);
     EXPECT_GT(statements, 0);
+    EXPECT_GT(severalAccounts, 0); // finance-qif/test.qif, ofxsharp/secondluddite.ofx, ...
 }
 
 } // namespace
