@@ -45,6 +45,16 @@ protected:
     QList<TParsedTransaction *> list; // owned by their accounts
 };
 
+// A repeatable random sequence for generated cases.
+struct RandomSequence {
+    quint32 seed;
+    quint32 operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
+
 QStringList Split(const QString &line, QChar separator = ',')
 {
     QStringList f;
@@ -117,11 +127,7 @@ TEST_F(CSVParserTest, RowsEndAtLineBreaksOutsideQuotedFields)
     // Random texts of quotes, separators and line breaks: the rows hold every character, and
     // the breaks between them are the text's own.
     const QString alphabet = QStringLiteral("\"\",, ;a1\r\n\n");
-    quint32 seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    RandomSequence next{99u};
     auto oneBreak = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')); };
     for (int round = 0; round < 300; ++round) {
         QString text;
@@ -242,11 +248,7 @@ TEST_F(CSVParserTest, RepeatedNamesAreRenamedAsEveryPairWouldRenameThem)
         RenameRepeatedCSVColumns(renamed);
         EXPECT_EQ(renamed, RenamedByEveryPair(names)) << names.join(QLatin1Char('|')).toStdString();
     }
-    quint32 seed = 2024;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    RandomSequence next{2024u};
     for (int round = 0; round < 1500; ++round) {
         QStringList names;
         const int width = int(next() % 81);
@@ -514,11 +516,7 @@ TEST_F(CSVParserTest, MalformedTextNeverCrashesDetectionOrReading)
 {
     // Random lines made of the characters that steer splitting and recognition.
     const QString alphabet = QStringLiteral("\"\",;\t| 0123456789./-()$*ACDRTabcé\xA0");
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    RandomSequence next{12345u};
     for (int round = 0; round < 40; ++round) {
         QStringList lines;
         const int lineCount = int(next() % 12);
