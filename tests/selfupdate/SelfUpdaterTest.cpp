@@ -291,9 +291,13 @@ TEST_F(SelfUpdaterTest, OnlyAVerifiedHttpsServerIsAsked)
     // The same answer over plain HTTP is never even asked for.
     LocalHttpServer plain{200, "version=9.9.9.9"};
     TSelfUpdater updater;
+    declineOffer(); // should it come
     EXPECT_EQ(updater.DoUpdate(QStringLiteral("1.0"), plain.url(QStringLiteral("/info.txt")), QString(), {},
                                QStringLiteral("Corvatel.zip"), QString()),
               UpdateResult::NothingDone);
+    driver.stop();
+    pendingAction = nullptr;
+    EXPECT_TRUE(offeredVersion.isEmpty());
     EXPECT_TRUE(updater.FCheckFailed);
     EXPECT_TRUE(plain.requests.isEmpty());
 
@@ -330,7 +334,9 @@ TEST_F(SelfUpdaterTest, AnInformationFileLongerThanTheCapIsAFailedCheck)
     const QByteArray head = "version=9.9.9.9\r\ndescription=";
     const QByteArray atCap = head + QByteArray(64 * 1024 - head.size(), 'a');
     const QByteArray overCap = atCap + 'a';
-    const QByteArray huge = head + QByteArray(4 * 1024 * 1024, 'a');
+    QByteArray huge = head + "short\r\n";
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += "filler=" + QByteArray(1000, 'f') + "\r\n";
     const struct {
         const char *label;
         QByteArray body;
