@@ -47,6 +47,16 @@ QByteArray UpdateArchive()
     return a.bytes();
 }
 
+// The update archive in pieces of chunkSize bytes, delayMs apart.
+LocalHttpServer::Answer ArchiveInPieces(int chunkSize, int delayMs)
+{
+    LocalHttpServer::Answer answer;
+    answer.body = UpdateArchive();
+    answer.chunkSize = chunkSize;
+    answer.chunkDelayMs = delayMs;
+    return answer;
+}
+
 // Launching is refused.
 class RefusingServices : public RecordingServices
 {
@@ -56,6 +66,20 @@ public:
         RecordingServices::launchProgram(program, arguments, workingFolder);
         return false;
     }
+};
+
+// The periodic check's store in memory; it counts its flushes.
+struct MemoryStore : TUpdateStorage {
+    QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
+    bool ReadBoolean(const QString &key, bool defaultValue) const override
+    {
+        return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
+    }
+    void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
+    void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+    void Flush() override { ++flushes; }
+    QHash<QString, QString> values;
+    int flushes = 0;
 };
 
 // The permission bits of a file or folder.
@@ -165,6 +189,13 @@ protected:
         updater.FSetupURL = server.url(path);
         updater.FParameters = {QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")};
         return updater;
+    }
+    // The periodic check of version 1.0.0.0 against the loopback server.
+    void periodicCheck(bool silent, bool atstart, TUpdateStorage &storage)
+    {
+        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
+                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
+                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
     }
     // The application object of version 3.3.0.0 asks the loopback server.
     void PointAppObjectAtServer()
@@ -421,11 +452,7 @@ TEST_F(SelfUpdaterTest, TheDownloadHasNoTimeOut)
 {
     // Data that comes more slowly than the check's time-out allows still completes the download.
     TSelfUpdater::CheckTimeoutMs = 100;
-    LocalHttpServer::Answer slow;
-    slow.body = UpdateArchive();
-    slow.chunkSize = slow.body.size() / 2 + 1;
-    slow.chunkDelayMs = 400;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(int(UpdateArchive().size() / 2 + 1), 400));
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     Attempt a = proceed(updater);
     EXPECT_TRUE(a.result);
@@ -514,11 +541,7 @@ TEST_F(SelfUpdaterTest, TheDownloadGoesIntoAFreshFolderOfTheUsersOwn)
 TEST_F(SelfUpdaterTest, LaterDuringAStalledDownloadEndsItAtOnce)
 {
     // The server sends the start of the archive, then nothing more for a long time.
-    LocalHttpServer::Answer stalled;
-    stalled.body = UpdateArchive();
-    stalled.chunkSize = 1000;
-    stalled.chunkDelayMs = 60000;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), stalled);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(1000, 60000));
     PointAppObjectAtServer();
     AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
@@ -554,11 +577,7 @@ TEST_F(SelfUpdaterTest, LaterDuringAStalledDownloadEndsItAtOnce)
 
 TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
 {
-    LocalHttpServer::Answer slow;
-    slow.body = UpdateArchive();
-    slow.chunkSize = 500;
-    slow.chunkDelayMs = 20;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(500, 20));
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     Attempt a = proceed(updater, [](int reports) { return reports >= 3; });
     EXPECT_FALSE(a.result);
@@ -782,11 +801,7 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
 
     PointAppObjectAtServer();
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
-    LocalHttpServer::Answer archive;
-    archive.body = UpdateArchive();
-    archive.chunkSize = 2000;
-    archive.chunkDelayMs = 2;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), archive);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(2000, 2));
 
     // Check, offer, download with progress, extraction, elevated start, end of this program.
     QList<int> shownProgress;
@@ -824,25 +839,9 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
 {
     Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
     const int today = int(EncodeDate(2024, 6, 15));
-    // A store in memory that counts its flushes.
-    struct MemoryStore : TUpdateStorage {
-        QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
-        bool ReadBoolean(const QString &key, bool defaultValue) const override
-        {
-            return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
-        }
-        void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
-        void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
-        void Flush() override { ++flushes; }
-        QHash<QString, QString> values;
-        int flushes = 0;
-    } storage;
+    MemoryStore storage;
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
-    const auto run = [&](bool silent, bool atstart) {
-        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
-                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
-                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
-    };
+    const auto run = [&](bool silent, bool atstart) { periodicCheck(silent, atstart, storage); };
 
     // Checked five days ago: a silent check is not due.
     storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 5));
@@ -881,17 +880,6 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckAsksChecksAndTellsByItsKind)
 {
     Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
     const int today = int(EncodeDate(2024, 6, 15));
-    struct MemoryStore : TUpdateStorage {
-        QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
-        bool ReadBoolean(const QString &key, bool defaultValue) const override
-        {
-            return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
-        }
-        void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
-        void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
-        void Flush() override {}
-        QHash<QString, QString> values;
-    };
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
     // Every kind of check that is due, with "Check" pressed whenever the question comes.
     const struct {
@@ -916,9 +904,7 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckAsksChecksAndTellsByItsKind)
             asked = true;
             QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton);
         });
-        TSelfUpdater::CheckForUpdate(c.silent, c.atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
-                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
-                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
+        periodicCheck(c.silent, c.atstart, storage);
         driver.stop();
         pendingAction = nullptr;
         EXPECT_EQ(asked, c.asks) << label;
@@ -938,9 +924,7 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckAsksChecksAndTellsByItsKind)
         services.clear();
         if (!silent)
             whenModal([](QWidget *w) { QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton); });
-        TSelfUpdater::CheckForUpdate(silent, true, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
-                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
-                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
+        periodicCheck(silent, true, storage);
         driver.stop();
         pendingAction = nullptr;
         EXPECT_EQ(services.messageTexts().size(), silent ? 0 : 1) << silent;
