@@ -15,8 +15,9 @@ void FillAddresses(TMyApp &app)
 {
     using namespace BusinessModel;
     app.InstallNoticeURL = ServiceAddress(QLatin1String(InstallNoticePath), false);
-    app.VersionURL = ServiceAddress(QLatin1String(VersionPath), false);
-    app.DownloadURL = ServiceAddress(QLatin1String(DownloadPath), false);
+    // The update information and the archive decide what is run next: HTTPS only.
+    app.VersionURL = ServiceAddress(QLatin1String(VersionPath), true);
+    app.DownloadURL = ServiceAddress(QLatin1String(DownloadPath), true);
     app.DownloadWebURL = ServiceAddress(QLatin1String(DownloadWebPath), true);
     app.ManualURL = ServiceAddress(QLatin1String(ManualPath), true);
     app.ProductURL = ServiceAddress(QLatin1String(ProductPagePath), true);
