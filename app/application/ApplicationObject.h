@@ -14,7 +14,7 @@ public:
     QString MachineID;        // installation id: 32 upper-case hexadecimal digits
     QString Version;          // the version text
     QString ManualURL;        // support page (HTTPS)
-    QString InstallNoticeURL; // receives the install notice (HTTP)
+    QString InstallNoticeURL; // receives the install notice (HTTPS)
     QString VersionURL;       // update information file (HTTPS)
     QString DownloadURL;      // update archive (HTTPS)
     QString DownloadWebURL;   // download page (HTTPS)

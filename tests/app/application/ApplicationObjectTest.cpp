@@ -45,7 +45,7 @@ TEST(AppObjectTest, AddressesShareOneHostWithTheirSchemesAndPaths)
         {app.DownloadWebURL, "https", "/download/corvatel"},
         {app.ManualURL, "https", "/support/corvatel"},
         {app.ProductURL, "https", "/products/corvatel"},
-        {app.InstallNoticeURL, "http", nullptr},
+        {app.InstallNoticeURL, "https", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toStdString());
