@@ -184,6 +184,7 @@ TEST_F(SettingsTest, TypedValuesReadTheirEncodingsOrTheDefault)
         EXPECT_EQ(store.ReadString(QStringLiteral("s"), QStringLiteral("def")), QString::fromUtf8(c.read));
     }
 
+    RegionalSettings::set(RegionalSettings::enUS()); // numbers and dates in the form they are written
     store.WriteFloat(QStringLiteral("f"), 1234.5);
     EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234.5);
     store.WriteFloat(QStringLiteral("f"), 1e300);

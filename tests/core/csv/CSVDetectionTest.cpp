@@ -193,7 +193,7 @@ TEST_F(CSVDetectionTest, CaptionStepAloneMapsEachColumn)
         {"Date,Payment Method,Payment", "date=Date amount=Payment"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(HeaderMapping(QString::fromUtf8(c.header)), QString::fromUtf8(c.mapping)) << c.header;
+        EXPECT_EQ(HeaderMapping(QString::fromUtf8(c.header)).toStdString(), std::string(c.mapping)) << c.header;
 }
 
 TEST_F(CSVDetectionTest, CaptionLineNeedsThreeKeywordsAndSkipsOnlyLinesBeginningWithABalance)

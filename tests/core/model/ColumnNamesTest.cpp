@@ -98,14 +98,14 @@ TEST_F(ColumnNamesTest, TranslationReplacesCaptionsByTextId)
         ASSERT_TRUE(SetCaptionByTextId(c.textId, QStringLiteral("T%1").arg(c.textId))) << c.textId;
     QSet<QString> changed;
     for (const auto &c : cases) {
-        EXPECT_EQ(caption(c.split, c.index), QStringLiteral("T%1").arg(c.textId)) << c.textId;
+        EXPECT_EQ(caption(c.split, c.index).toStdString(), "T" + std::to_string(c.textId)) << c.textId;
         EXPECT_EQ(CaptionByTextId(c.textId), QStringLiteral("T%1").arg(c.textId));
         changed.insert(QStringLiteral("%1/%2").arg(c.split).arg(c.index));
     }
     // Every other caption keeps its English text.
     for (int i = 0; i < TransactionCaptionCount; ++i)
         if (!changed.contains(QStringLiteral("0/%1").arg(i)))
-            EXPECT_FALSE(TransactionCaption(i).startsWith(QStringLiteral("T1"))) << i;
+            EXPECT_FALSE(TransactionCaption(i).startsWith(QStringLiteral("T1"))) << i << ": " << TransactionCaption(i).toStdString();
     for (int i = 0; i < SplitCaptionCount; ++i)
         if (!changed.contains(QStringLiteral("1/%1").arg(i)))
             EXPECT_FALSE(SplitCaption(i).startsWith(QStringLiteral("T1"))) << "split " << i;
