@@ -60,6 +60,11 @@ TEST_F(CSVDetectionTest, FindsTheCaptionLine)
         {QStringLiteral("x\nTOTAL: Date,Amount,Balance,Memo\nx,y"), 0},
         {QStringLiteral("x\nTOTALS,Date,Amount,Balance\nx,y"), 1},
         {QStringLiteral("x\nOpening balance,Date,Amount,Memo\nx,y"), 0},
+        // Only a line that begins with an opening balance is skipped.
+        {QStringLiteral("Statement\nDate,Description,Opening Balance,Amount\n01/02/2024,x,1.00,2.00"), 1},
+        // Two keywords are not enough for a caption line, three are.
+        {QStringLiteral("x\nDate,Memo\n01/02/2024,Coffee"), 0},
+        {QStringLiteral("x\nDate,Memo,Amount\n01/02/2024,Coffee,1.00"), 1},
         // A line of a number or text and a date, followed by a dated line: data starts there.
         {QStringLiteral("Statement,01/31/2024\n01/02/2024,Coffee,-3.00\n01/03/2024,Tea,-2.00"), 1},
         {QStringLiteral("no captions here\n1,2,3"), 0},
@@ -194,24 +199,6 @@ TEST_F(CSVDetectionTest, CaptionStepAloneMapsEachColumn)
     };
     for (const auto &c : cases)
         EXPECT_EQ(HeaderMapping(QString::fromUtf8(c.header)).toStdString(), std::string(c.mapping)) << c.header;
-}
-
-TEST_F(CSVDetectionTest, CaptionLineNeedsThreeKeywordsAndSkipsOnlyLinesBeginningWithABalance)
-{
-    struct Case {
-        QString text;
-        int index;
-    };
-    const Case cases[] = {
-        // Two keywords are not enough for a caption line.
-        {QStringLiteral("x\nDate,Memo\n01/02/2024,Coffee"), 0},
-        {QStringLiteral("x\nDate,Memo,Amount\n01/02/2024,Coffee,1.00"), 1},
-        // A caption line holding "Opening Balance" further on is still a caption line.
-        {QStringLiteral("Statement\nDate,Description,Opening Balance,Amount\n01/02/2024,x,1.00,2.00"), 1},
-        {QStringLiteral("Statement\nOpening Balance,Date,Description,Amount\n01/02/2024,x,1.00,2.00"), 0},
-    };
-    for (const Case &k : cases)
-        EXPECT_EQ(FindCSVHeaderLine(Text(k.text), QLatin1Char(',')), k.index) << k.text.toStdString();
 }
 
 TEST_F(CSVDetectionTest, ContentMapsHeaderlessColumns)
