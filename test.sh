@@ -8,8 +8,9 @@ scripts/ensure_packages.sh clang libclang-rt-14-dev locales
 # run on a German, Japanese or American English system (LANG=de_DE.UTF-8 ./test.sh), those
 # locales are generated once when missing (Debian's locales package; needs root or sudo).
 missing_locales=()
+installed_locales=$(locale -a 2>/dev/null || true)
 for l in en_US de_DE ja_JP; do
-  locale -a 2>/dev/null | grep -qix "$l.utf8" || missing_locales+=("$l")
+  grep -qix "$l.utf8" <<<"$installed_locales" || missing_locales+=("$l")
 done
 if [ ${#missing_locales[@]} -gt 0 ]; then
   SUDO=""
