@@ -32,9 +32,7 @@ namespace {
 
 bool acceptedStatementExtension(const QString &fileName)
 {
-    static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
-                                         QStringLiteral(".OFX"), QStringLiteral(".QFX")};
-    return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+    return StatementExtensions().contains(UpperAscii(LowerFileExt(fileName)));
 }
 
 // A message of the loading that the window shows in a box; a quiet conversion, whose messages
@@ -52,6 +50,13 @@ quint32 TickCount()
 }
 
 } // namespace
+
+const QStringList &StatementExtensions()
+{
+    static const QStringList extensions = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
+                                           QStringLiteral(".OFX"), QStringLiteral(".QFX")};
+    return extensions;
+}
 
 bool TfmMain::FileNameIsPlaceholder() const
 {
@@ -94,17 +99,29 @@ void TfmMain::btReadFileClick()
     ApplyMappingEdits();
     prepareOpenDialog();
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
-    if (!result.accepted || result.files.isEmpty())
+    if (!result.accepted)
         return;
-    ClearListView();
-    setRawText(QString());
+    // Every name the user gave is loaded, or named in one message afterwards.
+    QStringList notLoaded = result.unfound;
+    if (!result.files.isEmpty()) {
+        ClearListView();
+        setRawText(QString());
+    }
     for (const QString &file : result.files) {
+        if (!acceptedStatementExtension(file))
+            notLoaded.append(QFileInfo(file).fileName());
         ui->edFileName->setText(file);
         FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
         edFileNameEnter();
         LoadAndShowFile(file);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    if (!notLoaded.isEmpty())
+        AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
+                                     "a name must be that of an existing file.")
+                          .arg(notLoaded.join(QStringLiteral(", ")),
+                               LowerAscii(StatementExtensions().join(QStringLiteral(", ")))),
+                      MsgBox::Ok | MsgBox::IconWarning);
 }
 
 void TfmMain::prepareOpenDialog()
@@ -134,10 +151,12 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
                            .arg(aFileName),
                        MsgBox::Ok | MsgBox::IconError);
     }
-    ui->laHelpHint->clear();
+    SetHint(QString(), true);
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
+    // The tab counts what the grid holds, also when nothing was read (a cleared grid).
+    showLoadingCount();
 }
 
 void TfmMain::LoadFile(const QString &aFileName)
@@ -223,6 +242,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     // its text, the files read before it in the same selection included.
     if (TDateHelper::RescanNeeded()) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
+        showInputDateOrder();
         for (TParsedTransaction *T : FGrid->Transactions()) {
             if (!T)
                 continue;

@@ -77,7 +77,10 @@ TEST_F(EndToEnd, QuietConversionWritesTheTargetsBytes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
+        // The program runs in the machine's region: the month-first order of the input's dates
+        // is the stored choice, which the readers take whatever the region.
         Store({{"installed", "45000"},
+               {"inputdateformat", "M/D/Y"},
                {"FileTarget", QString::fromLatin1(c.target)},
                {"qifoutputencoding", QString::fromLatin1(c.encoding)},
                {"DateFormat", QString::fromLatin1(c.dateFormat)}});

@@ -5,8 +5,10 @@
 
 #include "app/hints/HintHelper.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -194,6 +196,57 @@ TEST_F(MainWindowHints, PointingAtAControlFillsThePanelAndTheTooltip)
     EXPECT_EQ(w.SetHint(QStringLiteral("btReadFile"), false), QString());
     EXPECT_EQ(panel->text(), HintText(16));
     w.hide();
+}
+
+} // namespace
+
+namespace {
+
+using ReadmeHints = MainWindowFixture;
+
+// What the README says of the help panel holds for the window as it is: it names each visible
+// control that has a help text of its own by its caption, and claims nothing for the others.
+TEST_F(ReadmeHints, TheReadmeNamesTheControlsThatExplainThemselves)
+{
+    MarkInstalled();
+    TfmMain &w = Open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QStringList explained;
+    for (QWidget *control : w.findChildren<QWidget *>()) {
+        const QString name = control->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || !control->isVisibleTo(&w) ||
+            HintControlName(control) != name)
+            continue;
+        if (!THintHelper::GetHint(name, QStringLiteral("Corvatel")).Hint.isEmpty())
+            explained.append(name);
+    }
+    // Their captions: a label's (ending in ":") or a check box's own; a box counts through the
+    // label before it.
+    QStringList captions;
+    for (const QString &name : explained) {
+        const QObject *control = w.findChild<QObject *>(name);
+        QString caption;
+        if (const auto *label = qobject_cast<const QLabel *>(control))
+            caption = label->text().endsWith(QLatin1Char(':')) ? label->text() : QString();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+            caption = button->text();
+        if (!caption.isEmpty())
+            captions.append(caption);
+    }
+    ASSERT_GE(captions.size(), 5);
+    EXPECT_TRUE(captions.contains(QStringLiteral("Target:")));
+
+    QFile readme(QStringLiteral(CORVATEL_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("## Languages and help"));
+    ASSERT_GE(start, 0);
+    const QString section = text.mid(start, text.indexOf(QStringLiteral("\n## "), start + 1) - start);
+    const QString said = QString(section).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_FALSE(said.contains(QStringLiteral("Every control explains itself"))) << "only some do";
+    for (const QString &caption : captions)
+        EXPECT_TRUE(said.contains(QLatin1Char('"') + caption + QLatin1Char('"'))) << caption.toStdString();
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 #include "core/dates/RegionalSettings.h"
 #include "localization/SelfTranslate.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -266,7 +270,7 @@ protected:
         if (t.id == 10015 && t.target == Target::Caption)
             return text + QStringLiteral(" (%1)").arg(count);
         if (t.target == Target::OpenFilter)
-            return QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(text);
+            return QStringLiteral("(QIF, OFX, QFX, QBO)|*.QIF;*.QMTF;*.QBO;*.OFX;*.QFX|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(text);
         return text;
     }
 };
@@ -340,6 +344,66 @@ TEST_F(MainWindowLanguage, TheBuiltInGermanCatalogTranslatesWhatHasAnIdAndTheTab
     EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Transactions (2)"));
     EXPECT_EQ(GridHeader(), ExpectedGridHeader(english));
     EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Convert"));
+}
+
+TEST_F(MainWindowLanguage, TheHelpPanelFollowsALanguageSwitchAtOnce)
+{
+    Store({{"installed", "45000"}});
+    TfmMain &w = Open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *panel = Find<QLabel>("laHelpHint");
+    auto *target = Find<QWidget>("cbTarget");
+    // The mouse rests on "Target:": the panel explains it.
+    QHelpEvent rest(QEvent::ToolTip, target->rect().center(), target->mapToGlobal(target->rect().center()));
+    QApplication::sendEvent(target, &rest);
+    const QString english = panel->text();
+    ASSERT_EQ(english, HintText(23));
+
+    // Language > Deutsch, the mouse not moving: the panel reads German at once.
+    w.mnLanguageClick();
+    QAction *german = nullptr;
+    for (QAction *a : Find<QMenu>("mnLanguage")->actions())
+        if (a->data().toString() == QStringLiteral("de"))
+            german = a;
+    ASSERT_NE(german, nullptr);
+    german->trigger();
+    EXPECT_NE(HintText(23), english);
+    EXPECT_EQ(panel->text(), HintText(23));
+
+    // A panel showing another text keeps it.
+    w.SetHint(QStringLiteral("3 transactions"), true);
+    w.LanguageItemClick(QStringLiteral("en"));
+    EXPECT_EQ(panel->text(), QStringLiteral("3 transactions"));
+}
+
+TEST_F(MainWindowLanguage, AHugeCaptionNeitherWidensTheWindowPastTheScreenNorGetsStored)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect avail = screen->availableGeometry();
+    WriteCatalog(QStringLiteral("de"), Catalog({}, QString()) + "10412=" + QByteArray(300000, 'W') + "\r\n");
+    Store({{"installed", "45000"}, {"language", "de"}});
+    TfmMain &w = Open();
+    ASSERT_EQ(CaptionOf("laTarget1").size(), 300000);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_LE(w.frameGeometry().width(), avail.width());
+    EXPECT_LE(w.frameGeometry().height(), avail.height());
+
+    // Dragged far off the screen, the window's place is stored back on it.
+    w.move(avail.left() - 5000, avail.top() + 20000);
+    w.close();
+    const QRect stored(Stored("formleft").toInt(), Stored("formtop").toInt(), Stored("formwidth").toInt(),
+                       Stored("formheight").toInt());
+    EXPECT_TRUE(avail.contains(stored)) << stored.x() << "," << stored.y() << " " << stored.width() << "x" << stored.height();
+
+    Restart();
+    TfmMain &again = Open();
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    const QRect frame = again.frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 TEST_F(MainWindowLanguage, TheEditorSwitchesTheLanguageForThisRunAndSubmitUploadsTheFileCatalog)
