@@ -166,6 +166,8 @@ public:
     // Enter in the file box: loads the named file alone, or opens the dialog when it names none.
     void edFileNameKeyPress();
     void LoadAndShowFile(const QString &aFileName);
+    // After a load: the mapping grids, the review grid and the account rows.
+    void RefreshAfterLoading();
     void LoadFile(const QString &aFileName);
     // The readers' callbacks.
     bool LoadingProgress(int mode, int progress);
@@ -185,6 +187,14 @@ public:
     void btSaveClick();
     QList<TParsedTransaction *> PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list);
+    // "Cannot save to this file" with the file and the reason.
+    void ShowSaveFailure(const QString &aFileName, const QString &reason);
+    // Shows the save failure and answers true when something other than a regular file (a
+    // pipe, socket, device or folder, links followed) is under the name.
+    bool RefuseOutputTarget(const QString &aFileName);
+    // A file name as a message shows it: on a quiet conversion's stderr, where a message is one
+    // line, with its control characters escaped.
+    static QString ShownFileName(const QString &name);
     void cbTargetChange();
     // The name the save dialog proposes for the file named in the box ("bank.ofx" -> "bank.qif",
     // "bank.qif" -> "bank-new.qif", nothing loaded -> "file1.qif").

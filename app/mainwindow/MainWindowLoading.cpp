@@ -171,10 +171,17 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
         // The window passes over other files; a conversion that was named one cannot do its job.
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("%1: not a statement this program reads (.qif, .qmtf, .qbo, .ofx, .qfx)")
-                           .arg(aFileName),
+                           .arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
     ui->laHelpHint->clear();
+    // A quiet conversion refreshes once, after its last file.
+    if (!isCommandLineQuiet())
+        RefreshAfterLoading();
+}
+
+void TfmMain::RefreshAfterLoading()
+{
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
@@ -188,7 +195,7 @@ void TfmMain::LoadFile(const QString &aFileName)
         // What was read before memory ran out stays loaded; the window goes on.
         FLoading = false;
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(aFileName),
+        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
     showLoadingCount();
@@ -210,7 +217,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     if (!readable) {
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(aFileName, file.errorString()),
+        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(ShownFileName(aFileName), file.errorString()),
                        MsgBox::Ok | MsgBox::IconError);
         return;
     }
@@ -245,11 +252,11 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
         throw;
     } catch (const std::exception &e) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
+        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(ShownFileName(aFileName), QString::fromLocal8Bit(e.what())),
                       MsgBox::Ok | MsgBox::IconError);
     } catch (...) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        AppMessageBox(QStringLiteral("Error while reading %1").arg(ShownFileName(aFileName)), MsgBox::Ok | MsgBox::IconError);
     }
     FLoading = false;
     showLoadingCount();
@@ -276,11 +283,12 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
 void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)
 {
     const bool quiet = isCommandLineQuiet();
+    const QString shown = ShownFileName(aFileName);
     if (!outcome.statementFound) {
         // Nothing of a statement in it: a conversion of it would write nothing and call that done.
         if (quiet) {
             NoteInputFailure(aFileName);
-            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(aFileName),
+            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(shown),
                            MsgBox::Ok | MsgBox::IconError);
         }
         return;
@@ -289,12 +297,12 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
                                       "The transactions read up to that point are loaded.")
-                           .arg(aFileName),
+                           .arg(shown),
                        MsgBox::Ok | MsgBox::IconWarning);
         return;
     }
     if (quiet && count == 0)
-        LoadingMessage(QStringLiteral("no transactions in %1").arg(aFileName), MsgBox::Ok | MsgBox::IconInformation);
+        LoadingMessage(QStringLiteral("no transactions in %1").arg(shown), MsgBox::Ok | MsgBox::IconInformation);
 }
 
 void TfmMain::showLoadingCount()
