@@ -168,6 +168,11 @@ public:
     void LoadAndShowFile(const QString &aFileName);
     // After a load: the mapping grids, the review grid and the account rows.
     void RefreshAfterLoading();
+    // Several files loaded as one selection: each file's rows show as it is read, and the
+    // refresh after loading runs once, after the last file, so the files cost time in
+    // proportion to their number. EndLoadingBatch is left out when the loading failed.
+    void BeginLoadingBatch();
+    void EndLoadingBatch();
     void LoadFile(const QString &aFileName);
     // The readers' callbacks.
     bool LoadingProgress(int mode, int progress);
@@ -296,6 +301,8 @@ private:
     quint32 lasttick = 0;
     quint32 FProgressCalls = 0; // calls of LoadingProgress, to ration looking at the clock
     bool FLoading = false;
+    bool FLoadingBatch = false; // between BeginLoadingBatch and EndLoadingBatch
+    bool FBatchLoaded = false;  // a file of the batch went through LoadAndShowFile
     int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
     QString FRawText;         // text of the last file read, for the raw view
     bool FRawViewFilled = true;

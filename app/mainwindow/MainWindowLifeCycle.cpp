@@ -664,14 +664,21 @@ bool TfmMain::LoadFromCommandLine()
         quiet = true;
     }
     if (!quiet) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString &name = arguments.at(i);
-            if (QFileInfo(name).isFile()) {
-                ui->edFileName->setText(name);
-                edFileNameEnter();
-                LoadAndShowFile(name);
+        BeginLoadingBatch();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString &name = arguments.at(i);
+                if (QFileInfo(name).isFile()) {
+                    ui->edFileName->setText(name);
+                    edFileNameEnter();
+                    LoadAndShowFile(name);
+                }
             }
+        } catch (...) {
+            FLoadingBatch = false;
+            throw;
         }
+        EndLoadingBatch();
         return false;
     }
 
@@ -706,15 +713,14 @@ bool TfmMain::LoadFromCommandLine()
             QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(name)));
         }
     }
+    // The grids are made once for all the files: work per file that grows with what was loaded
+    // before would make a run of many files grow with their square.
+    RefreshAfterLoading();
     if (FQuietFailures > 0) {
         AppMessageBox(QStringLiteral("Nothing was written to %1").arg(ShownFileName(output)),
                       MsgBox::Ok | MsgBox::IconError);
         return true;
     }
-    // The grids are made once for all the files (the window makes them after each one, for
-    // the user to watch): work per file that grows with what was loaded before would make a
-    // run of many files grow with their square.
-    RefreshAfterLoading();
     QList<TParsedTransaction *> list = PrepareTransactionList();
     FQuietOutputWritten = SaveQIFFile(output, list);
     return true;

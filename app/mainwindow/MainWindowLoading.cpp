@@ -138,13 +138,20 @@ void TfmMain::btReadFileClick()
         return;
     ClearListView();
     setRawText(QString());
-    for (const QString &file : result.files) {
-        ui->edFileName->setText(file);
-        FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
-        edFileNameEnter();
-        LoadAndShowFile(file);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    BeginLoadingBatch();
+    try {
+        for (const QString &file : result.files) {
+            ui->edFileName->setText(file);
+            FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+            edFileNameEnter();
+            LoadAndShowFile(file);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        FLoadingBatch = false;
+        throw;
     }
+    EndLoadingBatch();
 }
 
 void TfmMain::prepareOpenDialog()
@@ -175,8 +182,30 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
                        MsgBox::Ok | MsgBox::IconError);
     }
     ui->laHelpHint->clear();
-    // A quiet conversion refreshes once, after its last file.
-    if (!isCommandLineQuiet())
+    // A quiet conversion refreshes once, after its last file (LoadFromCommandLine); a batch
+    // shows the file's rows now and refreshes once at its end.
+    if (isCommandLineQuiet())
+        return;
+    if (FLoadingBatch) {
+        FBatchLoaded = true;
+        FGrid->AppendNewRows();
+        return;
+    }
+    RefreshAfterLoading();
+}
+
+void TfmMain::BeginLoadingBatch()
+{
+    FLoadingBatch = true;
+    FBatchLoaded = false;
+    // The rules stay as they are while the files load: nothing the user types gets through.
+    FGrid->SetOptions(CurrentGridOptions());
+}
+
+void TfmMain::EndLoadingBatch()
+{
+    FLoadingBatch = false;
+    if (FBatchLoaded)
         RefreshAfterLoading();
 }
 
