@@ -169,6 +169,13 @@ public:
     // Enter in the file box: loads the named file alone, or opens the dialog when it names none.
     void edFileNameKeyPress();
     void LoadAndShowFile(const QString &aFileName);
+    // After a load: the mapping grids, the review grid and the account rows.
+    void RefreshAfterLoading();
+    // Several files loaded as one selection: each file's rows show as it is read, and the
+    // refresh after loading runs once, after the last file, so the files cost time in
+    // proportion to their number. EndLoadingBatch is left out when the loading failed.
+    void BeginLoadingBatch();
+    void EndLoadingBatch();
     void LoadFile(const QString &aFileName);
     // The readers' callbacks.
     bool LoadingProgress(int mode, int progress);
@@ -188,6 +195,14 @@ public:
     void btSaveClick();
     QList<TParsedTransaction *> PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list);
+    // "Cannot save to this file" with the file and the reason.
+    void ShowSaveFailure(const QString &aFileName, const QString &reason);
+    // Shows the save failure and answers true when something other than a regular file (a
+    // pipe, socket, device or folder, links followed) is under the name.
+    bool RefuseOutputTarget(const QString &aFileName);
+    // A file name as a message shows it: on a quiet conversion's stderr, where a message is one
+    // line, with its control characters escaped.
+    static QString ShownFileName(const QString &name);
     void cbTargetChange();
     // The name the save dialog proposes for the file named in the box ("bank.ofx" -> "bank.qif",
     // "bank.qif" -> "bank-new.qif", nothing loaded -> "file1.qif").
@@ -312,6 +327,8 @@ private:
     quint32 lasttick = 0;
     quint32 FProgressCalls = 0; // calls of LoadingProgress, to ration looking at the clock
     bool FLoading = false;
+    bool FLoadingBatch = false; // between BeginLoadingBatch and EndLoadingBatch
+    bool FBatchLoaded = false;  // a file of the batch went through LoadAndShowFile
     int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
     QString FRawText;         // text of the last file read, for the raw view
     bool FRawViewFilled = true;

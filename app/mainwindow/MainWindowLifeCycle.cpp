@@ -706,6 +706,11 @@ void TfmMain::NoteInputFailure(const QString &fileName)
     ++FQuietFailures;
 }
 
+QString TfmMain::ShownFileName(const QString &name)
+{
+    return isCommandLineQuiet() ? OneLineText(name) : name;
+}
+
 void TfmMain::QuietFailure(const QString &text)
 {
     ++FQuietFailures;
@@ -715,15 +720,16 @@ void TfmMain::QuietFailure(const QString &text)
 namespace {
 
 // Why a named input cannot be read as a statement file; empty when it names a regular file.
-QString InputFileProblem(const QString &name)
+// shown is the name as the message shows it.
+QString InputFileProblem(const QString &name, const QString &shown)
 {
     const QFileInfo info(name);
     if (!info.exists())
-        return QStringLiteral("File not found: %1").arg(name);
+        return QStringLiteral("File not found: %1").arg(shown);
     if (info.isDir())
-        return QStringLiteral("%1: a folder, not a statement file").arg(name);
+        return QStringLiteral("%1: a folder, not a statement file").arg(shown);
     if (!info.isFile())
-        return QStringLiteral("%1: not a regular file").arg(name);
+        return QStringLiteral("%1: not a regular file").arg(shown);
     return QString();
 }
 
@@ -741,31 +747,43 @@ bool TfmMain::LoadFromCommandLine()
         quiet = true;
     }
     if (!quiet) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString &name = arguments.at(i);
-            if (QFileInfo(name).isFile()) {
-                ui->edFileName->setText(name);
-                edFileNameEnter();
-                LoadAndShowFile(name);
+        BeginLoadingBatch();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString &name = arguments.at(i);
+                if (QFileInfo(name).isFile()) {
+                    ui->edFileName->setText(name);
+                    edFileNameEnter();
+                    LoadAndShowFile(name);
+                }
             }
+        } catch (...) {
+            FLoadingBatch = false;
+            throw;
         }
+        EndLoadingBatch();
         return false;
     }
 
     // A quiet conversion writes its output only when every input was read completely; whatever
     // goes wrong is told on stderr, one line each, and the output path is left as it was.
+    // The output is checked before anything is read: it is none of the inputs under any name,
+    // and nothing but a regular file is replaced.
     FQuietDone = true;
-    const QString outputFile = QFileInfo(output).canonicalFilePath();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!outputFile.isEmpty() && QFileInfo(arguments.at(i)).canonicalFilePath() == outputFile) {
+        if (SameExistingFile(arguments.at(i), output)) {
             QuietFailure(QStringLiteral("%1: the output is also an input, which its conversion would replace")
-                             .arg(output));
+                             .arg(ShownFileName(output)));
             return true;
         }
     }
+    if (RefuseOutputTarget(output)) {
+        ++FQuietFailures;
+        return true;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const QString &name = arguments.at(i);
-        const QString problem = InputFileProblem(name);
+        const QString problem = InputFileProblem(name, ShownFileName(name));
         if (!problem.isEmpty()) {
             QuietFailure(problem);
             continue;
@@ -775,11 +793,15 @@ bool TfmMain::LoadFromCommandLine()
         try {
             LoadAndShowFile(name);
         } catch (const std::bad_alloc &) {
-            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(name));
+            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(name)));
         }
     }
+    // The grids are made once for all the files: work per file that grows with what was loaded
+    // before would make a run of many files grow with their square.
+    RefreshAfterLoading();
     if (FQuietFailures > 0) {
-        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(output), MsgBox::Ok | MsgBox::IconError);
+        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(ShownFileName(output)),
+                      MsgBox::Ok | MsgBox::IconError);
         return true;
     }
     QList<TParsedTransaction *> list = PrepareTransactionList();

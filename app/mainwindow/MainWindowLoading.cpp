@@ -106,15 +106,22 @@ void TfmMain::btReadFileClick()
     if (!result.files.isEmpty()) {
         ClearListView();
         setRawText(QString());
-    }
-    for (const QString &file : result.files) {
-        if (!acceptedStatementExtension(file))
-            notLoaded.append(QFileInfo(file).fileName());
-        ui->edFileName->setText(file);
-        FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
-        edFileNameEnter();
-        LoadAndShowFile(file);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        BeginLoadingBatch();
+        try {
+            for (const QString &file : result.files) {
+                if (!acceptedStatementExtension(file))
+                    notLoaded.append(QFileInfo(file).fileName());
+                ui->edFileName->setText(file);
+                FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+                edFileNameEnter();
+                LoadAndShowFile(file);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        } catch (...) {
+            FLoadingBatch = false;
+            throw;
+        }
+        EndLoadingBatch();
     }
     if (!notLoaded.isEmpty())
         AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
@@ -148,10 +155,39 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
         // The window passes over other files; a conversion that was named one cannot do its job.
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("%1: not a statement this program reads (.qif, .qmtf, .qbo, .ofx, .qfx)")
-                           .arg(aFileName),
+                           .arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
     SetHint(QString(), true);
+    // A quiet conversion refreshes once, after its last file (LoadFromCommandLine); a batch
+    // shows the file's rows now and refreshes once at its end.
+    if (isCommandLineQuiet())
+        return;
+    if (FLoadingBatch) {
+        FBatchLoaded = true;
+        FGrid->AppendNewRows();
+        return;
+    }
+    RefreshAfterLoading();
+}
+
+void TfmMain::BeginLoadingBatch()
+{
+    FLoadingBatch = true;
+    FBatchLoaded = false;
+    // The rules stay as they are while the files load: nothing the user types gets through.
+    FGrid->SetOptions(CurrentGridOptions());
+}
+
+void TfmMain::EndLoadingBatch()
+{
+    FLoadingBatch = false;
+    if (FBatchLoaded)
+        RefreshAfterLoading();
+}
+
+void TfmMain::RefreshAfterLoading()
+{
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
@@ -167,7 +203,7 @@ void TfmMain::LoadFile(const QString &aFileName)
         // What was read before memory ran out stays loaded; the window goes on.
         FLoading = false;
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(aFileName),
+        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
     showLoadingCount();
@@ -189,7 +225,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     if (!readable) {
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(aFileName, file.errorString()),
+        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(ShownFileName(aFileName), file.errorString()),
                        MsgBox::Ok | MsgBox::IconError);
         return;
     }
@@ -224,11 +260,11 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
         throw;
     } catch (const std::exception &e) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
+        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(ShownFileName(aFileName), QString::fromLocal8Bit(e.what())),
                       MsgBox::Ok | MsgBox::IconError);
     } catch (...) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        AppMessageBox(QStringLiteral("Error while reading %1").arg(ShownFileName(aFileName)), MsgBox::Ok | MsgBox::IconError);
     }
     FLoading = false;
     showLoadingCount();
@@ -256,11 +292,12 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
 void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)
 {
     const bool quiet = isCommandLineQuiet();
+    const QString shown = ShownFileName(aFileName);
     if (!outcome.statementFound) {
         // Nothing of a statement in it: a conversion of it would write nothing and call that done.
         if (quiet) {
             NoteInputFailure(aFileName);
-            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(aFileName),
+            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(shown),
                            MsgBox::Ok | MsgBox::IconError);
         }
         return;
@@ -269,12 +306,12 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
                                       "The transactions read up to that point are loaded.")
-                           .arg(aFileName),
+                           .arg(shown),
                        MsgBox::Ok | MsgBox::IconWarning);
         return;
     }
     if (quiet && count == 0)
-        LoadingMessage(QStringLiteral("no transactions in %1").arg(aFileName), MsgBox::Ok | MsgBox::IconInformation);
+        LoadingMessage(QStringLiteral("no transactions in %1").arg(shown), MsgBox::Ok | MsgBox::IconInformation);
 }
 
 void TfmMain::showLoadingCount()

@@ -1,4 +1,5 @@
 #include "app/services/AppServices.h"
+#include "app/services/DesktopHelpers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -319,7 +320,8 @@ bool DesktopServices::launchProgram(const QString &program, const QStringList &a
 
 int QuietServices::messageBox(const QString &text, int flags, const QString &title)
 {
-    const QString line = (title.isEmpty() ? text : title + QStringLiteral(": ") + text) + QLatin1Char('\n');
+    // One message, one line: a break inside it (a file name may hold one) would cut it apart.
+    const QString line = OneLineText(title.isEmpty() ? text : title + QStringLiteral(": ") + text) + QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     return MsgBox::DecliningAnswer(flags);

@@ -63,10 +63,22 @@ TEST_F(Loading, ThreeFilesFromTheDialogAccumulateAndTheLastOneIsShown)
     const QString c = Sub(QStringLiteral("three"), QStringLiteral("c.QIF"), SmallQif());
     const QString skipped = Sub(QStringLiteral("three"), QStringLiteral("d.csv"), "Date,Amount\r\n1/2/2024,3\r\n");
     services->queueOpenFiles({a, b, skipped, c});
+    // Each file's rows show as it is read.
+    QList<int> shownRows;
+    QObject::connect(w.GridModel(), &QAbstractItemModel::rowsInserted, &w,
+                     [&](const QModelIndex &, int first, int last) { shownRows.append(last - first + 1); });
     Find<QPushButton>("btReadFile")->click();
 
     EXPECT_EQ(Payees(w), (QStringList{"Alpha", "Beta", "ACME Store", "Employer"})) << "a .qmtf is read, a .csv not";
     EXPECT_EQ(w.GridModel()->rowCount(), 4);
+    EXPECT_EQ(shownRows, (QList<int>{1, 1, 2}));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(w.GridModel()->IsChecked(row)) << row;
+    // The mapping grids and the account rows cover the whole selection.
+    EXPECT_EQ(Find<NameValueGrid>("PayeeMapping")->Strings(),
+              (QStringList{"ACME Store=", "Alpha=", "Beta=", "Employer="}));
+    ASSERT_NE(w.AccountNameBox(0), nullptr);
+    EXPECT_EQ(w.AccountNameBox(1), nullptr) << "the three files share one account";
     EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), c);
     EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
     EXPECT_EQ(QDir(w.OpenDialog1().initialFolder), QDir(home.path() + QStringLiteral("/three")));

@@ -12,6 +12,8 @@
 
 #include "core/qif/QIFParser.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class Saving : public MainWindowFixture
@@ -189,6 +191,33 @@ TEST_F(Saving, FailedWriteShowsTheMessageAndOpenAfterSaveOpensOnlyWrittenFiles)
     Find<QPushButton>("btSave")->click();
     EXPECT_EQ(services->openedTargets(), QStringList{good});
     EXPECT_TRUE(Read(good).startsWith("!"));
+}
+
+TEST_F(Saving, ANamedPipeOrFolderUnderTheChosenNameIsNotReplaced)
+{
+    OpenLoaded();
+    const QString pipe = home.path() + QStringLiteral("/pipe.qif");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString link = home.path() + QStringLiteral("/link.qif");
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QString folder = home.path() + QStringLiteral("/folder.qif");
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("folder.qif")));
+    const struct {
+        QString chosen;
+        QString reason;
+    } cases[] = {{pipe, QStringLiteral("not a regular file but a named pipe (FIFO); it is left as it is")},
+                 {link, QStringLiteral("not a regular file but a named pipe (FIFO); it is left as it is")},
+                 {folder, QStringLiteral("a folder of that name exists")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        services->clear();
+        services->queueSaveFile(c.chosen);
+        Find<QPushButton>("btSave")->click();
+        EXPECT_EQ(services->messageTexts(), QStringList{"Cannot save to this file\n" + c.chosen + ": " + c.reason});
+    }
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile() && !QFileInfo(pipe).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(Saving, TargetAndEncodingChooseTheBytes)
