@@ -287,9 +287,13 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
     }
     if (!outcome.complete) {
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
-                                      "The transactions read up to that point are loaded.")
-                           .arg(aFileName),
+        LoadingMessage(outcome.damaged
+                           ? QStringLiteral("The file %1 is incomplete: it is damaged, an amount in it stands outside "
+                                            "any transaction.\nThe transactions that could be read are loaded.")
+                                 .arg(aFileName)
+                           : QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
+                                            "The transactions read up to that point are loaded.")
+                                 .arg(aFileName),
                        MsgBox::Ok | MsgBox::IconWarning);
         return;
     }
