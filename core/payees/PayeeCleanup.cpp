@@ -6,6 +6,8 @@
 #include "core/model/ParsedTransaction.h"
 #include "core/text/TextUtils.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -272,7 +274,8 @@ public:
     // overlaps; an occurrence that only forms where another was taken out stays.
     void RemoveEvery(QLatin1StringView phrase)
     {
-        const QString needle = QString(phrase).toLower();
+        const LowerCase lowered(phrase);
+        const QStringView needle = lowered.View();
         const qsizetype len = needle.size();
         if (len == 0 || !MayOccur(needle))
             return;
@@ -307,13 +310,28 @@ public:
 
     bool Contains(QLatin1StringView phrase) const
     {
-        const QString needle = QString(phrase).toLower();
-        return MayOccur(needle) && m_folded.contains(needle);
+        const LowerCase lowered(phrase);
+        return MayOccur(lowered.View()) && m_folded.contains(lowered.View());
     }
     const QString &Text() const { return m_text; }
 
 private:
-    bool MayOccur(const QString &needle) const
+    // A phrase in lower case, as QString::toLower gives it, without allocating for a short one.
+    class LowerCase
+    {
+    public:
+        explicit LowerCase(QLatin1StringView phrase) : m_chars(phrase.size())
+        {
+            for (qsizetype k = 0; k < phrase.size(); ++k)
+                m_chars[k] = QChar::fromLatin1(phrase.at(k).toLatin1()).toLower().unicode();
+        }
+        QStringView View() const { return QStringView(m_chars.constData(), m_chars.size()); }
+
+    private:
+        QVarLengthArray<char16_t, 64> m_chars;
+    };
+
+    bool MayOccur(QStringView needle) const
     {
         return needle.size() < 2 || m_joinsUnknown || m_present.contains(needle) || m_nearJoins.contains(needle);
     }
