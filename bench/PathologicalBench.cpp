@@ -183,7 +183,7 @@ void BM_HugeMemoWithoutPayee(benchmark::State &state)
 
 // ---- many statements in one OFX file; many records without a payee ----
 
-// An OFX file of statements accounts, each with an account of its own and one transaction.
+// An OFX file of N statements, each with an account of its own and one transaction.
 void BM_ManyOFXStatements(benchmark::State &state)
 {
     QTemporaryDir dir;
