@@ -18,7 +18,7 @@
 
 #include "core/model/ParsedTransaction.h"
 #include "app/mainwindow/MainWindow.h"
-#include "selfupdate/SelfUpdater.h"
+#include "app/update/CheckForUpdates.h"
 #include "app/services/AppServices.h"
 #include "app/services/UserPromptsRoute.h"
 #include "app/application/SettingsStores.h"
@@ -75,15 +75,8 @@ int main(int argc, char **argv)
 
     // Replacement step of an update: no window, no settings read or written when it completes.
     RouteUserPromptsThroughServices();
-    switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
-    case ReplacementStep::Done:
+    if (RunSetupStepAtStart(arguments, RunningExecutablePath(argv[0])))
         return 0;
-    case ReplacementStep::Failed:
-        SetSetupStepFailed(true);
-        break;
-    case ReplacementStep::NotAsked:
-        break;
-    }
 
     // An unusable name in the last place still asks for a quiet conversion by its ending.
     const bool quietByName = arguments.size() >= 2 && arguments.last().isEmpty() && !unusableNames.isEmpty() &&

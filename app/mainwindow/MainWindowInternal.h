@@ -2,6 +2,7 @@
 // Small helpers shared by the main window's source files.
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -9,6 +10,9 @@
 
 #include "app/services/DesktopHelpers.h"
 #include "core/text/TextUtils.h"
+
+// The extensions of the statement files the window reads, upper-case with their dot.
+const QStringList &StatementExtensions();
 
 // Runs a handler's work; an exception never leaves the handler: its message is shown in a box,
 // as a default error report would.

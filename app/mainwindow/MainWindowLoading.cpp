@@ -32,9 +32,7 @@ namespace {
 
 bool acceptedStatementExtension(const QString &fileName)
 {
-    static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
-                                         QStringLiteral(".OFX"), QStringLiteral(".QFX")};
-    return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+    return StatementExtensions().contains(UpperAscii(LowerFileExt(fileName)));
 }
 
 // A message of the loading that the window shows in a box; a quiet conversion, whose messages
@@ -51,47 +49,14 @@ quint32 TickCount()
     return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool HasUtf8Mark(const QByteArray &bytes)
-{
-    return bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF;
-}
-
-// The decoder keeps an incomplete sequence at the end of body for more input: true when there
-// is one, which counts as an error.
-bool EndsInsideUtf8Sequence(QByteArrayView body)
-{
-    qsizetype lead = body.size() - 1;
-    while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
-        --lead;
-    if (lead < 0 || lead < body.size() - 4)
-        return lead >= 0 || !body.isEmpty();
-    const uchar b = uchar(body[lead]);
-    const qsizetype need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    return need == 0 || body.size() - lead < need;
-}
-
-// The text of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
-// cannot decode is taken as ANSI instead, without the UTF-8 mark. The UTF-8 text checked is
-// the text kept: the statement is decoded once.
-QString StatementText(const QByteArray &bytes)
-{
-    if (HasUtf8Mark(bytes)) {
-        const QByteArrayView body = QByteArrayView(bytes).sliced(3);
-        QStringDecoder decoder(QStringConverter::Utf8);
-        QString text = decoder.decode(body);
-        if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
-            return text;
-        return DecodeAnsi(bytes.mid(3));
-    }
-    const bool utf16Mark = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
-                                                 (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
-    // UTF-16 after its mark needs an even number of bytes; ANSI text always decodes.
-    if (utf16Mark && bytes.size() % 2 != 0)
-        return DecodeAnsi(bytes);
-    return DecodeStatementBytes(bytes);
-}
-
 } // namespace
+
+const QStringList &StatementExtensions()
+{
+    static const QStringList extensions = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
+                                           QStringLiteral(".OFX"), QStringLiteral(".QFX")};
+    return extensions;
+}
 
 bool TfmMain::FileNameIsPlaceholder() const
 {
@@ -134,17 +99,29 @@ void TfmMain::btReadFileClick()
     ApplyMappingEdits();
     prepareOpenDialog();
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
-    if (!result.accepted || result.files.isEmpty())
+    if (!result.accepted)
         return;
-    ClearListView();
-    setRawText(QString());
+    // Every name the user gave is loaded, or named in one message afterwards.
+    QStringList notLoaded = result.unfound;
+    if (!result.files.isEmpty()) {
+        ClearListView();
+        setRawText(QString());
+    }
     for (const QString &file : result.files) {
+        if (!acceptedStatementExtension(file))
+            notLoaded.append(QFileInfo(file).fileName());
         ui->edFileName->setText(file);
         FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
         edFileNameEnter();
         LoadAndShowFile(file);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    if (!notLoaded.isEmpty())
+        AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
+                                     "a name must be that of an existing file.")
+                          .arg(notLoaded.join(QStringLiteral(", ")),
+                               LowerAscii(StatementExtensions().join(QStringLiteral(", ")))),
+                      MsgBox::Ok | MsgBox::IconWarning);
 }
 
 void TfmMain::prepareOpenDialog()
@@ -174,10 +151,12 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
                            .arg(aFileName),
                        MsgBox::Ok | MsgBox::IconError);
     }
-    ui->laHelpHint->clear();
+    SetHint(QString(), true);
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
+    // The tab counts what the grid holds, also when nothing was read (a cleared grid).
+    showLoadingCount();
 }
 
 void TfmMain::LoadFile(const QString &aFileName)
@@ -216,7 +195,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     file.close();
 
-    QString text = StatementText(bytes);
+    QString text = DecodeStatementBytes(bytes);
     bytes = QByteArray();
     QStringList lines = SplitLines(text);
     // A quiet conversion never shows the raw view: its memory goes back to the reading.
@@ -263,6 +242,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     // its text, the files read before it in the same selection included.
     if (TDateHelper::RescanNeeded()) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
+        showInputDateOrder();
         for (TParsedTransaction *T : FGrid->Transactions()) {
             if (!T)
                 continue;

@@ -214,7 +214,7 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
 {
     const int index = ui->cbTarget->currentIndex();
     const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
-    TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
+    TQIFParser::SetDateFormat(OutputDateFormat());
 
     bool written = false;
     QString reason;
