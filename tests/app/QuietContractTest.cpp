@@ -7,6 +7,8 @@
 
 #include <QProcess>
 
+#include "tests/support/Corpus.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,10 +339,12 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
     const QByteArray firstStatement = QByteArray(kStatementHead) + kTransaction +
                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
                                       "</STMTTRNRS>\r\n";
+    // Inside the security list of a real investment statement, when the corpus is there.
     QByteArray cusip;
-    QFile corpus(QStringLiteral(CORVATEL_CORPUS_DIR) + QStringLiteral("/ledger-autosync/cusip.ofx"));
-    if (corpus.open(QIODevice::ReadOnly))
-        cusip = corpus.read(3091); // inside its security list
+    QFile corpus(StatementCorpusDir() + QStringLiteral("/ledger-autosync/cusip.ofx"));
+    const bool withCorpus = corpus.open(QIODevice::ReadOnly);
+    if (withCorpus)
+        cusip = corpus.read(3091);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -356,7 +360,7 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.bytes.isEmpty()) {
-            ADD_FAILURE() << "input not found";
+            EXPECT_FALSE(withCorpus) << "input not found";
             continue;
         }
         WriteRaw("cut.qfx", c.bytes);

@@ -17,6 +17,7 @@
 #include "core/ofx/OFXReader.h"
 #include "core/text/CodePage.h"
 #include "tests/support/CoreState.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
 QStringList CorpusStatements()
 {
     QStringList files;
-    QDirIterator it(QStringLiteral(CORVATEL_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString suffix = QFileInfo(path).suffix().toLower();
@@ -188,13 +189,15 @@ QStringList CorpusStatements()
 
 TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 {
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
     const QStringList files = CorpusStatements();
-    ASSERT_GE(files.size(), 80) << "corpus not found at " << CORVATEL_CORPUS_DIR;
+    ASSERT_GE(files.size(), 80) << "corpus not found at " << StatementCorpusDir().toStdString();
     std::mt19937 random(20241212u); // fixed: every run cuts at the same places
     int wholeFiles = 0;
     int lossyCuts = 0;
     for (const QString &path : files) {
-        SCOPED_TRACE(QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).relativeFilePath(path).toStdString());
+        SCOPED_TRACE(QDir(StatementCorpusDir()).relativeFilePath(path).toStdString());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
