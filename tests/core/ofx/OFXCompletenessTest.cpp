@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <random>
 
@@ -173,25 +171,12 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
     }
 }
 
-QStringList CorpusStatements()
-{
-    QStringList files;
-    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == "ofx" || suffix == "qfx" || suffix == "qbo" || suffix == "ofc")
-            files << path;
-    }
-    files.sort();
-    return files;
-}
-
 TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 {
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
         GTEST_SKIP() << missing;
-    const QStringList files = CorpusStatements();
+    const QStringList files = StatementCorpusFiles(
+        {QStringLiteral("ofx"), QStringLiteral("qfx"), QStringLiteral("qbo"), QStringLiteral("ofc")});
     ASSERT_GE(files.size(), 80) << "corpus not found at " << StatementCorpusDir().toStdString();
     std::mt19937 random(20241212u); // fixed: every run cuts at the same places
     int wholeFiles = 0;
