@@ -57,16 +57,7 @@ Reading ReadStatement(const QString &path)
 
 QStringList LoadableCorpusFiles()
 {
-    static const QStringList loaded = {"qif", "qmtf", "qbo", "ofx", "qfx"};
-    QStringList files;
-    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        if (loaded.contains(QFileInfo(f).suffix().toLower()))
-            files << f;
-    }
-    files.sort();
-    return files;
+    return StatementCorpusFiles({"qif", "qmtf", "qbo", "ofx", "qfx"});
 }
 
 // Statements whose output legitimately reads back differently, with the reason. Keyed by the
