@@ -1,10 +1,11 @@
 // Statements of unusual shape that must still convert in time proportional to their size:
 // a record with a very long address (many "A" and "XA" lines), a record with very many split
-// lines, many accounts of one transaction each, and one huge memo (with a payee, and without
-// one, so that the payee is derived from the memo). Each runs at N and 2N, so
-// the time per doubling shows whether the work stays linear.
+// lines, many accounts of one transaction each, one huge memo (with a payee, and without
+// one, so that the payee is derived from the memo), many statements in one OFX file, and many
+// records without a payee. Each runs at N and 2N, so the time per doubling shows whether the
+// work stays linear.
 //
-// The first two read the text with the QIF reader and free what it made; the last two run the
+// The first three read the text with the QIF reader and free what it made; the others run the
 // whole quiet conversion ("corvatel in.qif out.qif") of the program built beside this one, from
 // start to exit, as a user would meet it.
 
@@ -201,6 +202,39 @@ void BM_ManyInputFiles(benchmark::State &state)
     TimeQuietConversion(state, inputs);
 }
 
+// ---- many statements in one OFX file; many records without a payee ----
+
+// An OFX file of N statements, each with an account of its own and one transaction.
+void BM_ManyOFXStatements(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("statements.ofx"));
+    QByteArray text = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n<BANKMSGSRSV1>\r\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>" + QByteArray::number(i) +
+                "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102"
+                "<TRNAMT>-" + QByteArray::number(i % 100 + 1) + ".00<FITID>" + QByteArray::number(i) +
+                "<NAME>Payee</STMTTRN></BANKTRANLIST><LEDGERBAL><BALAMT>1.00<DTASOF>20240102</LEDGERBAL>"
+                "</STMTRS></STMTTRNRS>\r\n";
+    text += "</BANKMSGSRSV1>\r\n</OFX>\r\n";
+    WriteText(input, text);
+    TimeQuietConversion(state, input);
+}
+
+// Records without a payee, each with a short bank description as memo: the payee is derived
+// from every one of them.
+void BM_RecordsWithoutPayee(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("nopayee.qif"));
+    QByteArray text = "!Type:Bank\r\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "D01/02/2024\r\nT-" + QByteArray::number(i % 100 + 1) + ".00\r\nMPOS PURCHASE " +
+                QByteArray::number(i) + " CORNER CAFE SPRINGFIELD\r\n^\r\n";
+    WriteText(input, text);
+    TimeQuietConversion(state, input);
+}
+
 } // namespace
 
 BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -212,6 +246,8 @@ BENCHMARK(BM_HugeMemo)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_HugeMemoWithoutPayee)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Input files per quiet run.
 BENCHMARK(BM_ManyInputFiles)->Arg(800)->Arg(1600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManyOFXStatements)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordsWithoutPayee)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

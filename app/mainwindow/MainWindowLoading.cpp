@@ -304,9 +304,13 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
     }
     if (!outcome.complete) {
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
-                                      "The transactions read up to that point are loaded.")
-                           .arg(shown),
+        LoadingMessage(outcome.damaged
+                           ? QStringLiteral("The file %1 is incomplete: it is damaged, an amount in it stands outside "
+                                            "any transaction.\nThe transactions that could be read are loaded.")
+                                 .arg(shown)
+                           : QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
+                                            "The transactions read up to that point are loaded.")
+                                 .arg(shown),
                        MsgBox::Ok | MsgBox::IconWarning);
         return;
     }

@@ -1064,6 +1064,7 @@ int TAccountList::IndexOf(const TParsedAccount *account) const
 void TAccountList::Add(TParsedAccount *account)
 {
     FItems.append(account);
+    FMembers.insert(account);
 }
 
 void TAccountList::Remove(TParsedAccount *account)
@@ -1071,6 +1072,7 @@ void TAccountList::Remove(TParsedAccount *account)
     const int i = IndexOf(account);
     if (i >= 0)
         FItems.removeAt(i);
+    FMembers.remove(account);
 }
 
 TAccountList &AccountList()

@@ -18,6 +18,7 @@
 
 #include <QList>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -609,6 +610,8 @@ public:
     TParsedAccount *Items(int index) const; // nullptr when out of range
     TParsedAccount *operator[](int index) const { return Items(index); }
     int IndexOf(const TParsedAccount *account) const;
+    // Whether account is in the list (alive), in constant time.
+    bool Contains(const TParsedAccount *account) const { return FMembers.contains(account); }
     QList<TParsedAccount *> ToList() const { return FItems; }
     QList<TParsedAccount *>::const_iterator begin() const { return FItems.cbegin(); }
     QList<TParsedAccount *>::const_iterator end() const { return FItems.cend(); }
@@ -618,6 +621,7 @@ private:
     void Add(TParsedAccount *account);
     void Remove(TParsedAccount *account);
     QList<TParsedAccount *> FItems;
+    QSet<const TParsedAccount *> FMembers; // the same accounts, for Contains
 };
 
 TAccountList &AccountList();

@@ -7,6 +7,9 @@ struct StatementReadOutcome {
     // False for a text in which the reader finds nothing of its format (no OFX root
     // aggregate; a QIF text with neither a header line nor a record).
     bool statementFound = false;
-    // False when the text ends before its statement is closed (a file cut off).
+    // False when the text ends before it is whole (a file cut off), or when it is damaged.
     bool complete = true;
+    // True when a transaction's content stands where no transaction was opened (its start tag
+    // damaged): that transaction could not be read.
+    bool damaged = false;
 };

@@ -32,6 +32,79 @@ QString DecodeAmpersands(const QString &text)
     return ReplaceAllText(text, QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
+namespace {
+
+// The character that the entity at text[from] ("&...;") stands for, and the entity's length in
+// end; 0 when there is none there.
+char32_t EntityAt(QStringView text, qsizetype from, qsizetype &length)
+{
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'), from + 1);
+    if (semicolon < 0 || semicolon - from > 12)
+        return 0;
+    const QStringView name = text.mid(from + 1, semicolon - from - 1);
+    length = semicolon - from + 1;
+    static const struct {
+        const char *name;
+        char32_t c;
+    } named[] = {{"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}};
+    for (const auto &n : named) {
+        if (name.compare(QLatin1StringView(n.name), Qt::CaseInsensitive) == 0)
+            return n.c;
+    }
+    if (name.size() < 2 || name.at(0) != QLatin1Char('#'))
+        return 0;
+    const bool hex = name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X');
+    const QStringView digits = name.mid(hex ? 2 : 1);
+    if (digits.isEmpty())
+        return 0;
+    char32_t code = 0;
+    for (const QChar ch : digits) {
+        const char16_t u = ch.unicode();
+        int digit;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (hex && u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        else if (hex && u >= 'A' && u <= 'F')
+            digit = u - 'A' + 10;
+        else
+            return 0;
+        code = code * (hex ? 16 : 10) + char32_t(digit);
+        if (code > 0x10FFFF)
+            return 0;
+    }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return code;
+}
+
+} // namespace
+
+QString DecodeCharacterEntities(const QString &text)
+{
+    qsizetype from = text.indexOf(QLatin1Char('&'));
+    if (from < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    while (from >= 0) {
+        qsizetype length = 0;
+        const char32_t c = EntityAt(text, from, length);
+        if (c != 0) {
+            out.append(QStringView(text).mid(done, from - done));
+            const char32_t one[] = {c};
+            out.append(QString::fromUcs4(one, 1));
+            done = from + length;
+            from = text.indexOf(QLatin1Char('&'), done);
+        } else {
+            from = text.indexOf(QLatin1Char('&'), from + 1);
+        }
+    }
+    out.append(QStringView(text).mid(done));
+    return out;
+}
+
 TDateTime TOFXParser::OFXStrToDate(const QString &s)
 {
     QString t = s;
@@ -70,7 +143,9 @@ namespace {
 enum class TagId {
     Other,
     SecList, SecListEnd, SecInfo, SecInfoEnd, SecName, Ticker,
-    CcStmtRs, StmtRs, InvStmtRs, BankTranList, BankTranListEnd, CcStmtRsEnd, StmtRsEnd, InvStmtRsEnd,
+    Root, RootEnd,
+    CcStmtRs, StmtRs, InvStmtRs, BankTranList, BankTranListEnd, InvTranList, InvTranListEnd,
+    CcStmtRsEnd, StmtRsEnd, InvStmtRsEnd,
     AcctId, CcAcctTo, CcAcctToEnd, BankAcctTo, BankAcctToEnd,
     BankId, BranchId, IntuBid, Org, Fid, CurDef, AcctType,
     LedgerBal, LedgerBalEnd, AvailBal, BalAmt,
@@ -94,6 +169,10 @@ struct TagEntry {
 };
 
 const TagEntry kTags[] = {
+        {"<OFX>", TagId::Root},
+        {"<OFC>", TagId::Root},
+        {"</OFX>", TagId::RootEnd},
+        {"</OFC>", TagId::RootEnd},
         {"<SECLIST>", TagId::SecList},
         {"</SECLIST>", TagId::SecListEnd},
         {"<SECINFO>", TagId::SecInfo},
@@ -105,6 +184,8 @@ const TagEntry kTags[] = {
         {"<INVSTMTRS>", TagId::InvStmtRs},
         {"<BANKTRANLIST>", TagId::BankTranList},
         {"</BANKTRANLIST>", TagId::BankTranListEnd},
+        {"<INVTRANLIST>", TagId::InvTranList},
+        {"</INVTRANLIST>", TagId::InvTranListEnd},
         {"</CCSTMTRS>", TagId::CcStmtRsEnd},
         {"</STMTRS>", TagId::StmtRsEnd},
         {"</INVSTMTRS>", TagId::InvStmtRsEnd},
@@ -205,6 +286,28 @@ bool IsInvestmentAggregate(const QString &name)
     return !name.isEmpty() && InvestmentAggregates().contains(name);
 }
 
+// A message set of a server's response: a tag whose name ends in "MSGSRSV" and a version
+// ("<BANKMSGSRSV1>", "</SIGNONMSGSRSV1>"). signOn tells the sign-on message set, which holds
+// no statement.
+enum class MessageSetTag { None, Open, Close };
+
+MessageSetTag MessageSetOf(const QString &tag, bool &signOn)
+{
+    static const QLatin1StringView mark("MSGSRSV");
+    const qsizetype end = tag.size() - 1;
+    if (end < 1 || tag.at(end) != QLatin1Char('>'))
+        return MessageSetTag::None;
+    qsizetype digits = end;
+    while (digits > 0 && tag.at(digits - 1).unicode() >= '0' && tag.at(digits - 1).unicode() <= '9')
+        --digits;
+    if (digits == end || digits < mark.size() + 1 || QStringView(tag).mid(digits - mark.size(), mark.size()) != mark)
+        return MessageSetTag::None;
+    const bool closing = tag.startsWith(QLatin1String("</"));
+    const qsizetype nameStart = closing ? 2 : 1;
+    signOn = QStringView(tag).mid(nameStart, digits - mark.size() - nameStart) == QLatin1String("SIGNON");
+    return closing ? MessageSetTag::Close : MessageSetTag::Open;
+}
+
 // One read of one text; see TOFXParser::ParseStrings.
 class TOFXReader {
 public:
@@ -222,7 +325,8 @@ public:
                 EndOfText();
             if (outcome) {
                 outcome->statementFound = FStarted;
-                outcome->complete = !FCutOff;
+                outcome->complete = !FCutOff && !FStrayAmount;
+                outcome->damaged = FStrayAmount;
             }
             HandOver();
         } catch (...) {
@@ -256,6 +360,7 @@ private:
                 if (k < 0)
                     continue;
                 FStarted = true;
+                FRootOpen = true;
                 FBuffer.append(Trim(line.mid(k + 5)));
             } else {
                 FBuffer.append(Trim(line));
@@ -308,18 +413,25 @@ private:
             while (e > b && FBuffer.at(e - 1).unicode() <= 0x20)
                 --e;
             FValue = FBuffer.mid(b, e - b);
+            // Character entities are decoded here, once, for every value alike.
+            if (FValue.contains(QLatin1Char('&')))
+                FValue = DecodeCharacterEntities(FValue);
             FHasValue = true;
             FPos = p;
         } else {
             qsizetype q = Find(QLatin1Char('>'), FGtHint);
+            bool unclosed = false;
             if (q < 0) {
                 if (LinesRemain()) {
                     FNeedMore = true;
                     return;
                 }
                 q = len;
+                unclosed = true;
             }
             if (q > p) {
+                // A tag without its ">" at the very end: the text was cut inside it.
+                FTagCutShort = unclosed;
                 // ASCII upper case, written into the tag's own storage (no new string per tag).
                 const qsizetype end = qMin(q + 1, len);
                 FTag.resize(end - p);
@@ -364,7 +476,10 @@ private:
         return true;
     }
 
-    // The text ended. A statement (or a transaction) still open means the file was cut off;
+    // The text ended. It is whole when its root element has closed, or, for the files that end
+    // without "</OFX>", when every message set it opened has closed and one of them held more
+    // than the sign-on (and the securities its statements name have been listed). A statement
+    // or a transaction still open, a tag cut short, anything else means the file was cut off;
     // the transaction it was reading is kept when it holds an amount.
     void EndOfText()
     {
@@ -379,7 +494,10 @@ private:
             } while (FReprocess);
             FHasTag = FHasValue = false;
         }
-        FCutOff = FStatementOpen || FInTransaction;
+        const bool ended = !FRootOpen
+                           || (!FTagCutShort && FOpenMessageSets == 0 && FStatementSetClosed
+                               && (FSecListSeen || !FSecuritiesNamed));
+        FCutOff = FStatementOpen || FInTransaction || !ended;
         if (FInTransaction && !FSlots[sAmount].isEmpty())
             Commit();
         FInTransaction = false;
@@ -389,6 +507,7 @@ private:
     void HandleToken()
     {
         const TagId id = LookUpTag(FTag);
+        NoteStructure(id);
 
         // The security list, inside or outside a statement.
         switch (id) {
@@ -451,7 +570,7 @@ private:
         if (!FInStatement) {
             // Nothing else is read outside a statement; an account left empty goes.
             if (FCurrent && !FCurrent->HasTransactions()) {
-                FAccounts.removeOne(FCurrent);
+                RemoveFromRead(FCurrent);
                 delete FCurrent;
                 FCurrent = nullptr;
             }
@@ -459,7 +578,10 @@ private:
         }
 
         switch (id) {
-        case TagId::CcStmtRs: case TagId::StmtRs: case TagId::InvStmtRs: case TagId::BankTranList:
+        case TagId::BankTranList:
+            FInTranList = true;
+            break;
+        case TagId::CcStmtRs: case TagId::StmtRs: case TagId::InvStmtRs:
         case TagId::CcStmtRsEnd: case TagId::StmtRsEnd: case TagId::InvStmtRsEnd:
             break;
         case TagId::AcctId:
@@ -503,6 +625,8 @@ private:
                 FCurrent->SetAccountType(TParsedAccount::GetAccountType(FValue));
             }
             break;
+        case TagId::InvTranList: FInTranList = true; break;
+        case TagId::BankTranListEnd: case TagId::InvTranListEnd: FInTranList = false; break;
         case TagId::LedgerBal: FInLedger = true; break;
         case TagId::AvailBal: case TagId::LedgerBalEnd: FInLedger = false; break;
         case TagId::BalAmt:
@@ -528,7 +652,38 @@ private:
         default:
             if (FInTransaction)
                 KeepValue(id);
+            else if (FInTranList && (id == TagId::TrnAmt || id == TagId::Total))
+                FStrayAmount = true; // a transaction whose start tag is damaged: it is lost
             break;
+        }
+    }
+
+    // Keeps track of what tells a whole text from a cut one: the root element, the message
+    // sets, and whether securities are named before or without a security list.
+    void NoteStructure(TagId id)
+    {
+        switch (id) {
+        case TagId::Root: FRootOpen = true; break;
+        case TagId::RootEnd: FRootOpen = false; break;
+        case TagId::SecList: FSecListSeen = true; break;
+        case TagId::UniqueId:
+            if (!FInSecList)
+                FSecuritiesNamed = true;
+            break;
+        case TagId::Other: {
+            bool signOn = false;
+            switch (MessageSetOf(FTag, signOn)) {
+            case MessageSetTag::Open: ++FOpenMessageSets; break;
+            case MessageSetTag::Close:
+                FOpenMessageSets = qMax(0, FOpenMessageSets - 1);
+                if (!signOn)
+                    FStatementSetClosed = true;
+                break;
+            case MessageSetTag::None: break;
+            }
+            break;
+        }
+        default: break;
         }
     }
 
@@ -570,8 +725,8 @@ private:
         case TagId::DtTrade: FSlots[sDtTrade] = FValue; break;
         case TagId::TrnAmt: case TagId::Total: FSlots[sAmount] = FValue; break;
         case TagId::FitId: FSlots[sFitId] = FValue; break;
-        case TagId::Name: FSlots[sName] = DecodeAmpersands(FValue); break;
-        case TagId::Memo: FSlots[sMemo] = DecodeAmpersands(FValue); break;
+        case TagId::Name: FSlots[sName] = FValue; break;
+        case TagId::Memo: FSlots[sMemo] = FValue; break;
         case TagId::CheckNum: FSlots[sCheckNum] = FValue; break;
         case TagId::RefNum: FSlots[sRefNum] = FValue; break;
         case TagId::UniqueId: FSlots[sUniqueId] = FValue; break;
@@ -604,6 +759,15 @@ private:
         FAction.clear();
     }
 
+    // The current account is the read's last one; an earlier one is searched for.
+    void RemoveFromRead(TParsedAccount *account)
+    {
+        if (!FAccounts.isEmpty() && FAccounts.last() == account)
+            FAccounts.removeLast();
+        else
+            FAccounts.removeOne(account);
+    }
+
     TParsedAccount *NewAccount()
     {
         auto *account = new TParsedAccount(FFileName);
@@ -615,6 +779,7 @@ private:
     void StartStatement(TagId id)
     {
         FInStatement = true;
+        FInTranList = false;
         FStatementOpen = true;
         FStatementByTranList = id == TagId::BankTranList;
         FInCcStatement = id == TagId::CcStmtRs;
@@ -637,6 +802,7 @@ private:
             Commit();
         FInTransaction = false;
         FInStatement = false;
+        FInTranList = false;
         FStatementOpen = false;
         FInCcStatement = false;
         FInCcTo = false;
@@ -805,18 +971,18 @@ private:
     // account of this read that holds no transaction.
     void FinishRead()
     {
-        if (FCurrent && AccountList().IndexOf(FCurrent) >= 0) {
+        if (FCurrent && AccountList().Contains(FCurrent)) {
             if (FCurrent->HasTransactions()) {
                 FinishAccount(FCurrent);
             } else {
-                FAccounts.removeOne(FCurrent);
+                RemoveFromRead(FCurrent);
                 delete FCurrent;
             }
         }
         FCurrent = nullptr;
         const QList<TParsedAccount *> accounts = FAccounts;
         for (TParsedAccount *account : accounts) {
-            if (AccountList().IndexOf(account) >= 0 && !account->HasTransactions())
+            if (AccountList().Contains(account) && !account->HasTransactions())
                 delete account;
         }
         FAccounts.clear();
@@ -843,7 +1009,15 @@ private:
     bool FInStatement = false;
     bool FStatementOpen = false;       // a statement was started and has not been closed yet
     bool FStatementByTranList = false; // ... by a transaction list outside any statement
-    bool FCutOff = false;              // the text ended inside a statement or a transaction
+    bool FCutOff = false;              // the text ended before it was whole
+    bool FRootOpen = false;            // the root element is open
+    bool FTagCutShort = false;         // the last tag of the text lacks its ">"
+    int FOpenMessageSets = 0;
+    bool FStatementSetClosed = false;  // a message set other than the sign-on has closed
+    bool FSecuritiesNamed = false;     // a security id outside the security list
+    bool FSecListSeen = false;
+    bool FInTranList = false;          // inside a statement's transaction list
+    bool FStrayAmount = false;         // an amount in a transaction list outside any transaction
     bool FInCcStatement = false;
     bool FInTransaction = false;
     bool FReprocess = false;

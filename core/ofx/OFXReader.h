@@ -56,3 +56,8 @@ public:
 
 // Every "&amp;", in any letter case, becomes "&".
 QString DecodeAmpersands(const QString &text);
+
+// The character entities of an OFX value decoded once, left to right: "&amp;", "&lt;", "&gt;",
+// "&quot;" and "&apos;" in any letter case, and numeric ones ("&#38;", "&#x26;"). Anything else
+// that starts with "&" stays as written; "&amp;lt;" becomes "&lt;", not "<".
+QString DecodeCharacterEntities(const QString &text);

@@ -6,6 +6,9 @@
 #include "core/model/ParsedTransaction.h"
 #include "core/text/TextUtils.h"
 
+#include <QVarLengthArray>
+
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -166,7 +169,83 @@ QString FoldedCopy(const QString &text)
     return folded;
 }
 
-std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words);
+// A list of words (each at least two characters, all ASCII) indexed once by their first two
+// characters, so that the first position of every word in a text is found in one pass over
+// the text, and without allocating anything for it.
+class WordStarts
+{
+public:
+    static constexpr qsizetype MaxWords = 128;
+    using Positions = std::array<qsizetype, MaxWords>;
+
+    explicit WordStarts(const QStringList &words) : m_words(words), m_begin(Buckets + 1, 0)
+    {
+        Q_ASSERT(words.size() <= MaxWords);
+        m_words = m_words.mid(0, MaxWords);
+        // Counting sort of the word numbers by bucket; within a bucket in list order.
+        for (const QString &w : std::as_const(m_words))
+            ++m_begin[Bucket(w) + 1];
+        for (size_t b = 1; b < m_begin.size(); ++b)
+            m_begin[b] += m_begin[b - 1];
+        m_ids.resize(size_t(m_words.size()));
+        std::vector<quint16> next(m_begin.begin(), m_begin.end() - 1);
+        for (int w = 0; w < m_words.size(); ++w)
+            m_ids[next[Bucket(m_words.at(w))]++] = quint8(w);
+    }
+
+    const QStringList &Words() const { return m_words; }
+
+    // The first position of every word in text, -1 for a word that does not occur.
+    void FirstPositions(QStringView text, Positions &first) const
+    {
+        first.fill(-1);
+        qsizetype missing = m_words.size();
+        for (qsizetype k = 0; k + 1 < text.size() && missing > 0; ++k) {
+            const char16_t a = text[k].unicode();
+            const char16_t b = text[k + 1].unicode();
+            if (a >= 128 || b >= 128)
+                continue;
+            const size_t bucket = size_t(a * 128 + b);
+            for (quint16 i = m_begin[bucket]; i < m_begin[bucket + 1]; ++i) {
+                const int w = m_ids[i];
+                if (first[size_t(w)] < 0 && text.mid(k).startsWith(m_words.at(w))) {
+                    first[size_t(w)] = k;
+                    --missing;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr size_t Buckets = 128 * 128;
+    static size_t Bucket(const QString &word) { return size_t(word.at(0).unicode() * 128 + word.at(1).unicode()); }
+
+    QStringList m_words;
+    std::vector<quint16> m_begin; // bucket b holds m_ids[m_begin[b] .. m_begin[b + 1])
+    std::vector<quint8> m_ids;
+};
+
+// The phrases of a clean-up step prepared for FoldedText: lower-cased, those of two characters
+// or more once each and indexed, and the length of the longest.
+struct PhraseSet {
+    explicit PhraseSet(const std::vector<const char *> &phrases) : needles(Needles(phrases, width)) {}
+
+    qsizetype width = 0;
+    WordStarts needles;
+
+private:
+    static QStringList Needles(const std::vector<const char *> &phrases, qsizetype &width)
+    {
+        QStringList list;
+        for (const char *phrase : phrases) {
+            const QString needle = QString::fromLatin1(phrase).toLower();
+            width = qMax(width, needle.size());
+            if (needle.size() >= 2 && !list.contains(needle))
+                list.append(needle);
+        }
+        return list;
+    }
+};
 
 // A text under clean-up together with its case-folded copy, so that the many phrases removed
 // from it are found without folding the whole text again for each of them.
@@ -179,18 +258,13 @@ std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words
 class FoldedText
 {
 public:
-    // phrases: every phrase that RemoveEvery will be asked for (ASCII).
-    FoldedText(const QString &text, const std::vector<const char *> &phrases)
-        : m_text(text), m_folded(FoldedCopy(text))
+    // phrases: every phrase that RemoveEvery will be asked for.
+    FoldedText(const QString &text, const PhraseSet &phrases)
+        : m_text(text), m_folded(FoldedCopy(text)), m_width(phrases.width)
     {
-        QStringList needles;
-        for (const char *phrase : phrases) {
-            const QString needle = QString::fromLatin1(phrase).toLower();
-            m_width = qMax(m_width, needle.size());
-            if (needle.size() >= 2 && !needles.contains(needle))
-                needles.append(needle);
-        }
-        const std::vector<qsizetype> first = FirstPositions(m_folded, needles);
+        WordStarts::Positions first;
+        phrases.needles.FirstPositions(m_folded, first);
+        const QStringList &needles = phrases.needles.Words();
         for (qsizetype k = 0; k < needles.size(); ++k)
             if (first[size_t(k)] >= 0)
                 m_present.append(needles.at(k));
@@ -200,7 +274,8 @@ public:
     // overlaps; an occurrence that only forms where another was taken out stays.
     void RemoveEvery(QLatin1StringView phrase)
     {
-        const QString needle = QString(phrase).toLower();
+        const LowerCase lowered(phrase);
+        const QStringView needle = lowered.View();
         const qsizetype len = needle.size();
         if (len == 0 || !MayOccur(needle))
             return;
@@ -235,13 +310,28 @@ public:
 
     bool Contains(QLatin1StringView phrase) const
     {
-        const QString needle = QString(phrase).toLower();
-        return MayOccur(needle) && m_folded.contains(needle);
+        const LowerCase lowered(phrase);
+        return MayOccur(lowered.View()) && m_folded.contains(lowered.View());
     }
     const QString &Text() const { return m_text; }
 
 private:
-    bool MayOccur(const QString &needle) const
+    // A phrase in lower case, as QString::toLower gives it, without allocating for a short one.
+    class LowerCase
+    {
+    public:
+        explicit LowerCase(QLatin1StringView phrase) : m_chars(phrase.size())
+        {
+            for (qsizetype k = 0; k < phrase.size(); ++k)
+                m_chars[k] = QChar::fromLatin1(phrase.at(k).toLatin1()).toLower().unicode();
+        }
+        QStringView View() const { return QStringView(m_chars.constData(), m_chars.size()); }
+
+    private:
+        QVarLengthArray<char16_t, 64> m_chars;
+    };
+
+    bool MayOccur(QStringView needle) const
     {
         return needle.size() < 2 || m_joinsUnknown || m_present.contains(needle) || m_nearJoins.contains(needle);
     }
@@ -347,30 +437,6 @@ qsizetype CodeEnd(const QString &r, qsizetype first)
     return p;
 }
 
-// The first position of every word in text, -1 for a word that does not occur; one pass over
-// the text, whatever the number of words. Every word has at least two characters, all ASCII.
-std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words)
-{
-    std::vector<qsizetype> first(size_t(words.size()), -1);
-    std::vector<std::vector<int>> byStart(128 * 128); // words by their first two characters
-    for (int w = 0; w < words.size(); ++w)
-        byStart[size_t(words.at(w).at(0).unicode() * 128 + words.at(w).at(1).unicode())].push_back(w);
-    qsizetype missing = words.size();
-    for (qsizetype k = 0; k + 1 < text.size() && missing > 0; ++k) {
-        const char16_t a = text[k].unicode();
-        const char16_t b = text[k + 1].unicode();
-        if (a >= 128 || b >= 128)
-            continue;
-        for (const int w : byStart[size_t(a * 128 + b)]) {
-            if (first[size_t(w)] < 0 && text.mid(k).startsWith(words.at(w))) {
-                first[size_t(w)] = k;
-                --missing;
-            }
-        }
-    }
-    return first;
-}
-
 // Each code word of the list, in list order, loses its first occurrence in r (its ASCII
 // letters compared upper-cased) together with the code that follows it; both become one
 // blank. A code word with nothing of the kind after it stays ("JAN" in JANE).
@@ -380,9 +446,11 @@ std::vector<qsizetype> FirstPositions(QStringView text, const QStringList &words
 // blank put in. Everything else keeps its place, shifted by what was cut out.
 void RemoveCodeWords(QString &r)
 {
-    const QStringList &words = PayeeCodeWords();
+    static const WordStarts index(PayeeCodeWords());
+    const QStringList &words = index.Words();
     QString upper = UpperAscii(r);
-    std::vector<qsizetype> first = FirstPositions(upper, words);
+    WordStarts::Positions first;
+    index.FirstPositions(upper, first);
     for (qsizetype k = 0; k < words.size(); ++k) {
         const qsizetype i = first[size_t(k)];
         if (i < 0)
@@ -561,7 +629,8 @@ const std::vector<const char *> &PayeeCleanUpPhrases()
 QString RemoveBankPhrases(const QString &text)
 {
     const std::vector<const char *> &phrases = PayeeBankPhrases();
-    FoldedText folded(text, phrases);
+    static const PhraseSet prepared(phrases);
+    FoldedText folded(text, prepared);
     for (const char *phrase : phrases)
         folded.RemoveEvery(QLatin1StringView(phrase));
     QString t = folded.Text();
@@ -599,7 +668,8 @@ QString ExtractPayee(const QString &text)
         all.insert(all.end(), lastPhrases.begin(), lastPhrases.end());
         return all;
     }();
-    FoldedText folded(r, allPhrases);
+    static const PhraseSet prepared(allPhrases);
+    FoldedText folded(r, prepared);
     r.clear();
     for (const char *phrase : phrases)
         folded.RemoveEvery(QLatin1StringView(phrase));

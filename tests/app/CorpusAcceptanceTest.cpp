@@ -57,16 +57,7 @@ Reading ReadStatement(const QString &path)
 
 QStringList LoadableCorpusFiles()
 {
-    static const QStringList loaded = {"qif", "qmtf", "qbo", "ofx", "qfx"};
-    QStringList files;
-    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        if (loaded.contains(QFileInfo(f).suffix().toLower()))
-            files << f;
-    }
-    files.sort();
-    return files;
+    return StatementCorpusFiles({"qif", "qmtf", "qbo", "ofx", "qfx"});
 }
 
 // Statements whose output legitimately reads back differently, with the reason. Keyed by the
@@ -147,10 +138,10 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
         services->clear();
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
-    // Only a file that is no OFX at all and two damaged fuzz regressions (one without an OFX
-    // root, one cut off inside its statement) are refused.
-    EXPECT_EQ(refused, (QStringList{"libofx/heap-buffer-overflow-2.ofx", "libofx/use-after-free.ofx",
-                                    "ofxsharp/not-an-ofx-file.ofx"}));
+    // Only a file that is no OFX at all and three damaged fuzz regressions (one without an OFX
+    // root, one cut off inside its statement, one cut off after its sign-on) are refused.
+    EXPECT_EQ(refused, (QStringList{"libofx/heap-buffer-overflow-2.ofx", "libofx/null-ptr-deref-1.ofx",
+                                    "libofx/use-after-free.ofx", "ofxsharp/not-an-ofx-file.ofx"}));
 }
 
 } // namespace

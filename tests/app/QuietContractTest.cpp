@@ -7,6 +7,8 @@
 
 #include <QProcess>
 
+#include "tests/support/Corpus.h"
+
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -446,6 +448,97 @@ TEST_F(CutOffStatementWindow, LoadsWhatIsThereAndNamesTheFileAsIncomplete)
     TfmMain &next = Open({whole});
     EXPECT_EQ(next.GridModel()->rowCount(), 1);
     EXPECT_TRUE(services->messageTexts().isEmpty());
+}
+
+// ---- statements cut short or damaged ----
+
+QByteArray ExampleBytes(const char *name)
+{
+    QFile f(QStringLiteral(CORVATEL_SOURCE_DIR) + QStringLiteral("/examples/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The first count lines of text, each with its line break.
+QByteArray HeadLines(const QByteArray &text, int count)
+{
+    qsizetype end = 0;
+    for (int i = 0; i < count && end >= 0; ++i) {
+        end = text.indexOf('\n', end);
+        if (end >= 0)
+            ++end;
+    }
+    return end >= 0 ? text.left(end) : text;
+}
+
+TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    const QByteArray sample = ExampleBytes("sample.qfx");
+    ASSERT_TRUE(sample.contains("<STMTTRN>"));
+    QByteArray damaged = sample;
+    damaged.replace(damaged.indexOf("<STMTTRN>"), 9, "<STMTTRX>");
+    const QByteArray firstStatement = QByteArray(kStatementHead) + kTransaction +
+                                      "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
+                                      "</STMTTRNRS>\r\n";
+    // Inside the security list of a real investment statement, when the corpus is there.
+    QByteArray cusip;
+    QFile corpus(StatementCorpusDir() + QStringLiteral("/ledger-autosync/cusip.ofx"));
+    const bool withCorpus = corpus.open(QIODevice::ReadOnly);
+    if (withCorpus)
+        cusip = corpus.read(3091);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *onStderr;
+    } cases[] = {
+        {"cut after the first of two statements",
+         firstStatement + "<STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>43", "incomplete"},
+        {"cut between two statements", firstStatement, "incomplete"},
+        {"the first 20 lines of the sample", HeadLines(sample, 20), "incomplete"},
+        {"an investment statement cut inside its security list", cusip, "incomplete"},
+        {"a transaction's start tag damaged", damaged, "damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.isEmpty()) {
+            EXPECT_FALSE(withCorpus) << "input not found";
+            continue;
+        }
+        WriteRaw("cut.qfx", c.bytes);
+        WriteRaw("out.qif", "old");
+        EXPECT_EQ(Run({"cut.qfx", "out.qif"}), 1) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("cut.qfx"))) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QLatin1String(c.onStderr))) << stderrText.toStdString();
+        EXPECT_EQ(State("out.qif"), QByteArray("old"));
+    }
+
+    // The whole sample, and the same statement ending after its last message set without the
+    // root's close, convert.
+    QByteArray withoutRootClose = sample;
+    withoutRootClose.truncate(withoutRootClose.lastIndexOf("</OFX>"));
+    for (const QByteArray &bytes : {sample, withoutRootClose}) {
+        WriteRaw("whole.qfx", bytes);
+        WriteRaw("out.qif", "old");
+        EXPECT_EQ(Run({"whole.qfx", "out.qif"}), 0) << stderrText.toStdString();
+        EXPECT_TRUE(State("out.qif").contains("PNorthwind Payroll"));
+    }
+}
+
+TEST_F(CutOffStatementWindow, ADamagedTransactionIsNamedAndTheRestLoaded)
+{
+    MarkInstalled();
+    QByteArray damaged = ExampleBytes("sample.qfx");
+    ASSERT_TRUE(damaged.contains("<STMTTRN>"));
+    damaged.replace(damaged.indexOf("<STMTTRN>"), 9, "<STMTTRX>");
+    const QString path = WriteFile(QStringLiteral("damaged.qfx"), damaged);
+    TfmMain &w = Open({path});
+    EXPECT_EQ(w.GridModel()->rowCount(), 4) << "every transaction but the damaged one";
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).contains(path));
+    EXPECT_TRUE(services->messageTexts().at(0).contains(QStringLiteral("incomplete")));
+    EXPECT_TRUE(services->messageTexts().at(0).contains(QStringLiteral("damaged")));
 }
 
 } // namespace

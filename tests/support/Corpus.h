@@ -4,7 +4,10 @@
 // outside the project; a checkout without it skips the tests that read it, saying why.
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -12,6 +15,21 @@ inline QString StatementCorpusDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("CORVATEL_CORPUS_DIR");
     return QDir::cleanPath(fromEnvironment.isEmpty() ? QStringLiteral(CORVATEL_CORPUS_DIR) : fromEnvironment);
+}
+
+// Every file of the corpus, in all its folders, whose extension (in lower case) is one of
+// suffixes; sorted by path.
+inline QStringList StatementCorpusFiles(const QStringList &suffixes)
+{
+    QStringList files;
+    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (suffixes.contains(QFileInfo(path).suffix().toLower()))
+            files << path;
+    }
+    files.sort();
+    return files;
 }
 
 // Empty when the corpus is there; otherwise the reason to give for skipping.

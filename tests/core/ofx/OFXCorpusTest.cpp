@@ -30,16 +30,7 @@ QString CorpusDir()
 
 QStringList OfxFamilyFiles()
 {
-    QStringList files;
-    QDirIterator it(CorpusDir(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == "ofx" || suffix == "qfx" || suffix == "ofc")
-            files << path;
-    }
-    files.sort();
-    return files;
+    return StatementCorpusFiles({QStringLiteral("ofx"), QStringLiteral("qfx"), QStringLiteral("ofc")});
 }
 
 QString Relative(const QString &path)

@@ -364,7 +364,7 @@ TEST_F(OFXReaderTest, MarkerInTheMiddleOfALineAndOfcMarker)
     EXPECT_DOUBLE_EQ(b.handed[0]->Amount(), 2.0);
 }
 
-TEST_F(OFXReaderTest, AmpersandsAreDecodedInNameAndMemoOnly)
+TEST_F(OFXReaderTest, CharacterEntitiesAreDecodedOnceInEveryValue)
 {
     struct Case {
         const char *in;
@@ -382,13 +382,42 @@ TEST_F(OFXReaderTest, AmpersandsAreDecodedInNameAndMemoOnly)
     for (const Case &c : cases)
         EXPECT_EQ(DecodeAmpersands(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 
+    const Case entities[] = {
+        {"S&amp;P 500", "S&P 500"},
+        {"A &AMP; B &Amp; C", "A & B & C"},
+        {"&lt;b&gt; &quot;q&quot; &apos;a&apos;", "<b> \"q\" 'a'"},
+        {"TPAY &amp;lt;DEFTPYMT&amp;gt;", "TPAY &lt;DEFTPYMT&gt;"}, // decoded once, not twice
+        {"&amp;amp;", "&amp;"},
+        {"&#38; &#x26; &#X41;&#66;", "& & AB"},
+        {"no entity & raw; &unknown; &amp", "no entity & raw; &unknown; &amp"},
+        {"&#0; &#xD800; &#x110000; &#; &#x; &#12a;", "&#0; &#xD800; &#x110000; &#; &#x; &#12a;"},
+        {"&&amp;&", "&&&"},
+        {"", ""},
+    };
+    for (const Case &c : entities)
+        EXPECT_EQ(DecodeCharacterEntities(QString::fromLatin1(c.in)), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(DecodeCharacterEntities(QStringLiteral("&#233;t&#xE9; &#x1F600;")), QStringLiteral("été \U0001F600"));
+
+    // Every value a statement carries, once: payee, memo, references, the account's own values
+    // and the securities' names and tickers.
     const ReadResult r = Read(QStringLiteral(
-        "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>Tom &AMP; Jerry<MEMO>x &amp; y<FITID>a&amp;b<CHECKNUM>1&amp;2</STMTTRN></STMTRS>"));
-    ASSERT_EQ(r.handed.size(), 1u);
+        "<OFX><INVSTMTMSGSRSV1><INVSTMTRS><INVACCTFROM><BROKERID>b<ACCTID>A&amp;B 1</INVACCTFROM><CURDEF>US&#68;"
+        "<INVTRANLIST><INVBANKTRAN><STMTTRN><TRNAMT>1<NAME>Tom &AMP; Jerry<MEMO>x &amp;lt; y<FITID>a&amp;b"
+        "<CHECKNUM>1&amp;2</STMTTRN></INVBANKTRAN>"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>t</INVTRAN><DTTRADE>20240103<SECID><UNIQUEID>1&amp;2<UNIQUEIDTYPE>CUSIP"
+        "</SECID><TOTAL>-5</INVBUY></BUYSTOCK></INVTRANLIST></INVSTMTRS></INVSTMTMSGSRSV1>"
+        "<SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>1&amp;2<UNIQUEIDTYPE>CUSIP</SECID>"
+        "<SECNAME>S&amp;P 500<TICKER>S&amp;P</SECINFO></STOCKINFO></SECLIST></SECLISTMSGSRSV1></OFX>"));
+    ASSERT_EQ(r.handed.size(), 2u);
     EXPECT_EQ(r.handed[0]->Payee(), "Tom & Jerry");
-    EXPECT_EQ(r.handed[0]->Memo(), "x & y");
-    EXPECT_EQ(r.handed[0]->Reference(), "a&amp;b");
-    EXPECT_EQ(r.handed[0]->CheckNum(), "1&amp;2");
+    EXPECT_EQ(r.handed[0]->Memo(), "x &lt; y");
+    EXPECT_EQ(r.handed[0]->Reference(), "a&b");
+    EXPECT_EQ(r.handed[0]->CheckNum(), "1&2");
+    EXPECT_EQ(r.handed[0]->Account()->AccountID(), "A&B 1");
+    EXPECT_EQ(r.handed[0]->Account()->Currency(), "USD");
+    EXPECT_EQ(r.handed[1]->SecurityID(), "1&2");
+    EXPECT_EQ(r.handed[1]->SecurityName(), "S&P 500");
+    EXPECT_EQ(r.handed[1]->Ticker(), "S&P");
 }
 
 TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
@@ -615,7 +644,7 @@ TEST_F(OFXReaderTest, InvestmentPurchaseGetsItsSecurityFromTheSecurityList)
     EXPECT_DOUBLE_EQ(buy->TradeDate(), DT(2024, 1, 3));
     EXPECT_EQ(buy->SecurityID(), "123456789");
     EXPECT_EQ(buy->SecurityType(), "CUSIP");
-    EXPECT_EQ(buy->SecurityName(), "Acme &amp; Co"); // the security list keeps values as read
+    EXPECT_EQ(buy->SecurityName(), "Acme & Co");
     EXPECT_EQ(buy->Ticker(), "ACME");
     EXPECT_EQ(buy->Account()->AccountType(), atcInvestment);
     EXPECT_EQ(r.handed[1]->InvestmentAction(), "INCOME");

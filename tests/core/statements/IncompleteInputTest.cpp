@@ -98,9 +98,13 @@ TEST_F(StatementOutcomeTest, ReadersTellWhetherTheTextHeldAStatementAndWhetherIt
         {"OFX cut after the transaction list", QString::fromLatin1(kOfxHead) + QLatin1String(kTrn1) +
                                                    QStringLiteral("</BANKTRANLIST><LEDGERBAL><BALAMT>1"),
          "s.ofx", 1, true, false},
-        {"OFX ending right at its statement's close",
+        {"OFX ending right at its statement's close, its message set still open",
          QString::fromLatin1(kOfxHead) + QLatin1String(kTrn1) + QStringLiteral("</BANKTRANLIST></STMTRS>"), "s.ofx", 1,
-         true, true},
+         true, false},
+        {"OFX ending right at its message set's close",
+         QString::fromLatin1(kOfxHead) + QLatin1String(kTrn1) +
+             QStringLiteral("</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>\n"),
+         "s.ofx", 1, true, true},
         {"OFX statement without transactions",
          QString::fromLatin1(kOfxHead) + QLatin1String(kTail), "s.ofx", 0, true, true},
         {"transaction list without a statement",
