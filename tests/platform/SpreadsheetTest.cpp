@@ -164,6 +164,37 @@ TEST_F(SpreadsheetTest, DamagedXlsxIsRefused)
     }
 }
 
+// The rows as text, one line per row and cells between "|", for readable comparisons.
+std::string Text(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines.append(row.join(QLatin1Char('|')));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// One workbook made by LibreOffice Calc, saved as XLS and as XLSX (from libreoffice-book.fods by
+// fixtures/make-libreoffice-book.sh): two sheets, the second active, with dates and times in
+// several formats, formulas, true/false cells, percentages, fixed decimals and unicode text.
+TEST_F(SpreadsheetTest, LibreOfficeWorkbooksGiveTheSameTextAsXlsAndXlsx)
+{
+    const QList<QStringList> expected = {
+        {"!TRNS", "DATE", "ACCNT", "AMOUNT", "DOUBLE", "CLEAR", "RATE", "MEMO"},
+        {"TRNS", "2024-01-15", QString::fromUtf8("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC"),
+         "12.5", "25", "TRUE", "25%", "TRNS-12.5"},
+        {"SPL", "2/3/2024", "Food, \"fresh\"", "-12.50", "FALSE", "FALSE", "12.50%", "1,234.50"},
+        {"SPL", "01/15/2024 13:45", "13:45:30", "5-Dec-2024", "#DIV/0!", "0.1", "-3"},
+        {},
+        {"ENDTRNS"},
+    };
+    const QString fixtures = QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/");
+    for (const char *name : {"libreoffice-book.xls", "libreoffice-book.xlsx"}) {
+        TSpreadsheet book;
+        ASSERT_TRUE(book.Open(fixtures + QLatin1String(name))) << name << ": " << book.Error().toStdString();
+        EXPECT_EQ(Text(book.Rows()), Text(expected)) << name;
+    }
+}
+
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)
 {
     TSpreadsheet book;
