@@ -273,7 +273,12 @@ bool FormatDate(QList<Token> tokens, double value, bool date1904, QString &out)
         case Token::ElapsedMinutes: out += Padded(totalSeconds / 60, t.length); break;
         case Token::ElapsedSeconds: out += Padded(totalSeconds, t.length); break;
         case Token::Literal: out += t.text; break;
-        default: break; // digits and the like mean nothing in a date
+        // Number signs stand for themselves in a date.
+        case Token::Comma: out += QLatin1Char(','); break;
+        case Token::Point: out += QLatin1Char('.'); break;
+        case Token::Zero: out += QLatin1Char('0'); break;
+        case Token::Percent: out += QLatin1Char('%'); break;
+        default: break;
         }
     }
     return true;
