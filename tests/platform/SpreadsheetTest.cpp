@@ -6,6 +6,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
 
 #include "platform/Spreadsheet.h"
 #include "selfupdate/zip/ZipArchive.h"
@@ -51,6 +54,15 @@ const QByteArray IifLines("!TRNS\tDATE\tACCNT\tAMOUNT\r\n"
                           "SPL\t\t\"Food, \"\"fresh\"\"\"\t12.5\r\n"
                           "\r\n"
                           "ENDTRNS\t3\t1e+20\r\n");
+
+// The rows as text, one line per row and cells between "|", for readable comparisons.
+std::string Text(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines.append(row.join(QLatin1Char('|')));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(SpreadsheetTest, XlsSheetBecomesTabDelimitedAnsiLines)
 {
@@ -164,15 +176,6 @@ TEST_F(SpreadsheetTest, DamagedXlsxIsRefused)
     }
 }
 
-// The rows as text, one line per row and cells between "|", for readable comparisons.
-std::string Text(const QList<QStringList> &rows)
-{
-    QStringList lines;
-    for (const QStringList &row : rows)
-        lines.append(row.join(QLatin1Char('|')));
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
-
 // One workbook made by LibreOffice Calc, saved as XLS and as XLSX (from libreoffice-book.fods by
 // fixtures/make-libreoffice-book.sh): two sheets, the second active, with dates and times in
 // several formats, formulas, true/false cells, percentages, fixed decimals and unicode text.
@@ -192,6 +195,88 @@ TEST_F(SpreadsheetTest, LibreOfficeWorkbooksGiveTheSameTextAsXlsAndXlsx)
         TSpreadsheet book;
         ASSERT_TRUE(book.Open(fixtures + QLatin1String(name))) << name << ": " << book.Error().toStdString();
         EXPECT_EQ(Text(book.Rows()), Text(expected)) << name;
+    }
+}
+
+// Workbooks made here hold each kind of cell in both formats; the active sheet is the third.
+TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
+{
+    using WorkbookFixtures::Formatted;
+    using WorkbookFixtures::Formula;
+    const Sheet active = {
+        {QStringLiteral("!TRNS"), QStringLiteral("DATE"), QStringLiteral("AMOUNT"), QStringLiteral("CLEAR")},
+        {QStringLiteral("TRNS"), Formatted{45306, QStringLiteral("yyyy-mm-dd")}, Formula{QStringLiteral("D1*2"), 25.0},
+         true},
+        {QStringLiteral("SPL"), Formatted{45306.5729166667, QStringLiteral("m/d/yyyy h:mm")},
+         Formatted{-12.5, QStringLiteral("0.00")}, false},
+        {QStringLiteral("SPL"), Formula{QStringLiteral("A1&\"x\""), QStringLiteral("!TRNSx")},
+         Formula{QStringLiteral("1>0"), true}, Formatted{0.25, QStringLiteral("0%")}, Formula{QStringLiteral("2>3"), false}},
+    };
+    const QList<QStringList> expected = {
+        {"!TRNS", "DATE", "AMOUNT", "CLEAR"},
+        {"TRNS", "2024-01-15", "25", "TRUE"},
+        {"SPL", "1/15/2024 13:45", "-12.50", "FALSE"},
+        {"SPL", "!TRNSx", "TRUE", "25%", "FALSE"},
+    };
+    const Sheet other = {{QStringLiteral("not this one")}};
+    TSpreadsheet xls, xlsx;
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("book.xls"), WorkbookFixtures::XlsBook({other, other, active}, 2))))
+        << xls.Error().toStdString();
+    ASSERT_TRUE(xlsx.OpenXlsxBytes(WorkbookFixtures::XlsxFile({other, other, active}, 2))) << xlsx.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), Text(expected));
+    EXPECT_EQ(Text(xlsx.Rows()), Text(expected));
+
+    // A window naming no sheet there is opens the first one.
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));
+    EXPECT_EQ(Text(xls.Rows()), "not this one");
+}
+
+// Damaged compound files and records are refused with a reason; they never crash or hang.
+TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
+{
+    const QByteArray good = WorkbookFixtures::XlsFile(IifSheet());
+    auto put32 = [](QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    const quint32 dirSector = qFromLittleEndian<quint32>(good.constData() + 0x30);
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+    } cases[] = {
+        {"the directory's chain runs in a circle", [&](QByteArray &b) { put32(b, 512 + 4 * dirSector, dirSector); }},
+        {"the sector table lies outside the file", [&](QByteArray &b) { put32(b, 0x4C, 5000); }},
+        {"more sector tables than sectors", [&](QByteArray &b) { put32(b, 0x2C, 0x10000000); }},
+        {"a list of sector tables that runs in a circle",
+         [&](QByteArray &b) {
+             put32(b, 0x2C, 200);
+             put32(b, 0x44, 1);
+             for (int i = 0; i < 128; ++i)
+                 put32(b, 1024 + 4 * i, 1);
+         }},
+        {"a stream larger than the file", [&](QByteArray &b) { put32(b, (dirSector + 1) * 512 + 128 + 120, 0x7FFFFFFF); }},
+        {"a stream that ends early", [&](QByteArray &b) { put32(b, 512 + 4 * 2, 0xFFFFFFFE); }},
+        {"no workbook stream", [&](QByteArray &b) { b[(dirSector + 1) * 512 + 128] = 'X'; }},
+        {"a small stream without a mini stream", [&](QByteArray &b) { put32(b, (dirSector + 1) * 512 + 128 + 120, 100); }},
+        {"a bad sector size", [&](QByteArray &b) { b[0x1E] = 20; }},
+        {"a record running past the stream", [&](QByteArray &b) { b[1024 + 2] = char(0xFF), b[1024 + 3] = char(0x7F); }},
+    };
+    for (const auto &c : cases) {
+        QByteArray bad = good;
+        c.damage(bad);
+        TSpreadsheet book;
+        EXPECT_FALSE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what;
+        EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+    }
+
+    // Every damaged byte of a real workbook either still reads or is refused.
+    QFile real(QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/libreoffice-book.xls"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    for (qsizetype i = 0; i < bytes.size(); i += 11) {
+        QByteArray bad = bytes;
+        bad[i] = char(bad[i] ^ 0xA5);
+        TSpreadsheet book;
+        if (!book.Open(Write(QStringLiteral("fuzz.xls"), bad))) {
+            EXPECT_FALSE(book.Error().isEmpty());
+        }
     }
 }
 
