@@ -52,10 +52,17 @@ namespace {
 class TWorkbookParts
 {
 public:
-    explicit TWorkbookParts(TZipArchive &zip) : FZip(zip) {}
+    TWorkbookParts(TZipArchive &zip, qint64 maxBytes, qint64 maxCells)
+        : FZip(zip), FBudget(maxBytes), FMaxBytes(maxBytes), FMaxCells(maxCells)
+    {
+    }
+    // How many cells (and strings) the workbook may hold.
+    qint64 MaxCells() const { return FMaxCells; }
 
     // Parses the named part as XML with parse, reading it to its end so that its checksum is
-    // checked even where the XML ends early. False when there is no such part.
+    // checked even where the XML ends early. False when there is no such part. A stream that
+    // fails looks to the XML reader like data still to come (atEnd() stays false), so every
+    // parse loop stops on an error as well.
     bool Parse(const QString &name, const std::function<void(QXmlStreamReader &)> &parse)
     {
         if (!FZip.Exists(name))
@@ -63,7 +70,7 @@ public:
         const qint64 size = FZip.ZipEntries().GetUncompressedSize(name);
         if (size > FBudget)
             throw std::runtime_error(QStringLiteral("the workbook unpacks to more than %1 MB")
-                                         .arg(TSpreadsheet::MaxWorkbookBytes >> 20)
+                                         .arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1)
                                          .toStdString());
         // The reader stops a part at its size, which the budget already holds.
         FZip.SetMaxEntrySize(FBudget);
@@ -89,7 +96,9 @@ public:
 
 private:
     TZipArchive &FZip;
-    qint64 FBudget = TSpreadsheet::MaxWorkbookBytes;
+    qint64 FBudget;
+    qint64 FMaxBytes;
+    qint64 FMaxCells;
 };
 
 // Every <t> text inside the current element (a shared string or an inline string), leaving out
@@ -119,12 +128,12 @@ QStringList SharedStrings(TWorkbookParts &parts)
 {
     QStringList strings;
     // A workbook without text cells (or with inline strings only) has no such part.
-    parts.Parse(QStringLiteral("xl/sharedStrings.xml"), [&strings](QXmlStreamReader &xml) {
-        while (!xml.atEnd()) {
+    const qint64 maxStrings = parts.MaxCells();
+    parts.Parse(QStringLiteral("xl/sharedStrings.xml"), [&strings, maxStrings](QXmlStreamReader &xml) {
+        while (!xml.atEnd() && !xml.hasError()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
-                if (strings.size() >= TSpreadsheet::MaxCells)
-                    throw std::runtime_error(
-                        QStringLiteral("the workbook holds more than %1 strings").arg(TSpreadsheet::MaxCells).toStdString());
+                if (strings.size() >= maxStrings)
+                    throw std::runtime_error(QStringLiteral("the workbook holds more than %1 strings").arg(maxStrings).toStdString());
                 strings.append(ElementText(xml));
             }
         }
@@ -136,9 +145,10 @@ QStringList SharedStrings(TWorkbookParts &parts)
 // each cell format (cellXfs; the style formats in cellStyleXfs are not what cells name).
 void ReadStyles(TWorkbookParts &parts, TNumberFormats &formats)
 {
-    parts.Parse(QStringLiteral("xl/styles.xml"), [&formats](QXmlStreamReader &xml) {
+    const qint64 maxFormats = parts.MaxCells();
+    parts.Parse(QStringLiteral("xl/styles.xml"), [&formats, maxFormats](QXmlStreamReader &xml) {
         bool cellFormats = false;
-        while (!xml.atEnd()) {
+        while (!xml.atEnd() && !xml.hasError()) {
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
                 cellFormats = false;
@@ -154,7 +164,7 @@ void ReadStyles(TWorkbookParts &parts, TNumberFormats &formats)
                 cellFormats = true;
             } else if (cellFormats && xml.name() == QLatin1String("xf")) {
                 formats.AddCellFormat(a.value(QLatin1String("numFmtId")).toInt());
-                if (formats.CellFormatCount() > TSpreadsheet::MaxCells)
+                if (formats.CellFormatCount() > maxFormats)
                     throw std::runtime_error("the workbook holds too many cell formats");
             }
         }
@@ -168,7 +178,7 @@ QString ActiveSheetPath(TWorkbookParts &parts, TNumberFormats &formats)
     int activeTab = 0;
     QStringList sheetIds;
     const bool found = parts.Parse(QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &xml) {
-        while (!xml.atEnd()) {
+        while (!xml.atEnd() && !xml.hasError()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == QLatin1String("workbookView")) {
@@ -195,7 +205,7 @@ QString ActiveSheetPath(TWorkbookParts &parts, TNumberFormats &formats)
 
     QString path;
     parts.Parse(QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &rels) {
-        while (!rels.atEnd() && path.isEmpty()) {
+        while (!rels.atEnd() && !rels.hasError() && path.isEmpty()) {
             if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")
                 && rels.attributes().value(QLatin1String("Id")) == id) {
                 const QString target = rels.attributes().value(QLatin1String("Target")).toString();
@@ -273,17 +283,17 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
     try {
         TZipArchive zip;
         zip.OpenArchive(device);
-        TWorkbookParts parts(zip);
+        TWorkbookParts parts(zip, FMaxBytes, FMaxCells);
         const QStringList strings = SharedStrings(parts);
         TNumberFormats formats;
         ReadStyles(parts, formats);
         const QString sheetPath = ActiveSheetPath(parts, formats);
 
-        TSheetCells cells(MaxRows, MaxColumns, MaxCells);
+        TSheetCells cells(MaxRows, MaxColumns, FMaxCells);
         const bool found = parts.Parse(sheetPath, [&](QXmlStreamReader &xml) {
             int rowIndex = -1;
             int columnIndex = -1;
-            while (!xml.atEnd()) {
+            while (!xml.atEnd() && !xml.hasError()) {
                 if (xml.readNext() != QXmlStreamReader::StartElement)
                     continue;
                 if (xml.name() == QLatin1String("row")) {
@@ -338,16 +348,16 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot open the file");
-        if (file.size() > MaxWorkbookBytes)
+        if (file.size() > FMaxBytes)
             throw std::runtime_error(
-                QStringLiteral("the workbook is larger than %1 MB").arg(MaxWorkbookBytes >> 20).toStdString());
+                QStringLiteral("the workbook is larger than %1 MB").arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1).toStdString());
         const QByteArray bytes = file.readAll();
         const TCompoundFile compound(bytes);
         if (compound.HasStream(QStringLiteral("Workbook"))) {
             const QByteArray stream = compound.Stream(QStringLiteral("Workbook"));
             if (IsBiff8Workbook(stream)) {
-                TSheetCells cells(65536, 256, MaxCells);
-                ReadBiff8Workbook(stream, cells, MaxCells);
+                TSheetCells cells(65536, 256, FMaxCells);
+                ReadBiff8Workbook(stream, cells, FMaxCells);
                 FRows = cells.TakeRows();
                 return true;
             }
@@ -380,7 +390,7 @@ bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
     ok = ok && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
          && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
     try {
-        TSheetCells cells(65536, 256, MaxCells);
+        TSheetCells cells(65536, 256, FMaxCells);
         for (unsigned int r = 0; ok && r < rows; ++r) {
             for (unsigned short c = 0; ok && c < columns; ++c) {
                 FreeXL_CellValue cell;

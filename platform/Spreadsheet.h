@@ -11,7 +11,7 @@
 //
 // A workbook is read within limits, so that a small file cannot take the memory or the time of
 // the program (a zip bomb): at most MaxWorkbookBytes of unpacked parts (or of XLS file), and at
-// most MaxCells cells in the active sheet and MaxCells shared strings. Damaged stored data (a
+// most MaxCells cells in the active sheet and MaxCells shared strings (SetLimits changes them). Damaged stored data (a
 // zip entry whose CRC-32 does not match) is an error, never cells with changed numbers.
 
 #include <QIODevice>
@@ -45,6 +45,12 @@ public:
 
     static constexpr qint64 MaxWorkbookBytes = qint64(100) << 20;
     static constexpr qint64 MaxCells = 1000000;
+    // The limits the next workbooks are read within.
+    void SetLimits(qint64 maxBytes, qint64 maxCells)
+    {
+        FMaxBytes = maxBytes;
+        FMaxCells = maxCells;
+    }
 
 private:
     bool ReadXlsx(QIODevice *device);
@@ -52,6 +58,8 @@ private:
 
     QList<QStringList> FRows;
     QString FError;
+    qint64 FMaxBytes = MaxWorkbookBytes;
+    qint64 FMaxCells = MaxCells;
 };
 
 // Writes every line followed by CR LF in ANSI (windows-1252, "?" for characters it lacks)

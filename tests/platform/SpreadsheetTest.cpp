@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/Spreadsheet.h"
 #include "selfupdate/zip/ZipArchive.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
 #include "tests/support/WorkbookFixtures.h"
 
 namespace {
@@ -278,6 +280,89 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
             EXPECT_FALSE(book.Error().isEmpty());
         }
     }
+}
+
+// An XLSX archive built byte by byte: the workbook, its relationships, the given sheet XML and
+// shared strings, each stored (method 0) or deflated.
+ZipFixture::Archive XlsxArchive(const QByteArray &sheetData, const QByteArray &strings = QByteArray(), quint16 method = 8)
+{
+    ZipFixture::Archive a;
+    a.add("xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>", method);
+    a.add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/s.xml\"/></Relationships>",
+          method);
+    if (!strings.isEmpty())
+        a.add("xl/sharedStrings.xml", "<sst>" + strings + "</sst>", method);
+    a.add("xl/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>", method);
+    return a;
+}
+
+QByteArray Repeated(const char *piece, int times)
+{
+    QByteArray out;
+    out.reserve(qsizetype(std::strlen(piece)) * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A small file that unpacks to a lot, or holds too many cells, is refused before it takes the
+// memory; so is a workbook whose stored bytes were damaged.
+TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
+{
+    const QByteArray row = "<row><c><v>1</v></c><c><v>2</v></c></row>";
+    const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells (6000 counted), 84 KB of sheet
+    const QByteArray strings = Repeated("<si><t>x</t></si>", 3000);
+    const struct {
+        const char *what;
+        QByteArray archive;
+        qint64 maxBytes, maxCells;
+        const char *reason; // "" when the workbook reads
+    } cases[] = {
+        {"within its limits", XlsxArchive(rows, strings).bytes(), 200000, 6000, ""},
+        {"a sheet that unpacks beyond the workbook's size", XlsxArchive(rows).bytes(), 50000, 6000,
+         "the workbook unpacks to more than"},
+        {"parts that together unpack beyond it", XlsxArchive(rows, strings).bytes(), 100000, 6000,
+         "the workbook unpacks to more than"},
+        {"too many cells", XlsxArchive(rows).bytes(), 200000, 5999, "the sheet holds more than 5999 cells"},
+        {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
+    };
+    for (const auto &c : cases) {
+        TSpreadsheet book;
+        book.SetLimits(c.maxBytes, c.maxCells);
+        const bool read = book.OpenXlsxBytes(c.archive);
+        EXPECT_EQ(read, *c.reason == 0) << c.what << ": " << book.Error().toStdString();
+        EXPECT_TRUE(book.Error().contains(QLatin1String(c.reason))) << c.what << ": " << book.Error().toStdString();
+        if (!read) {
+            EXPECT_TRUE(book.Rows().isEmpty());
+        }
+    }
+
+    // A bomb that claims a small size stops at that size.
+    ZipFixture::Archive lying = XlsxArchive(rows);
+    lying.entries.back().declaredSize = 1000;
+    TSpreadsheet book;
+    EXPECT_FALSE(book.OpenXlsxBytes(lying.bytes()));
+    EXPECT_TRUE(book.Error().contains(QLatin1String("unpacks to more bytes than its size says"))) << book.Error().toStdString();
+
+    // One changed byte in a stored sheet: "-12.5" would read as "-92.5".
+    QByteArray damaged = XlsxArchive("<row><c><v>-12.5</v></c></row>", QByteArray(), 0).bytes();
+    ASSERT_TRUE(book.OpenXlsxBytes(damaged));
+    EXPECT_EQ(book.Rows(), QList<QStringList>({{"-12.5"}}));
+    damaged[damaged.indexOf("-12.5") + 1] = '9';
+    EXPECT_FALSE(book.OpenXlsxBytes(damaged));
+    EXPECT_TRUE(book.Error().contains(QLatin1String("The data of xl/s.xml is damaged (CRC-32 mismatch)")))
+        << book.Error().toStdString();
+    EXPECT_TRUE(book.Rows().isEmpty());
+
+    // An XLS workbook is held to the same limits.
+    TSpreadsheet xls;
+    const QString path = Write(QStringLiteral("big.xls"), WorkbookFixtures::XlsFile(IifSheet()));
+    xls.SetLimits(TSpreadsheet::MaxWorkbookBytes, 10);
+    EXPECT_FALSE(xls.Open(path));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("more than 10 cells"))) << xls.Error().toStdString();
+    xls.SetLimits(1000, TSpreadsheet::MaxCells);
+    EXPECT_FALSE(xls.Open(path));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("larger than"))) << xls.Error().toStdString();
 }
 
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)
