@@ -44,7 +44,7 @@ public:
     static QString NumberText(double value);
 
     static constexpr qint64 MaxWorkbookBytes = qint64(100) << 20;
-    static constexpr qint64 MaxCells = 1000000;
+    static constexpr qint64 MaxCells = 500000;
     // The limits the next workbooks are read within.
     void SetLimits(qint64 maxBytes, qint64 maxCells)
     {

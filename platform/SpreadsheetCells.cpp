@@ -452,6 +452,8 @@ QString TNumberFormats::Format(double value, int cellFormat) const
 {
     const int id = cellFormat >= 0 && cellFormat < FCellFormats.size() ? FCellFormats.at(cellFormat) : 0;
     const auto own = FCodes.constFind(id);
+    if (id == 0 && own == FCodes.cend())
+        return TSpreadsheet::NumberText(value); // General, the commonest by far
     return FormatCellNumber(value, own != FCodes.cend() ? own.value() : BuiltInNumberFormat(id), FDate1904);
 }
 
