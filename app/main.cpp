@@ -12,14 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/model/ParsedTransaction.h"
 #include "app/mainwindow/MainWindow.h"
-#include "selfupdate/SelfUpdater.h"
+#include "app/update/CheckForUpdates.h"
 #include "app/services/AppServices.h"
+#include "app/services/DesktopHelpers.h"
 #include "app/services/UserPromptsRoute.h"
 #include "app/application/SettingsStores.h"
 #include "localization/Translator.h"
@@ -75,15 +77,8 @@ int main(int argc, char **argv)
 
     // Replacement step of an update: no window, no settings read or written when it completes.
     RouteUserPromptsThroughServices();
-    switch (RunReplacementStep(arguments, RunningExecutablePath(argv[0]))) {
-    case ReplacementStep::Done:
+    if (RunSetupStepAtStart(arguments, RunningExecutablePath(argv[0])))
         return 0;
-    case ReplacementStep::Failed:
-        SetSetupStepFailed(true);
-        break;
-    case ReplacementStep::NotAsked:
-        break;
-    }
 
     // An unusable name in the last place still asks for a quiet conversion by its ending.
     const bool quietByName = arguments.size() >= 2 && arguments.last().isEmpty() && !unusableNames.isEmpty() &&
@@ -91,16 +86,24 @@ int main(int argc, char **argv)
     if ((TfmMain::isCommandLineQuiet() || quietByName) && !unusableNames.isEmpty() && !SetupStepFailed()) {
         for (const QString &name : unusableNames)
             QuietError(QStringLiteral("%1: this file name is not valid in the system's encoding; nothing was converted")
-                           .arg(name));
+                           .arg(OneLineText(name)));
         return 1;
     }
 
     if (TfmMain::isCommandLineQuiet()) {
+        // Signals that would end the run without a word become failed calls that it reports:
+        // a write beyond the file size limit fails with "File too large", and a closed pipe on
+        // stderr costs the messages but not the exit code.
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGPIPE, SIG_IGN);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The conversion's own messages go to stderr through the quiet services; the toolkit's
         // notes about the desktop it runs without (no runtime folder, no display) are no news.
         qInstallMessageHandler(QuietToolkitMessages);
-        QApplication app(argc, argv);
+        // Every argument is a file name to this run, as positions count; none is an option of
+        // the toolkit (such as "-platform xcb", which would ask for a display).
+        int toolkitArgc = 1;
+        QApplication app(toolkitArgc, argv);
         QuietServices quiet;
         ScopedAppServices services(&quiet);
         int code = 1;

@@ -102,8 +102,8 @@ void WriteText(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
-// Times "corvatel input out.qif" from start to exit.
-void TimeQuietConversion(benchmark::State &state, const QString &input)
+// Times "corvatel input... out.qif" from start to exit.
+void TimeQuietConversion(benchmark::State &state, const QStringList &inputs)
 {
     const QString program = ProgramPath();
     if (!QFileInfo(program).isExecutable()) {
@@ -122,12 +122,17 @@ void TimeQuietConversion(benchmark::State &state, const QString &input)
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        process.start(program, {input, output});
+        process.start(program, inputs + QStringList{output});
         process.waitForFinished(-1);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (process.exitCode() != 0)
             state.SkipWithError(process.readAllStandardError().constData());
     }
+}
+
+void TimeQuietConversion(benchmark::State &state, const QString &input)
+{
+    TimeQuietConversion(state, QStringList{input});
 }
 
 void BM_ManyAccounts(benchmark::State &state)
@@ -180,6 +185,22 @@ void BM_HugeMemoWithoutPayee(benchmark::State &state)
     TimeQuietConversion(state, input);
 }
 
+// N files of 20 transactions each, named on one command line.
+void BM_ManyInputFiles(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int f = 0; f < state.range(0); ++f) {
+        QByteArray text = "!Type:Bank\r\n";
+        for (int i = 0; i < 20; ++i)
+            text += "D01/" + QByteArray::number(i % 28 + 1) + "/2024\r\nT-" + QByteArray::number(i + 1) +
+                    ".00\r\nPPayee " + QByteArray::number(f * 20 + i) + "\r\n^\r\n";
+        inputs.append(dir.filePath(QStringLiteral("in%1.qif").arg(f)));
+        WriteText(inputs.last(), text);
+    }
+    TimeQuietConversion(state, inputs);
+}
+
 } // namespace
 
 BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -189,6 +210,8 @@ BENCHMARK(BM_ManyAccounts)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchm
 // Megabytes of memo.
 BENCHMARK(BM_HugeMemo)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeMemoWithoutPayee)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Input files per quiet run.
+BENCHMARK(BM_ManyInputFiles)->Arg(800)->Arg(1600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -17,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QToolTip>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QUuid>
@@ -35,6 +37,9 @@ QStringList builtInEditorMessages()
         QStringLiteral("Unable to send the file.\r\nPlease send us the file by email (") +
             QLatin1String(BusinessModel::SupportEmail) + QLatin1Char(')'),
         QStringLiteral("Would you like to send the language file to us to be included on the official release?"),
+        // Without the bracket itself: a catalog line holding one is a section header.
+        QStringLiteral("A translation cannot hold an opening square bracket or a line break: the saved file "
+                       "would read it as a new section or a new line."),
     };
 }
 
@@ -63,6 +68,12 @@ bool isRefusedTranslation(const QString &text)
     return text.contains(QLatin1Char('[')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// Says beside `where` (below the rectangle `area` of it) why a translation was refused.
+void showRefusal(QWidget *where, const QRect &area)
+{
+    QToolTip::showText(where->mapToGlobal(area.bottomLeft()), EditorMessage(5), where, area);
+}
+
 class TranslationCellDelegate : public QStyledItemDelegate
 {
 public:
@@ -70,8 +81,11 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\[\\r\\n]*")), line));
+            // A refused key or paste would otherwise leave the cell unchanged without a word.
+            QObject::connect(line, &QLineEdit::inputRejected, line, [line] { showRefusal(line, line->rect()); });
+        }
         return editor;
     }
 };
@@ -119,15 +133,21 @@ void fillLanguageList(QComboBox *box, QList<LanguageEntry> entries, const QStrin
     box->setCurrentIndex(index);
 }
 
-// Value of the first line named `name` (compared ignoring case, blanks as they stand).
-QString valueOfName(const QStringList &lines, const QString &name)
+// The value of each name in catalog lines: the first line of a name counts (names compared
+// ignoring case, blanks as they stand).
+QHash<QString, QString> valuesByName(const QStringList &lines)
 {
+    QHash<QString, QString> values;
+    values.reserve(lines.size());
     for (const QString &line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).toCaseFolded();
+        if (!values.contains(name))
+            values.insert(name, line.mid(eq + 1));
     }
-    return QString();
+    return values;
 }
 
 QByteArray formPart(const QByteArray &boundary, const QByteArray &disposition, const QByteArray &contentType,
@@ -377,13 +397,14 @@ void TfmSelfTranslate::LoadTranslationGrid(const QString &base, const QString &t
         setGridLines(lines);
 
     // The left column shows the base text of each name, else the row's own text.
+    const QHash<QString, QString> baseValues = valuesByName(baseLines);
     QTableWidget *grid = ui->listTranslation;
     for (int row = 0; row < grid->rowCount(); ++row) {
         QTableWidgetItem *key = grid->item(row, 0);
         const QTableWidgetItem *value = grid->item(row, 1);
         if (!key || !key->data(HasValueRole).toBool())
             continue;
-        const QString original = valueOfName(baseLines, key->data(NameRole).toString());
+        const QString original = baseValues.value(key->data(NameRole).toString().toCaseFolded());
         key->setText(original.isEmpty() ? (value ? value->text() : QString()) : original);
     }
     FFilling = false;
@@ -399,6 +420,8 @@ bool TfmSelfTranslate::listTranslationSetEditText(int row, const QString &text)
         FFilling = true;
         value->setText(value->data(AcceptedRole).toString());
         FFilling = false;
+        QTableWidget *grid = ui->listTranslation;
+        showRefusal(grid->viewport(), grid->visualItemRect(value));
         return false;
     }
     FFilling = true;
@@ -533,6 +556,7 @@ void TfmSelfTranslate::Translate(quint16 iKey, const QString &value)
     case 32012: SetEditorMessage(2, value); break;
     case 32013: SetEditorMessage(3, value); break;
     case 32014: SetEditorMessage(4, value); break;
+    case 32015: SetEditorMessage(5, value); break;
     default: break;
     }
 }

@@ -22,10 +22,10 @@ namespace Ui {
 class fmSelfTranslate;
 }
 
-inline constexpr int EditorMessageCount = 5;
+inline constexpr int EditorMessageCount = 6;
 // The editor's replaceable texts, shared by every editor window and by the upload:
 // 0 cannot save, 1 the save dialog's title, 2 "Received response:", 3 upload failure,
-// 4 the upload question.
+// 4 the upload question, 5 why a translation cell refused a text.
 QString EditorMessage(int index);
 void SetEditorMessage(int index, const QString &text);
 void ResetEditorMessages();
@@ -68,7 +68,8 @@ public:
     void cbExistingLanguageLocaleChange();
     // A translation cell was edited (row, new text). A text holding "[" is refused: it would turn
     // the saved line into a section header; so is one holding a line break, which would split the
-    // saved line in two. Returns whether the text was taken.
+    // saved line in two. A refusal is explained in a tooltip at the cell. Returns whether the text
+    // was taken.
     bool listTranslationSetEditText(int row, const QString &text);
     void rbCreateNewTranslationClick();
     void rbEditExistingTranslationClick();

@@ -5,6 +5,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +21,21 @@ QString PsQuote(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+#else
+// What a program needs to reach the user's desktop; pkexec clears all of it.
+const char *const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR",
+                                         "DBUS_SESSION_BUS_ADDRESS"};
+
+// NAME=value for every display variable this process has.
+QStringList DisplayAssignments()
+{
+    QStringList assignments;
+    for (const char *name : kDisplayVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            assignments << QLatin1String(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    }
+    return assignments;
 }
 #endif
 } // namespace
@@ -55,8 +71,10 @@ bool MayWriteWithoutElevation(const QString &folder)
     Q_UNUSED(folder);
     return false;
 #else
+    // Only a folder of the user's own: a folder that others may write as well (a shared or
+    // sticky one) is no place this process may replace a program in without elevation.
     const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
+    return info.isDir() && info.isWritable() && info.ownerId() == uint(geteuid());
 #endif
 }
 
@@ -81,7 +99,30 @@ Command ElevatedStartCommand(const QString &program, const QStringList &argument
 #else
     if (MayWriteInto(targetFolder))
         return {program, arguments};
-    return {QStringLiteral("pkexec"), QStringList{program} + arguments};
+    // pkexec hands the program a bare environment: the display goes along through env, so that
+    // the program can later start the updated one on this user's desktop.
+    QStringList elevated{QStringLiteral("/usr/bin/env")};
+    elevated << DisplayAssignments() << program << arguments;
+    return {QStringLiteral("pkexec"), elevated};
+#endif
+}
+
+Command RequestingUserStartCommand(const QString &program, const QStringList &arguments)
+{
+#ifdef Q_OS_WIN
+    return {program, arguments};
+#else
+    bool numeric = false;
+    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&numeric);
+    if (!IsProcessElevated() || !numeric || uid == 0)
+        return {program, arguments};
+    const struct passwd *user = getpwuid(uid);
+    if (!user || !user->pw_name || !*user->pw_name)
+        return {}; // never as root on someone else's behalf
+    QStringList asUser{QStringLiteral("-u"), QString::fromLocal8Bit(user->pw_name), QStringLiteral("--"),
+                       QStringLiteral("/usr/bin/env")};
+    asUser << DisplayAssignments() << program << arguments;
+    return {QStringLiteral("runuser"), asUser};
 #endif
 }
 

@@ -13,7 +13,7 @@ namespace Elevation {
 
 bool IsProcessElevated();
 // Whether this process may write into folder without being elevated (never on Windows, where
-// the program lives in a protected folder).
+// the program lives in a protected folder; elsewhere a writable folder that this user owns).
 bool MayWriteWithoutElevation(const QString &folder);
 // Elevated, or not needing it to write into folder.
 bool MayWriteInto(const QString &folder);
@@ -23,8 +23,14 @@ struct Command {
     QStringList arguments;
 };
 // How to start program with arguments (each one argument, blanks and all) elevated, so that it
-// can write into targetFolder.
+// can write into targetFolder. Through pkexec, the display variables (DISPLAY, WAYLAND_DISPLAY,
+// XAUTHORITY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS) go along as env assignments.
 Command ElevatedStartCommand(const QString &program, const QStringList &arguments, const QString &targetFolder);
+// How an elevated process starts program for the user who asked for the elevation: run as root
+// through pkexec (PKEXEC_UID names a user other than root), as that user through runuser with
+// the display variables this process has; otherwise directly. An empty program when that user
+// is unknown: nothing is to be started as root in their place.
+Command RequestingUserStartCommand(const QString &program, const QStringList &arguments);
 
 // Tests: pretend this process is (true) or is not (false) elevated, on a system where no folder
 // of the program can be written without elevation; std::nullopt asks the system again.

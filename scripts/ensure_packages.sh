@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libfreexl-dev ofx "$@")
 
+PACKAGES+=(opensp) # onsgmls: the OFX writer's tests validate its files against libofx's DTD
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,14 +1,17 @@
 // Taking the new executable out of the update archive, and the replacement step that the new
-// executable runs: copy itself over the old one (keeping a backup) and start it.
+// executable runs: copy itself over the old one (keeping a backup), start it as the user who
+// asked for the update, and remove the download folder.
 
 #include "selfupdate/SelfUpdater.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <zlib.h>
 
+#include "app/application/ProductDefinition.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
 #include "platform/FileReplace.h"
@@ -23,6 +26,8 @@ constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileD
 
 } // namespace
 
+qint64 TSelfUpdater::ExtractSizeCap = 256LL * 1024 * 1024;
+
 QString ExtractUpdateExe(const QString &archive)
 {
     const QString exe = ChangeFileExt(archive, QStringLiteral(".exe"));
@@ -36,6 +41,11 @@ QString ExtractUpdateExe(const QString &archive)
             return QString();
         std::unique_ptr<QIODevice> in = zip.OpenFile(entryName);
         qint64 remaining = zip.ZipEntries().GetUncompressedSize(entryName);
+        // No program is that large: such an entry would only fill the disk.
+        const qint64 cap = TSelfUpdater::ExtractSizeCap;
+        if (remaining < 0 || remaining > cap)
+            return QString();
+        qint64 copied = 0;
         // A link in its place is replaced, never followed: the file is started elevated next.
         if (QFileInfo(exe).isSymLink() && !QFile::remove(exe))
             return QString();
@@ -51,6 +61,9 @@ QString ExtractUpdateExe(const QString &archive)
                 throw EZipError(QStringLiteral("The entry ends early"));
             crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer), uInt(n));
             remaining -= n;
+            copied += n;
+            if (copied > cap)
+                throw EZipError(QStringLiteral("The entry is too large"));
         }
         // The file is started elevated next: a damaged one is not kept.
         if (quint32(crc) != entry->FCdFile.FCrc32)
@@ -72,9 +85,24 @@ QString TSelfUpdater::BackupPath(const QString &dest)
     return ChangeFileExt(dest, QString()) + QStringLiteral("_previous.exe");
 }
 
+bool TSelfUpdater::IsReplaceableProgram(const QString &dest)
+{
+    // Only the installed program itself: an existing regular executable file (never a link, a
+    // folder or a statement) named like this program.
+    const QFileInfo info(dest);
+    if (dest.isEmpty() || info.isSymLink() || !info.isFile() || !info.isExecutable())
+        return false;
+    const QString product = QLatin1String(BusinessModel::ProductName);
+    const QString name = info.fileName();
+    if (name.compare(product, Qt::CaseInsensitive) != 0
+        && name.compare(product + QStringLiteral(".exe"), Qt::CaseInsensitive) != 0)
+        return false;
+    return Elevation::MayWriteInto(info.absolutePath());
+}
+
 bool TSelfUpdater::CopyMe(const QString &source, const QString &dest)
 {
-    if (!Elevation::MayWriteInto(QFileInfo(dest).absolutePath()))
+    if (!IsReplaceableProgram(dest))
         return false;
     const QString backup = BackupPath(dest);
     // The old program may still be ending: wait a second before each attempt.
@@ -92,8 +120,21 @@ bool TSelfUpdater::StartMe(const QString &location)
     Sleep(500);
     if (!QFileInfo(location).isFile())
         return false;
-    PromptLaunchProgram(location, QStringList());
+    // Started for the user who asked for the update, never as root in their place.
+    const Elevation::Command command = Elevation::RequestingUserStartCommand(location, QStringList());
+    if (!command.program.isEmpty())
+        PromptLaunchProgram(command.program, command.arguments);
     return true;
+}
+
+void RemoveDownloadFolder(const QString &folder)
+{
+    // Only a folder that CreateDownloadFolder made: its name says so.
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || info.isSymLink() || !info.isDir()
+        || !info.fileName().startsWith(QLatin1String(kDownloadFolderPrefix)))
+        return;
+    QDir(info.absoluteFilePath()).removeRecursively();
 }
 
 ReplacementStep RunReplacementStep(const QStringList &arguments, const QString &selfPath)
@@ -101,7 +142,10 @@ ReplacementStep RunReplacementStep(const QStringList &arguments, const QString &
     if (arguments.size() != 2 || arguments.at(0) != QLatin1String("setup"))
         return ReplacementStep::NotAsked;
     const QString destination = arguments.at(1);
-    if (TSelfUpdater::CopyMe(selfPath, destination) && TSelfUpdater::StartMe(destination))
+    if (TSelfUpdater::CopyMe(selfPath, destination) && TSelfUpdater::StartMe(destination)) {
+        // This program ran from its download folder, which has served its purpose.
+        RemoveDownloadFolder(QFileInfo(selfPath).absolutePath());
         return ReplacementStep::Done;
+    }
     return ReplacementStep::Failed;
 }

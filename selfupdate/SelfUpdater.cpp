@@ -12,7 +12,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 #include <cmath>
 
@@ -26,17 +33,32 @@
 
 bool UpdateDownloadActive = false;
 int TSelfUpdater::CheckTimeoutMs = 15000;
+qint64 TSelfUpdater::InformationSizeCap = 64 * 1024;
 
 namespace {
 
 std::function<void(int)> g_sleep;
 std::function<void()> g_terminate;
+QList<QSslCertificate> g_extraCaCertificates;
+
+// Everything the updater fetches is executed or decides what is: only over HTTPS, with the
+// certificate checked as usual (an SSL error fails the request; none is ever ignored).
+bool IsSecureAddress(const QString &url)
+{
+    const QUrl address(url);
+    return address.isValid() && address.scheme() == QLatin1String("https") && !address.host().isEmpty();
+}
 
 QNetworkRequest UpdateRequest(const QString &url, int timeoutMs)
 {
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
+    if (!g_extraCaCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(g_extraCaCertificates);
+        request.setSslConfiguration(tls);
+    }
     return request;
 }
 
@@ -98,6 +120,37 @@ QString UpdateInfoValue(const QStringList &lines, const QString &name)
     return QString();
 }
 
+void TSelfUpdater::SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    g_extraCaCertificates = certificates;
+}
+
+QString TSelfUpdater::CreateDownloadFolder()
+{
+    // The user's runtime folder when it is really theirs (no other user can enter it), else the
+    // temporary folder; either way a fresh folder of our own that only this user can enter.
+    QString parent = QDir::tempPath();
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty()) {
+        const QFileInfo info(runtime);
+#ifdef Q_OS_WIN
+        if (info.isDir())
+#else
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == uint(geteuid()))
+#endif
+            parent = info.absoluteFilePath();
+    }
+    QTemporaryDir folder(parent + QLatin1Char('/') + QLatin1String(kDownloadFolderPrefix) + QStringLiteral("XXXXXX"));
+    if (!folder.isValid())
+        return QString();
+    folder.setAutoRemove(false);
+    if (!QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        QDir(folder.path()).removeRecursively();
+        return QString();
+    }
+    return folder.path();
+}
+
 void TSelfUpdater::SetSleepFunction(std::function<void(int)> sleep)
 {
     g_sleep = std::move(sleep);
@@ -131,16 +184,46 @@ int TSelfUpdater::DoUpdate(const QString &Version, const QString &VersionURL, co
     FSetupURL = SetupURL;
     FParameters = SpecialParams;
 
+    FCheckFailed = true;
+    if (!IsSecureAddress(VersionURL))
+        return UpdateResult::NothingDone;
     QStringList lines;
     try {
+        // The file is small: it is read as it arrives, and an answer longer than the cap (or
+        // announcing that it will be) is a failed check, never held whole.
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(VersionURL, CheckTimeoutMs)));
-        if (!WaitForSuccess(reply.get(), QEventLoop::ExcludeUserInputEvents))
+        QNetworkReply *r = reply.get();
+        const qint64 cap = InformationSizeCap;
+        r->setReadBufferSize(cap + 1);
+        QByteArray body;
+        bool tooLong = false;
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cap, &tooLong] {
+            bool known = false;
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > cap) {
+                tooLong = true;
+                r->abort();
+            }
+        });
+        QObject::connect(r, &QNetworkReply::readyRead, r, [r, cap, &body, &tooLong] {
+            body += r->read(cap + 1 - body.size());
+            if (body.size() > cap) {
+                tooLong = true;
+                body.clear();
+                r->abort();
+            }
+        });
+        if (!WaitForSuccess(r, QEventLoop::ExcludeUserInputEvents) || tooLong)
             return UpdateResult::NothingDone;
-        lines = SplitLines(DecodeAnsi(reply->readAll()));
+        body += r->read(cap + 1 - body.size());
+        if (body.size() > cap || r->bytesAvailable() > 0)
+            return UpdateResult::NothingDone;
+        lines = SplitLines(DecodeAnsi(body));
     } catch (...) {
         return UpdateResult::NothingDone;
     }
+    FCheckFailed = false;
 
     const QString remote = UpdateInfoValue(lines, QStringLiteral("version"));
     const QString description = UpdateInfoValue(lines, QStringLiteral("description"));
@@ -166,17 +249,22 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
     FProgressProc = aProgressProc;
     FCancelProc = aCancelProc;
     FFailureProc = aFailureProc;
+    // A failed attempt leaves nothing behind.
+    FDownloadFolder.clear();
     const auto fail = [this] {
+        RemoveDownloadFolder(FDownloadFolder);
         if (FFailureProc)
             FFailureProc();
         return false;
     };
 
-    const QString target = QDir::tempPath() + QLatin1Char('/') + FSetupName; // the system's temporary folder
-    // A link in its place counts as a file there: it is removed, never followed.
-    const QFileInfo old(target);
-    if ((old.exists() || old.isSymLink()) && !QFile::remove(target))
+    // A fresh folder of the user's own: nobody else can plant or swap a file in it.
+    if (!IsSecureAddress(FSetupURL))
         return fail();
+    FDownloadFolder = CreateDownloadFolder();
+    if (FDownloadFolder.isEmpty())
+        return fail();
+    const QString target = FDownloadFolder + QLatin1Char('/') + FSetupName;
 
     bool downloaded = false;
     {
@@ -202,20 +290,32 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
             if (r->error() != QNetworkReply::OperationCanceledError) // nothing more after a cancel
                 DownloadWork(r, received);
         });
+        // The cancel is asked also while no data flows, so that "Later" ends a stalled transfer
+        // at once.
+        QTimer cancelPoll;
+        cancelPoll.setInterval(100);
+        QObject::connect(&cancelPoll, &QTimer::timeout, r, [this, r] {
+            if (!r->isFinished() && FCancelProc && FCancelProc()) {
+                UpdateDownloadActive = false;
+                r->abort();
+            }
+        });
+        cancelPoll.start();
         const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
+        cancelPoll.stop();
         const QByteArray rest = r->readAll();
         written = written && file.write(rest) == rest.size();
-        downloaded = ok && written && UpdateDownloadActive && file.commit() && !QFileInfo(target).isSymLink();
+        downloaded = ok && written && UpdateDownloadActive && file.commit();
     }
-    if (!downloaded && QFileInfo(target).isSymLink())
-        QFile::remove(target);
     // A failed download never reaches the target: the partial file is discarded with the QSaveFile.
-    if (downloaded && QFileInfo::exists(target)) {
+    if (downloaded && QFileInfo(target).isFile()) {
         const QString exe = ExtractUpdateExe(target);
         if (!exe.isEmpty() && QFileInfo(exe).isFile()) {
             const Elevation::Command command =
                 Elevation::ElevatedStartCommand(exe, FParameters, QCoreApplication::applicationDirPath());
             if (PromptLaunchProgram(command.program, command.arguments)) {
+                // The folder stays for the new program, which removes it once it has replaced
+                // this one.
                 RequestTerminate();
                 return true;
             }
@@ -256,9 +356,12 @@ QString TSelfUpdater::MajorVersion(const QString &version)
     return dot < 0 ? QStringLiteral("0") : version.left(dot);
 }
 
-void ShowUpdateResult(int result)
+void ShowUpdateResult(int result, bool checkFailed)
 {
-    if (result == UpdateResult::UpToDate)
+    if (checkFailed)
+        PromptMessage(QStringLiteral("The update server could not be reached. Please check your internet connection and try again."),
+                      MsgBox::Ok | MsgBox::IconWarning);
+    else if (result == UpdateResult::UpToDate)
         PromptMessage(QStringLiteral("The application is up to date"), MsgBox::Ok | MsgBox::IconInformation);
     else if (result == UpdateResult::Failed)
         PromptMessage(QStringLiteral("Updates are not available at this moment"), MsgBox::Ok | MsgBox::IconInformation);
@@ -309,5 +412,5 @@ void TSelfUpdater::CheckForUpdate(bool silent, bool atstart, const QString &AppN
     Storage.WriteString(QStringLiteral("lastupdate"), QString::number(today));
     Storage.Flush();
     if (ask || !silent)
-        ShowUpdateResult(result);
+        ShowUpdateResult(result, updater.FCheckFailed);
 }

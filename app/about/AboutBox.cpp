@@ -1,14 +1,13 @@
 #include "app/about/AboutBox.h"
 #include "ui_AboutBox.h"
 
+#include "app/application/ProgramIcon.h"
 #include "app/services/DesktopHelpers.h"
 #include "core/dates/Clock.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QIcon>
 #include <QMouseEvent>
-#include <QStyle>
 
 namespace {
 
@@ -69,10 +68,7 @@ void TfmAbout::ShowForm(const QString &ProductName, const QString &ProductVersio
     form.ui->www->setText(ProductURL);
     form.ui->www->setToolTip(LinkAddress(ProductName, ProductVersion, ProductURL));
     form.ui->laCopyright->setText(GetCopyright(FirstYear));
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = form.style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    form.ui->Image1->setPixmap(icon.pixmap(48, 48));
+    form.ui->Image1->setPixmap(ProgramIcon().pixmap(48, 48));
     if (owner)
         form.move(owner->geometry().center() - form.rect().center());
     if (execHook())

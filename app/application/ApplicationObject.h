@@ -14,9 +14,9 @@ public:
     QString MachineID;        // installation id: 32 upper-case hexadecimal digits
     QString Version;          // the version text
     QString ManualURL;        // support page (HTTPS)
-    QString InstallNoticeURL; // receives the install notice (HTTP)
-    QString VersionURL;       // update information file (HTTP)
-    QString DownloadURL;      // update archive (HTTP)
+    QString InstallNoticeURL; // receives the install notice (HTTPS)
+    QString VersionURL;       // update information file (HTTPS)
+    QString DownloadURL;      // update archive (HTTPS)
     QString DownloadWebURL;   // download page (HTTPS)
     QString ProductURL;       // the product's web page (HTTPS, /products/corvatel)
     QString SetupFileName;    // "Corvatel.zip"

@@ -14,23 +14,25 @@ QString &Base()
 void FillAddresses(TMyApp &app)
 {
     using namespace BusinessModel;
-    app.InstallNoticeURL = ServiceAddress(QLatin1String(InstallNoticePath), false);
-    app.VersionURL = ServiceAddress(QLatin1String(VersionPath), false);
-    app.DownloadURL = ServiceAddress(QLatin1String(DownloadPath), false);
-    app.DownloadWebURL = ServiceAddress(QLatin1String(DownloadWebPath), true);
-    app.ManualURL = ServiceAddress(QLatin1String(ManualPath), true);
-    app.ProductURL = ServiceAddress(QLatin1String(ProductPagePath), true);
+    // Every address is HTTPS: the update information and the archive decide what is run next,
+    // and the install notice carries the installation id.
+    app.InstallNoticeURL = ServiceAddress(QLatin1String(InstallNoticePath));
+    app.VersionURL = ServiceAddress(QLatin1String(VersionPath));
+    app.DownloadURL = ServiceAddress(QLatin1String(DownloadPath));
+    app.DownloadWebURL = ServiceAddress(QLatin1String(DownloadWebPath));
+    app.ManualURL = ServiceAddress(QLatin1String(ManualPath));
+    app.ProductURL = ServiceAddress(QLatin1String(ProductPagePath));
 }
 
 } // namespace
 
 namespace BusinessModel {
 
-QString ServiceAddress(const QString &path, bool https)
+QString ServiceAddress(const QString &path)
 {
     QString base = Base();
     if (base.isEmpty())
-        base = (https ? QStringLiteral("https://") : QStringLiteral("http://")) + QLatin1String(MakerHost);
+        base = QStringLiteral("https://") + QLatin1String(MakerHost);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return path.startsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;

@@ -28,8 +28,8 @@ void InitProductDefinition();
 // The application object's addresses are updated at once.
 void SetServiceBase(const QString &base);
 
-// The address of a path on the maker's host; https selects the scheme (unless a test base is set).
-QString ServiceAddress(const QString &path, bool https);
+// The HTTPS address of a path on the maker's host (or below a test base, when one is set).
+QString ServiceAddress(const QString &path);
 
 } // namespace BusinessModel
 

@@ -13,6 +13,7 @@
 //   MainWindowMapping.cpp    payee and category grids, account rows
 //   MainWindowLoading.cpp    reading statement files
 //   MainWindowSaving.cpp     converting and saving
+//   MainWindowOutputDates.cpp the "Output dates:" format: what the writer can honour
 //   MainWindowHints.cpp      the help panel and tooltips
 //   MainWindowCsvLoading.cpp CSV statements, mapping profiles and "Review Mapping"
 
@@ -110,6 +111,8 @@ public:
     QString SetHint(const QString &s, bool AsIs);
     // A tooltip is about to appear for the named control: its text (empty: no tooltip).
     QString ApplicationEvents1ShowHint(const QString &controlName);
+    // Shows the help of the control the panel last explained again (after a language switch).
+    void RefreshHint();
     void btHintClick();
 
     // --- the open and save dialogs' remembered state ---
@@ -166,6 +169,13 @@ public:
     // Enter in the file box: loads the named file alone, or opens the dialog when it names none.
     void edFileNameKeyPress();
     void LoadAndShowFile(const QString &aFileName);
+    // After a load: the mapping grids, the review grid and the account rows.
+    void RefreshAfterLoading();
+    // Several files loaded as one selection: each file's rows show as it is read, and the
+    // refresh after loading runs once, after the last file, so the files cost time in
+    // proportion to their number. EndLoadingBatch is left out when the loading failed.
+    void BeginLoadingBatch();
+    void EndLoadingBatch();
     void LoadFile(const QString &aFileName);
     // The readers' callbacks.
     bool LoadingProgress(int mode, int progress);
@@ -185,6 +195,14 @@ public:
     void btSaveClick();
     QList<TParsedTransaction *> PrepareTransactionList();
     bool SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> &list);
+    // "Cannot save to this file" with the file and the reason.
+    void ShowSaveFailure(const QString &aFileName, const QString &reason);
+    // Shows the save failure and answers true when something other than a regular file (a
+    // pipe, socket, device or folder, links followed) is under the name.
+    bool RefuseOutputTarget(const QString &aFileName);
+    // A file name as a message shows it: on a quiet conversion's stderr, where a message is one
+    // line, with its control characters escaped.
+    static QString ShownFileName(const QString &name);
     void cbTargetChange();
     // The name the save dialog proposes for the file named in the box ("bank.ofx" -> "bank.qif",
     // "bank.qif" -> "bank-new.qif", nothing loaded -> "file1.qif").
@@ -201,6 +219,20 @@ public:
         QString holdingEncoding;
     };
     static EncodingLoss CheckEncoding(QStringView text, bool utf8, const QString &encodingName);
+
+    // --- "Output dates:" (MainWindowOutputDates.cpp) ---
+    // Why the QIF writer cannot honour a date format (empty when it can): day, month and year
+    // each once as D or DD, M or MM, YY or YYYY; other text in double quotes without d, m or y,
+    // or characters that are not letters.
+    static QString OutputDateFormatProblem(const QString &format);
+    // The last day of this year as the writer writes it in format.
+    static QString OutputDateSample(const QString &format);
+    // The box's format when the writer can honour it, else empty (the writer's default).
+    QString OutputDateFormat() const;
+    // The box's list without the formats the writer cannot honour.
+    QStringList AcceptedOutputDateFormats() const;
+    // The text beside the box: a sample date, or why the format is refused.
+    void edQIFDateFormatChange();
 
     // --- hidden commands (MainWindowHiddenCommands.cpp) ---
     // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a
@@ -262,6 +294,14 @@ private:
     void hideOtherFormats();
     void restoreOptions();
     void restoreGeometryClamped();
+    // The window's smallest size, never more than the screen's available area.
+    void fitMinimumSizeToScreen();
+    // What the window's frame adds to its size.
+    QSize frameExtent() const;
+    // "Input Dates:" at start: a stored choice becomes the readers' order.
+    void restoreInputDateOrder();
+    // "Input Dates:" := the order the readers use now.
+    void showInputDateOrder();
     void updateOpenDialogFilter(const QString &allFilesText);
     QString saveDialogPath() const;
     int creditCardSwitch() const;
@@ -273,6 +313,7 @@ private:
     // Fills and connects the controls of the hidden commands.
     void connectHiddenCommands();
     void connectCsvSignals();
+    void connectOutputDates();
 
     // Mapping helpers.
     static QString mappingValue(const QStringList &lines, const QString &name);
@@ -286,6 +327,8 @@ private:
     quint32 lasttick = 0;
     quint32 FProgressCalls = 0; // calls of LoadingProgress, to ration looking at the clock
     bool FLoading = false;
+    bool FLoadingBatch = false; // between BeginLoadingBatch and EndLoadingBatch
+    bool FBatchLoaded = false;  // a file of the batch went through LoadAndShowFile
     int FLoadingCount = -1;   // count last shown on the "Transactions" tab during a read
     QString FRawText;         // text of the last file read, for the raw view
     bool FRawViewFilled = true;
@@ -299,6 +342,9 @@ private:
     void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
     // A quiet conversion's input or output that went wrong: counted, and told on stderr.
     void QuietFailure(const QString &text);
+    QString FHintControl;             // the control whose help the panel shows
+    bool FHintFollowsControl = false; // false while the panel shows another text or none
+    bool FMinimumCapped = false;      // the smallest size is held to the screen's
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;

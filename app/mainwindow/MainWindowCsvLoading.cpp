@@ -92,6 +92,14 @@ int TfmMain::LoadTransactions(const QString &aLabel, const QStringList *Lines, c
                 throw std::runtime_error(QStringLiteral("Cannot read the profile %1").arg(path).toStdString());
             conf = read;
             conf.CDateFormat = TDateHelper::GetCurrentDateFormat();
+        } else {
+            // The profile's file has gone away: the previous profile stands in for it. Before any
+            // profile was read or detected there is none, and a profile that maps no column would
+            // "find" every row dated today with no amount: the text is detected instead.
+            QStringList mapped;
+            MappedCSVColumns(conf, mapped);
+            if (mapped.isEmpty())
+                DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
         }
     }
 
@@ -189,7 +197,7 @@ void TfmMain::ReloadCSVFile()
 {
     if (FLoading)
         return;
-    const QStringList lines = SplitLines(RawViewText());
+    const QStringList lines = SplitCSVRows(RawViewText());
     if (lines.isEmpty())
         return;
     ClearListView();
@@ -249,7 +257,7 @@ int TfmMain::ReviewMapping(bool doResetToPreviousState, const QString &aLabel, c
 
 void TfmMain::btReviewMappingClick()
 {
-    ReviewMapping(true, LastLabel, SplitLines(RawViewText()), conf);
+    ReviewMapping(true, LastLabel, SplitCSVRows(RawViewText()), conf);
 }
 
 void TfmMain::UpdateProfileList()
@@ -314,7 +322,7 @@ int TfmMain::LoadCSVSource(const QString &text)
     if (FLoading)
         return 0;
     setRawText(text);
-    const QStringList lines = SplitLines(text);
+    const QStringList lines = SplitCSVRows(text);
     ClearListView();
     return LoadTransactions(LastLabel, &lines, CurrentProfileName(), true);
 }

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <unordered_set>
 
 QList<TParsedTransaction *> TfmMain::Transactions() const
 {
@@ -59,8 +60,22 @@ void TfmMain::ClearListView()
 
 void TfmMain::UpdateTransactionsView()
 {
+    // The rows are made again from the loaded transactions; a transaction the user unchecked
+    // stays unchecked (a reversed sign lives in the transaction itself). Transactions new to the
+    // grid come in checked.
+    std::unordered_set<const TParsedTransaction *> unchecked;
+    for (int row = 0; row < FGrid->rowCount(); ++row)
+        if (!FGrid->IsChecked(row))
+            unchecked.insert(FGrid->TransactionAt(row));
     FGrid->SetOptions(CurrentGridOptions());
     FGrid->Rebuild();
+    if (!unchecked.empty()) {
+        QList<int> rows;
+        for (int row = 0; row < FGrid->rowCount(); ++row)
+            if (unchecked.count(FGrid->TransactionAt(row)) != 0)
+                rows.append(row);
+        FGrid->UncheckRows(rows);
+    }
     FitColumnWidths();
 }
 

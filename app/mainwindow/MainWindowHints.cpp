@@ -11,6 +11,10 @@
 
 QString TfmMain::SetHint(const QString &s, bool AsIs)
 {
+    // The panel follows a control's help only while it shows it, so that a language switch can
+    // show that help again in the new language.
+    FHintFollowsControl = !AsIs;
+    FHintControl = AsIs ? QString() : s;
     if (AsIs) {
         ui->laHelpHint->setText(s);
         ui->btHint->setVisible(false);
@@ -34,6 +38,12 @@ QString TfmMain::SetHint(const QString &s, bool AsIs)
 QString TfmMain::ApplicationEvents1ShowHint(const QString &controlName)
 {
     return SetHint(controlName, false);
+}
+
+void TfmMain::RefreshHint()
+{
+    if (FHintFollowsControl)
+        SetHint(FHintControl, false);
 }
 
 void TfmMain::btHintClick()

@@ -2,6 +2,7 @@
 // Small helpers shared by the main window's source files.
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -9,6 +10,15 @@
 
 #include "app/services/DesktopHelpers.h"
 #include "core/text/TextUtils.h"
+
+// The extensions of the statement files the window reads, upper-case with their dot.
+const QStringList &StatementExtensions();
+// Why a statement cannot be saved under fileName: empty when nothing is there yet or a regular
+// file is (links followed); otherwise what is there ("a folder of that name exists", ...).
+QString OutputTargetProblem(const QString &fileName);
+// True when both names lead to one existing file: links followed, hard links and other
+// spellings of the path included.
+bool SameExistingFile(const QString &a, const QString &b);
 
 // Runs a handler's work; an exception never leaves the handler: its message is shown in a box,
 // as a default error report would.

@@ -18,6 +18,7 @@
 #include "core/text/TextUtils.h"
 #include "app/application/ApplicationObject.h"
 #include "app/application/ProductDefinition.h"
+#include "app/application/ProgramIcon.h"
 #include "app/notices/FirstRunNotice.h"
 #include "app/mainwindow/MainWindowInternal.h"
 #include "app/notices/InstallNotice.h"
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -103,6 +105,7 @@ TfmMain::TfmMain(QWidget *parent)
     , ui(std::make_unique<Ui::fmMain>())
 {
     ui->setupUi(this);
+    ApplyProgramIcon();
     FGrid = new ReviewGridModel(this);
     ui->lvImport->setModel(FGrid);
     connectSignals();
@@ -139,7 +142,12 @@ void TfmMain::hideOtherFormats()
 
 void TfmMain::updateOpenDialogFilter(const QString &allFilesText)
 {
-    FOpenDialog.filter = QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(allFilesText);
+    // First, and so chosen at first, every statement the window reads.
+    QStringList patterns;
+    for (const QString &extension : StatementExtensions())
+        patterns.append(QLatin1Char('*') + extension);
+    FOpenDialog.filter = QStringLiteral("(QIF, OFX, QFX, QBO)|%1|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%2 (*.*)|*.*")
+                             .arg(patterns.join(QLatin1Char(';')), allFilesText);
 }
 
 void TfmMain::FormCreate()
@@ -285,7 +293,7 @@ void TfmMain::restoreOptions()
     ui->CategoryMapping->setFixedHeight(std::max(40, store.ReadInteger(S("CategoryMapping.height"), 107)));
     ui->ckNoBodyDetection->setChecked(store.ReadBoolean(S("nobodydetection"), false));
     setCreditCardSwitch(store.ReadInteger(S("creditcardswitch"), 0));
-    setComboText(ui->cbInputDateFormat, store.ReadString(S("inputdateformat"), QString()));
+    restoreInputDateOrder();
     if (store.ValueStored(S("DateFormatList"))) {
         QStringList formats;
         store.ReadStringList(S("DateFormatList"), formats);
@@ -316,9 +324,10 @@ void TfmMain::restoreOptions()
     ui->rbQIFOutComma->setChecked(comma);
     ui->rbQIFOutDot->setChecked(!comma);
     ui->DuplicatePayeeMemo->setChecked(store.ReadBoolean(S("payeememoduplicate"), true));
-    setComboText(ui->cbInputDateFormat, store.ReadString(S("inputdateformat"), QString()));
     ui->SwitchPayeeMemo->setChecked(store.ReadBoolean(S("switchpayeedescription"), false));
     setComboText(ui->ShowDates, store.ReadString(S("showdates"), QString()));
+
+    edQIFDateFormatChange();
 
     // 16
     TParsedTransactionView::SetViewDateFormat(TDateHelper::NormalizeDateFormat(ui->ShowDates->currentText()));
@@ -328,6 +337,23 @@ void TfmMain::restoreOptions()
     ui->edYear->setRange(1900, year + 100);
     TDateHelper::SetDefaultYear(year);
     ui->edYear->setValue(year);
+}
+
+void TfmMain::restoreInputDateOrder()
+{
+    // A stored choice is the order the readers start with; without one the box shows the order
+    // they start with anyway, the regional one.
+    const QString stored = ProductSettings().ReadString(S("inputdateformat"), QString());
+    if (!stored.isEmpty() && ui->cbInputDateFormat->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        TDateHelper::SetPreferredDateFormat(stored);
+    showInputDateOrder();
+}
+
+void TfmMain::showInputDateOrder()
+{
+    const QString order = TDateHelper::GetDateFormatByIndex(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()));
+    const QSignalBlocker block(ui->cbInputDateFormat);
+    setComboText(ui->cbInputDateFormat, UpperAscii(order));
 }
 
 void TfmMain::setComboText(QComboBox *box, const QString &text)
@@ -348,29 +374,75 @@ void TfmMain::setCreditCardSwitch(int index)
     ui->rbCreditCardNegative->setChecked(index != 1);
 }
 
+namespace {
+
+// The available area of the screen that holds the centre of r (the primary screen when none
+// does); empty when there is no screen.
+QRect AvailableAreaFor(const QRect &r)
+{
+    QScreen *screen = QGuiApplication::screenAt(r.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// A window's place (r: the frame's top left and the inner size; frame: what the frame adds to
+// that size) made to fit that area: no wider or higher than it, moved inside it.
+QRect OnScreen(QRect r, QSize frame)
+{
+    const QRect avail = AvailableAreaFor(r);
+    if (avail.width() <= 0 || avail.height() <= 0)
+        return r;
+    const QSize room = (avail.size() - frame).expandedTo(QSize(1, 1));
+    const int width = std::clamp(r.width(), std::min(200, room.width()), room.width());
+    const int height = std::clamp(r.height(), std::min(150, room.height()), room.height());
+    const int left = std::clamp(r.left(), avail.left(), avail.left() + room.width() - width);
+    const int top = std::clamp(r.top(), avail.top(), avail.top() + room.height() - height);
+    return QRect(left, top, width, height);
+}
+
+} // namespace
+
+QSize TfmMain::frameExtent() const
+{
+    // Known once the window is shown with its frame; nothing before.
+    return (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+}
+
+void TfmMain::fitMinimumSizeToScreen()
+{
+    // Long captions (a catalog may hold any text) must not make the window wider or higher than
+    // the screen: its controls then share what the screen has.
+    const QRect avail = AvailableAreaFor(geometry());
+    if (avail.width() <= 0 || avail.height() <= 0)
+        return;
+    const QSize needed = QMainWindow::minimumSizeHint();
+    const QSize capped = needed.boundedTo((avail.size() - frameExtent()).expandedTo(QSize(1, 1)));
+    if (capped != needed) {
+        setMinimumSize(capped);
+        FMinimumCapped = true;
+    } else if (FMinimumCapped) {
+        // The layout's own smallest size applies again.
+        setMinimumSize(0, 0);
+        FMinimumCapped = false;
+        if (layout())
+            layout()->invalidate();
+    }
+}
+
 void TfmMain::restoreGeometryClamped()
 {
     TStorage &store = ProductSettings();
-    int top = store.ReadInteger(S("formtop"), y());
-    int left = store.ReadInteger(S("formleft"), x());
-    int width = store.ReadInteger(S("formwidth"), this->width());
-    int height = store.ReadInteger(S("formheight"), this->height());
+    const int top = store.ReadInteger(S("formtop"), y());
+    const int left = store.ReadInteger(S("formleft"), x());
+    const int width = store.ReadInteger(S("formwidth"), this->width());
+    const int height = store.ReadInteger(S("formheight"), this->height());
 
     // A stored position from another screen layout must not put the window out of reach.
-    QScreen *screen = QGuiApplication::screenAt(QPoint(left + width / 2, top + height / 2));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        if (avail.width() > 0 && avail.height() > 0) {
-            width = std::clamp(width, std::min(200, avail.width()), avail.width());
-            height = std::clamp(height, std::min(150, avail.height()), avail.height());
-            left = std::clamp(left, avail.left(), avail.left() + avail.width() - width);
-            top = std::clamp(top, avail.top(), avail.top() + avail.height() - height);
-        }
-    }
-    move(left, top);
-    resize(width, height);
+    fitMinimumSizeToScreen();
+    const QRect r = OnScreen(QRect(left, top, width, height), frameExtent());
+    move(r.topLeft());
+    resize(r.size());
 }
 
 void TfmMain::FormDestroy()
@@ -463,6 +535,7 @@ void TfmMain::connectSignals()
         connect(grid, &NameValueGrid::gridExited, this, [this] { RunGuarded([this] { PayeeMappingExit(); }); });
 
     connectCsvSignals();
+    connectOutputDates();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -472,6 +545,15 @@ void TfmMain::connectSignals()
 void TfmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Shown, the window knows its frame: frame and all stay on the screen.
+    if (!isMaximized() && !isFullScreen() && frameExtent() != QSize(0, 0)) {
+        fitMinimumSizeToScreen();
+        const QRect place = OnScreen(QRect(x(), y(), width(), height()), frameExtent());
+        if (place != QRect(x(), y(), width(), height())) {
+            move(place.topLeft());
+            resize(place.size());
+        }
+    }
     if (FFirstTime && !FIdleScheduled) {
         FIdleScheduled = true;
         QTimer::singleShot(0, this, [this] { RunGuarded([this] { ApplicationEvents1Idle(); }); });
@@ -576,11 +658,10 @@ void TfmMain::FormCloseQuery()
         store.WriteString(S("savepath"), saveDialogPath());
     store.WriteBoolean(S("OpenAfterSave"), ui->ckOpenAfterSave->isChecked());
     store.WriteBoolean(S("payeememoduplicate"), ui->DuplicatePayeeMemo->isChecked());
-    QStringList formats;
-    for (int i = 0; i < ui->edQIFDateFormat->count(); ++i)
-        formats.append(ui->edQIFDateFormat->itemText(i));
-    store.WriteStringList(S("DateFormatList"), formats);
-    store.WriteString(S("DateFormat"), ui->edQIFDateFormat->currentText());
+    // A date format the writer cannot honour is never remembered: the last good one stays.
+    store.WriteStringList(S("DateFormatList"), AcceptedOutputDateFormats());
+    if (!OutputDateFormat().isEmpty())
+        store.WriteString(S("DateFormat"), OutputDateFormat());
     store.WriteBoolean(S("MarkAllCleared"), ui->ckMarkAllCleared->isChecked());
     store.WriteString(S("FileTarget"), ui->cbTarget->currentText());
     store.WriteString(S("qifoutputencoding"), ui->QIFOutputEncoding->currentText());
@@ -588,10 +669,12 @@ void TfmMain::FormCloseQuery()
     store.WriteInteger(S("qifoutputsharedecimals"), ui->edQIFDecimalShares->value());
     store.WriteBoolean(S("qifoutputdecimalseparator"), ui->rbQIFOutComma->isChecked());
     store.WriteString(S("inputdateformat"), ui->cbInputDateFormat->currentText());
-    store.WriteInteger(S("formtop"), y());
-    store.WriteInteger(S("formleft"), x());
-    store.WriteInteger(S("formwidth"), width());
-    store.WriteInteger(S("formheight"), height());
+    // Only a place on the screen is remembered.
+    const QRect place = OnScreen(QRect(x(), y(), width(), height()), frameExtent());
+    store.WriteInteger(S("formtop"), place.top());
+    store.WriteInteger(S("formleft"), place.left());
+    store.WriteInteger(S("formwidth"), place.width());
+    store.WriteInteger(S("formheight"), place.height());
     store.WriteBoolean(S("Maximized"), isMaximized());
     if (ui->cbProfiles->currentIndex() <= 0)
         store.DeleteValue(S("CurrentProfile"));
@@ -623,6 +706,11 @@ void TfmMain::NoteInputFailure(const QString &fileName)
     ++FQuietFailures;
 }
 
+QString TfmMain::ShownFileName(const QString &name)
+{
+    return isCommandLineQuiet() ? OneLineText(name) : name;
+}
+
 void TfmMain::QuietFailure(const QString &text)
 {
     ++FQuietFailures;
@@ -632,15 +720,16 @@ void TfmMain::QuietFailure(const QString &text)
 namespace {
 
 // Why a named input cannot be read as a statement file; empty when it names a regular file.
-QString InputFileProblem(const QString &name)
+// shown is the name as the message shows it.
+QString InputFileProblem(const QString &name, const QString &shown)
 {
     const QFileInfo info(name);
     if (!info.exists())
-        return QStringLiteral("File not found: %1").arg(name);
+        return QStringLiteral("File not found: %1").arg(shown);
     if (info.isDir())
-        return QStringLiteral("%1: a folder, not a statement file").arg(name);
+        return QStringLiteral("%1: a folder, not a statement file").arg(shown);
     if (!info.isFile())
-        return QStringLiteral("%1: not a regular file").arg(name);
+        return QStringLiteral("%1: not a regular file").arg(shown);
     return QString();
 }
 
@@ -658,31 +747,43 @@ bool TfmMain::LoadFromCommandLine()
         quiet = true;
     }
     if (!quiet) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString &name = arguments.at(i);
-            if (QFileInfo(name).isFile()) {
-                ui->edFileName->setText(name);
-                edFileNameEnter();
-                LoadAndShowFile(name);
+        BeginLoadingBatch();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString &name = arguments.at(i);
+                if (QFileInfo(name).isFile()) {
+                    ui->edFileName->setText(name);
+                    edFileNameEnter();
+                    LoadAndShowFile(name);
+                }
             }
+        } catch (...) {
+            FLoadingBatch = false;
+            throw;
         }
+        EndLoadingBatch();
         return false;
     }
 
     // A quiet conversion writes its output only when every input was read completely; whatever
     // goes wrong is told on stderr, one line each, and the output path is left as it was.
+    // The output is checked before anything is read: it is none of the inputs under any name,
+    // and nothing but a regular file is replaced.
     FQuietDone = true;
-    const QString outputFile = QFileInfo(output).canonicalFilePath();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!outputFile.isEmpty() && QFileInfo(arguments.at(i)).canonicalFilePath() == outputFile) {
+        if (SameExistingFile(arguments.at(i), output)) {
             QuietFailure(QStringLiteral("%1: the output is also an input, which its conversion would replace")
-                             .arg(output));
+                             .arg(ShownFileName(output)));
             return true;
         }
     }
+    if (RefuseOutputTarget(output)) {
+        ++FQuietFailures;
+        return true;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const QString &name = arguments.at(i);
-        const QString problem = InputFileProblem(name);
+        const QString problem = InputFileProblem(name, ShownFileName(name));
         if (!problem.isEmpty()) {
             QuietFailure(problem);
             continue;
@@ -692,11 +793,15 @@ bool TfmMain::LoadFromCommandLine()
         try {
             LoadAndShowFile(name);
         } catch (const std::bad_alloc &) {
-            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(name));
+            QuietFailure(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(name)));
         }
     }
+    // The grids are made once for all the files: work per file that grows with what was loaded
+    // before would make a run of many files grow with their square.
+    RefreshAfterLoading();
     if (FQuietFailures > 0) {
-        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(output), MsgBox::Ok | MsgBox::IconError);
+        AppMessageBox(QStringLiteral("Nothing was written to %1").arg(ShownFileName(output)),
+                      MsgBox::Ok | MsgBox::IconError);
         return true;
     }
     QList<TParsedTransaction *> list = PrepareTransactionList();
@@ -896,4 +1001,6 @@ void TfmMain::Translate(quint16 iKey, const QString &value)
 void TfmMain::PostTranslate()
 {
     PopulateColumnHeader();
+    RefreshHint();
+    fitMinimumSizeToScreen();
 }

@@ -32,9 +32,7 @@ namespace {
 
 bool acceptedStatementExtension(const QString &fileName)
 {
-    static const QStringList accepted = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
-                                         QStringLiteral(".OFX"), QStringLiteral(".QFX")};
-    return accepted.contains(UpperAscii(LowerFileExt(fileName)));
+    return StatementExtensions().contains(UpperAscii(LowerFileExt(fileName)));
 }
 
 // A message of the loading that the window shows in a box; a quiet conversion, whose messages
@@ -51,47 +49,14 @@ quint32 TickCount()
     return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool HasUtf8Mark(const QByteArray &bytes)
-{
-    return bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF;
-}
-
-// The decoder keeps an incomplete sequence at the end of body for more input: true when there
-// is one, which counts as an error.
-bool EndsInsideUtf8Sequence(QByteArrayView body)
-{
-    qsizetype lead = body.size() - 1;
-    while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
-        --lead;
-    if (lead < 0 || lead < body.size() - 4)
-        return lead >= 0 || !body.isEmpty();
-    const uchar b = uchar(body[lead]);
-    const qsizetype need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    return need == 0 || body.size() - lead < need;
-}
-
-// The text of a statement file: by its byte-order mark, else ANSI. Text the mark's encoding
-// cannot decode is taken as ANSI instead, without the UTF-8 mark. The UTF-8 text checked is
-// the text kept: the statement is decoded once.
-QString StatementText(const QByteArray &bytes)
-{
-    if (HasUtf8Mark(bytes)) {
-        const QByteArrayView body = QByteArrayView(bytes).sliced(3);
-        QStringDecoder decoder(QStringConverter::Utf8);
-        QString text = decoder.decode(body);
-        if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
-            return text;
-        return DecodeAnsi(bytes.mid(3));
-    }
-    const bool utf16Mark = bytes.size() >= 2 && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
-                                                 (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
-    // UTF-16 after its mark needs an even number of bytes; ANSI text always decodes.
-    if (utf16Mark && bytes.size() % 2 != 0)
-        return DecodeAnsi(bytes);
-    return DecodeStatementBytes(bytes);
-}
-
 } // namespace
+
+const QStringList &StatementExtensions()
+{
+    static const QStringList extensions = {QStringLiteral(".QIF"), QStringLiteral(".QMTF"), QStringLiteral(".QBO"),
+                                           QStringLiteral(".OFX"), QStringLiteral(".QFX")};
+    return extensions;
+}
 
 bool TfmMain::FileNameIsPlaceholder() const
 {
@@ -134,17 +99,36 @@ void TfmMain::btReadFileClick()
     ApplyMappingEdits();
     prepareOpenDialog();
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
-    if (!result.accepted || result.files.isEmpty())
+    if (!result.accepted)
         return;
-    ClearListView();
-    setRawText(QString());
-    for (const QString &file : result.files) {
-        ui->edFileName->setText(file);
-        FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
-        edFileNameEnter();
-        LoadAndShowFile(file);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Every name the user gave is loaded, or named in one message afterwards.
+    QStringList notLoaded = result.unfound;
+    if (!result.files.isEmpty()) {
+        ClearListView();
+        setRawText(QString());
+        BeginLoadingBatch();
+        try {
+            for (const QString &file : result.files) {
+                if (!acceptedStatementExtension(file))
+                    notLoaded.append(QFileInfo(file).fileName());
+                ui->edFileName->setText(file);
+                FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+                edFileNameEnter();
+                LoadAndShowFile(file);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        } catch (...) {
+            FLoadingBatch = false;
+            throw;
+        }
+        EndLoadingBatch();
     }
+    if (!notLoaded.isEmpty())
+        AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
+                                     "a name must be that of an existing file.")
+                          .arg(notLoaded.join(QStringLiteral(", ")),
+                               LowerAscii(StatementExtensions().join(QStringLiteral(", ")))),
+                      MsgBox::Ok | MsgBox::IconWarning);
 }
 
 void TfmMain::prepareOpenDialog()
@@ -171,13 +155,44 @@ void TfmMain::LoadAndShowFile(const QString &aFileName)
         // The window passes over other files; a conversion that was named one cannot do its job.
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("%1: not a statement this program reads (.qif, .qmtf, .qbo, .ofx, .qfx)")
-                           .arg(aFileName),
+                           .arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
-    ui->laHelpHint->clear();
+    SetHint(QString(), true);
+    // A quiet conversion refreshes once, after its last file (LoadFromCommandLine); a batch
+    // shows the file's rows now and refreshes once at its end.
+    if (isCommandLineQuiet())
+        return;
+    if (FLoadingBatch) {
+        FBatchLoaded = true;
+        FGrid->AppendNewRows();
+        return;
+    }
+    RefreshAfterLoading();
+}
+
+void TfmMain::BeginLoadingBatch()
+{
+    FLoadingBatch = true;
+    FBatchLoaded = false;
+    // The rules stay as they are while the files load: nothing the user types gets through.
+    FGrid->SetOptions(CurrentGridOptions());
+}
+
+void TfmMain::EndLoadingBatch()
+{
+    FLoadingBatch = false;
+    if (FBatchLoaded)
+        RefreshAfterLoading();
+}
+
+void TfmMain::RefreshAfterLoading()
+{
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
+    // The tab counts what the grid holds, also when nothing was read (a cleared grid).
+    showLoadingCount();
 }
 
 void TfmMain::LoadFile(const QString &aFileName)
@@ -188,7 +203,7 @@ void TfmMain::LoadFile(const QString &aFileName)
         // What was read before memory ran out stays loaded; the window goes on.
         FLoading = false;
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(aFileName),
+        LoadingMessage(QStringLiteral("Not enough memory to read the file %1").arg(ShownFileName(aFileName)),
                        MsgBox::Ok | MsgBox::IconError);
     }
     showLoadingCount();
@@ -210,13 +225,13 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     if (!readable) {
         NoteInputFailure(aFileName);
-        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(aFileName, file.errorString()),
+        LoadingMessage(QStringLiteral("Cannot read the file %1: %2").arg(ShownFileName(aFileName), file.errorString()),
                        MsgBox::Ok | MsgBox::IconError);
         return;
     }
     file.close();
 
-    QString text = StatementText(bytes);
+    QString text = DecodeStatementBytes(bytes);
     bytes = QByteArray();
     QStringList lines = SplitLines(text);
     // A quiet conversion never shows the raw view: its memory goes back to the reading.
@@ -245,11 +260,11 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
         throw;
     } catch (const std::exception &e) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(aFileName, QString::fromLocal8Bit(e.what())),
+        AppMessageBox(QStringLiteral("Error while reading %1: %2").arg(ShownFileName(aFileName), QString::fromLocal8Bit(e.what())),
                       MsgBox::Ok | MsgBox::IconError);
     } catch (...) {
         NoteInputFailure(aFileName);
-        AppMessageBox(QStringLiteral("Error while reading %1").arg(aFileName), MsgBox::Ok | MsgBox::IconError);
+        AppMessageBox(QStringLiteral("Error while reading %1").arg(ShownFileName(aFileName)), MsgBox::Ok | MsgBox::IconError);
     }
     FLoading = false;
     showLoadingCount();
@@ -263,6 +278,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     // its text, the files read before it in the same selection included.
     if (TDateHelper::RescanNeeded()) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
+        showInputDateOrder();
         for (TParsedTransaction *T : FGrid->Transactions()) {
             if (!T)
                 continue;
@@ -276,11 +292,12 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
 void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)
 {
     const bool quiet = isCommandLineQuiet();
+    const QString shown = ShownFileName(aFileName);
     if (!outcome.statementFound) {
         // Nothing of a statement in it: a conversion of it would write nothing and call that done.
         if (quiet) {
             NoteInputFailure(aFileName);
-            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(aFileName),
+            LoadingMessage(QStringLiteral("%1: no statement found in this file").arg(shown),
                            MsgBox::Ok | MsgBox::IconError);
         }
         return;
@@ -289,12 +306,12 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
         NoteInputFailure(aFileName);
         LoadingMessage(QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
                                       "The transactions read up to that point are loaded.")
-                           .arg(aFileName),
+                           .arg(shown),
                        MsgBox::Ok | MsgBox::IconWarning);
         return;
     }
     if (quiet && count == 0)
-        LoadingMessage(QStringLiteral("no transactions in %1").arg(aFileName), MsgBox::Ok | MsgBox::IconInformation);
+        LoadingMessage(QStringLiteral("no transactions in %1").arg(shown), MsgBox::Ok | MsgBox::IconInformation);
 }
 
 void TfmMain::showLoadingCount()

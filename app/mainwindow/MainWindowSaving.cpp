@@ -15,8 +15,11 @@
 #include "app/services/DesktopHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +63,46 @@ bool WriteWhole(QSaveFile &file, const QByteArray &bytes)
 }
 
 } // namespace
+
+QString OutputTargetProblem(const QString &fileName)
+{
+    // Links followed: what a save would replace is what they lead to.
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder of that name exists");
+    const char *kind = S_ISFIFO(st.st_mode)                          ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode)                        ? "a socket"
+                       : (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? "a device"
+                                                                      : "something other than a file";
+    return QStringLiteral("not a regular file but %1; it is left as it is").arg(QLatin1String(kind));
+}
+
+bool SameExistingFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void TfmMain::ShowSaveFailure(const QString &aFileName, const QString &reason)
+{
+    // The window's text, then where and why: on a second line in the window, on the same line
+    // on a quiet conversion's stderr.
+    const QString where = ShownFileName(aFileName) + QStringLiteral(": ") + reason;
+    AppMessageBox(MainMessage(MainMsg::CannotSaveFile) + (isCommandLineQuiet() ? QStringLiteral(": ") : QStringLiteral("\n")) + where,
+                  MsgBox::Ok | MsgBox::IconInformation);
+}
+
+bool TfmMain::RefuseOutputTarget(const QString &aFileName)
+{
+    const QString problem = OutputTargetProblem(aFileName);
+    if (problem.isEmpty())
+        return false;
+    ShowSaveFailure(aFileName, problem);
+    return true;
+}
 
 QList<TParsedTransaction *> TfmMain::PrepareTransactionList()
 {
@@ -214,7 +257,10 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
 {
     const int index = ui->cbTarget->currentIndex();
     const TQIFTarget target = TQIFTarget(index < 0 ? 0 : index);
-    TQIFParser::SetDateFormat(ui->edQIFDateFormat->currentText());
+    TQIFParser::SetDateFormat(OutputDateFormat());
+    // A pipe, socket, device or folder under that name is never replaced by a file.
+    if (RefuseOutputTarget(aFileName))
+        return false;
 
     bool written = false;
     QString reason;
@@ -244,6 +290,10 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
             if (!AcceptEncodingLoss(CheckEncoding(text, utf8, encoding), encoding, isCommandLineQuiet()))
                 return false;
         }
+        // What is under the name now is what the commit replaces; it may have changed since
+        // the check above.
+        if (written && RefuseOutputTarget(aFileName))
+            return false;
         written = written && file.commit();
         if (!written)
             reason = SaveFailureReason(aFileName, file.errorString());
@@ -254,13 +304,8 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
         written = false;
         reason = QStringLiteral("unexpected error");
     }
-    if (!written) {
-        // The window's text, then where and why: on a second line in the window, on the same
-        // line on a quiet conversion's stderr.
-        const QString where = aFileName + QStringLiteral(": ") + reason;
-        AppMessageBox(MainMessage(MainMsg::CannotSaveFile) + (isCommandLineQuiet() ? QStringLiteral(": ") : QStringLiteral("\n")) + where,
-                      MsgBox::Ok | MsgBox::IconInformation);
-    }
+    if (!written)
+        ShowSaveFailure(aFileName, reason);
     return written;
 }
 

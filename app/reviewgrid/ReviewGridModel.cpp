@@ -290,6 +290,23 @@ void ReviewGridModel::Rebuild()
     endResetModel();
 }
 
+void ReviewGridModel::AppendNewRows()
+{
+    // The rows always show the first of the transactions (in any order): the rest are new.
+    const size_t from = m_rows.size();
+    if (from >= m_transactions.size())
+        return;
+    beginInsertRows(QModelIndex(), int(from), int(m_transactions.size()) - 1);
+    RowDeriver deriver(m_options);
+    for (size_t i = from; i < m_transactions.size(); ++i) {
+        TParsedTransaction *T = m_transactions[i];
+        m_rows.push_back({T, true});
+        T->SetRow(int(m_rows.size()));
+        deriver.Derive(*T);
+    }
+    endInsertRows();
+}
+
 void ReviewGridModel::Repopulate()
 {
     RowDeriver deriver(m_options);

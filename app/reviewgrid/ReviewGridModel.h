@@ -63,6 +63,9 @@ public:
     // One row per loaded transaction in arrival order, Row numbers 1, 2, ..., every row's
     // payee, memo and mapped values derived again, every row checked.
     void Rebuild();
+    // Rows for the transactions handed over since the rows were last made, after the rows there,
+    // checked and derived under the current options; the rows there stay as they are.
+    void AppendNewRows();
     // Derives every row's values again; order and check states stay.
     void Repopulate();
     // Frees every loaded transaction and removes all rows.

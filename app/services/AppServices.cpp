@@ -1,10 +1,12 @@
 #include "app/services/AppServices.h"
+#include "app/services/DesktopHelpers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -141,6 +143,27 @@ QUrl UrlOf(const QString &target)
     return QUrl::fromLocalFile(QDir::fromNativeSeparators(t));
 }
 
+// The names in a file dialog's name box: each name in double quotes when there are quotes
+// ("a.qif" "b.ofx"), else the whole text.
+QStringList TypedFileNames(const QString &text)
+{
+    QStringList names;
+    if (!text.contains(QLatin1Char('"'))) {
+        if (!Trim(text).isEmpty())
+            names.append(Trim(text));
+        return names;
+    }
+    qsizetype i = text.indexOf(QLatin1Char('"'));
+    while (i >= 0) {
+        const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
+        const QString name = Trim(text.mid(i + 1, end < 0 ? -1 : end - i - 1));
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+        i = end < 0 ? -1 : text.indexOf(QLatin1Char('"'), end + 1);
+    }
+    return names;
+}
+
 } // namespace
 
 void SetupFileDialog(QFileDialog &dialog, const FileDialogRequest &request)
@@ -240,8 +263,25 @@ FileDialogResult DesktopServices::openFileDialog(const FileDialogRequest &reques
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted)
         return result;
-    result.files = dialog.selectedFiles();
-    result.accepted = !result.files.isEmpty();
+    // The dialog answers with the names its list could select, which are only those the filter
+    // shows: every name typed in the name box counts, in the order typed.
+    const auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QStringList typed = nameBox ? TypedFileNames(nameBox->text()) : QStringList();
+    const QDir folder = dialog.directory();
+    for (const QString &name : typed) {
+        QString path = folder.absoluteFilePath(name);
+        if (!QFileInfo(path).isFile() && QFileInfo(name).suffix().isEmpty() && !request.defaultExtension.isEmpty() &&
+            QFileInfo(path + QLatin1Char('.') + request.defaultExtension).isFile())
+            path += QLatin1Char('.') + request.defaultExtension;
+        if (!QFileInfo(path).isFile())
+            result.unfound.append(name);
+        else if (!result.files.contains(QFileInfo(path).absoluteFilePath()))
+            result.files.append(QFileInfo(path).absoluteFilePath());
+    }
+    for (const QString &file : dialog.selectedFiles())
+        if (QFileInfo(file).isFile() && !result.files.contains(QFileInfo(file).absoluteFilePath()))
+            result.files.append(QFileInfo(file).absoluteFilePath());
+    result.accepted = !result.files.isEmpty() || !result.unfound.isEmpty();
     result.filterIndex = IndexOfQtEntry(request.filter, dialog.selectedNameFilter());
     return result;
 }
@@ -280,7 +320,8 @@ bool DesktopServices::launchProgram(const QString &program, const QStringList &a
 
 int QuietServices::messageBox(const QString &text, int flags, const QString &title)
 {
-    const QString line = (title.isEmpty() ? text : title + QStringLiteral(": ") + text) + QLatin1Char('\n');
+    // One message, one line: a break inside it (a file name may hold one) would cut it apart.
+    const QString line = OneLineText(title.isEmpty() ? text : title + QStringLiteral(": ") + text) + QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     return MsgBox::DecliningAnswer(flags);

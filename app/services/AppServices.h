@@ -31,6 +31,8 @@ struct FileDialogResult {
     bool accepted = false;
     QStringList files; // the chosen files (one for a save dialog); empty when cancelled
     int filterIndex = 0; // 1-based entry of the filter in use when the dialog closed
+    // Open dialog: names the user typed that name no existing file (the others are in files).
+    QStringList unfound;
     QString fileName() const { return files.isEmpty() ? QString() : files.first(); }
 };
 

@@ -42,6 +42,10 @@ QString TempFolderPath();
 QString DocumentsFolderPath();  // "/" when there is no Documents folder
 QString DownloadsFolderPath();  // profile + "Downloads/", else Documents, else the profile folder
 
+// Text (a file name, a message) written on one line: line breaks, tabs and other control
+// characters become the escapes "\n", "\r", "\t" and "\xHH"; everything else stays as it is.
+QString OneLineText(const QString &text);
+
 // path with a trailing "/" added when it has none (on Windows "\" also counts); empty stays empty.
 QString IncludeTrailingPathDelimiter(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "app/update/CheckForUpdates.h"
 
 #include "app/application/ApplicationObject.h"
+#include "app/mainwindow/MainWindow.h"
 #include "selfupdate/SelfUpdater.h"
 
 void CheckForUpdatesNow(bool Quiet)
@@ -10,5 +11,19 @@ void CheckForUpdatesNow(bool Quiet)
     const int result = updater.DoUpdate(app.Version, app.VersionURL, app.DownloadURL, UpdateSetupParameters(),
                                         app.SetupFileName, app.DownloadWebURL);
     if (!Quiet)
-        ShowUpdateResult(result);
+        ShowUpdateResult(result, updater.FCheckFailed);
+}
+
+bool RunSetupStepAtStart(const QStringList &arguments, const QString &selfPath)
+{
+    switch (RunReplacementStep(arguments, selfPath)) {
+    case ReplacementStep::Done:
+        return true;
+    case ReplacementStep::Failed:
+        SetSetupStepFailed(true); // an interactive start that ignores the command line
+        return false;
+    case ReplacementStep::NotAsked:
+        break;
+    }
+    return false;
 }

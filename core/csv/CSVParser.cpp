@@ -11,6 +11,10 @@
 #include "core/text/MatchHelper.h"
 #include "core/text/TextUtils.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,6 +117,71 @@ const QString &CSVBalancePhrases()
     return phrases;
 }
 
+QStringList SplitCSVRows(const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    auto afterBreak = [p, n](qsizetype i) { return p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n' ? i + 2 : i + 1; };
+    auto isSeparator = [](char16_t u) { return u == u',' || u == u';' || u == u'\t' || u == u'|'; };
+
+    QStringList rows;
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype i = start;
+        qsizetype end = n, next = n; // the row's end and where the next row starts
+        bool inQuotes = false;
+        bool fieldStart = true;      // nothing but blanks since the row's start or a separator
+        qsizetype firstBreak = -1;   // the first line break inside quotes
+        int breaks = 0;
+        bool stray = false;
+        while (i < n) {
+            const char16_t u = p[i];
+            if (inQuotes) {
+                if (u == u'"') {
+                    if (i + 1 < n && p[i + 1] == u'"') {
+                        i += 2; // a doubled quote stands for one
+                        continue;
+                    }
+                    inQuotes = false;
+                    fieldStart = false;
+                } else if (u == u'\r' || u == u'\n') {
+                    if (firstBreak < 0)
+                        firstBreak = i;
+                    if (++breaks > MaxLineBreaksInCSVField) {
+                        stray = true;
+                        break;
+                    }
+                    i = afterBreak(i);
+                    continue;
+                }
+                ++i;
+                continue;
+            }
+            if (u == u'\r' || u == u'\n') {
+                end = i;
+                next = afterBreak(i);
+                break;
+            }
+            if (u == u'"' && fieldStart)
+                inQuotes = true;
+            else if (isSeparator(u))
+                fieldStart = true;
+            else if (u > u' ')
+                fieldStart = false;
+            ++i;
+        }
+        // A quote still open at the end of the text, or after too many lines, was a stray one:
+        // its row ends at its own line break and the lines after it are rows again.
+        if ((stray || inQuotes) && firstBreak >= 0) {
+            end = firstBreak;
+            next = afterBreak(firstBreak);
+        }
+        rows.append(SharedSlice(text, start, end - start));
+        start = next;
+    }
+    return rows;
+}
+
 void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator)
 {
     Fields.clear();
@@ -162,6 +231,12 @@ void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator)
                 field += c;
             else
                 ends = true;
+        } else if (inQuotes && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) {
+            // A line break inside a quoted field (a row of several lines) becomes one blank:
+            // nothing downstream holds a line break in a value.
+            if (c == QLatin1Char('\r') && p < N && charAt(p + 1) == QLatin1Char('\n'))
+                ++p;
+            field += QLatin1Char(' ');
         } else if (!c.isNull()) {
             field += c;
         }
@@ -171,6 +246,59 @@ void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator)
         }
         if (c == Separator && !c.isNull() && p == N)
             appendField(QString());
+    }
+}
+
+void RenameRepeatedCSVColumns(QStringList &Names)
+{
+    // Names are the same when they are equal, trimmed, ignoring case. A repeated name gets its
+    // 0-based position appended, and a higher number while another column has that name.
+    //
+    // Walking every pair of columns, the first column of each name keeps it and the later ones
+    // are renamed in turn, names by the position of their first column, columns of one name from
+    // left to right. A renamed column is unique when it is renamed and stays so, and every first
+    // column keeps its name to the end, so the names in use only ever grow: each name is renamed
+    // from where the previous column of its stem ended (or from its own position when that is
+    // higher), and every number is tried once per stem.
+    auto key = [](const QString &name) { return Trim(name).toCaseFolded(); };
+    const qsizetype n = Names.size();
+    QHash<QString, qsizetype> groupOf; // name -> its group, groups in the order of their first column
+    QList<QList<qsizetype>> groups;
+    groupOf.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString k = key(Names.at(i));
+        const auto it = groupOf.constFind(k);
+        if (it == groupOf.cend()) {
+            groupOf.insert(k, groups.size());
+            groups.append(QList<qsizetype>{i});
+        } else {
+            groups[*it].append(i);
+        }
+    }
+    QSet<QString> used;
+    used.reserve(n + n / 2);
+    for (auto it = groupOf.cbegin(); it != groupOf.cend(); ++it)
+        used.insert(it.key());
+    // Where the numbers of each stem go on: a renamed name compares as its stem (the name without
+    // its leading blanks, case folded) followed by the number; names of one group may differ in
+    // their trailing blanks and so have different stems.
+    QHash<QString, qsizetype> nextOfStem;
+    for (const QList<qsizetype> &columns : std::as_const(groups)) {
+        for (qsizetype m = 1; m < columns.size(); ++m) {
+            const qsizetype c = columns.at(m);
+            const QString base = Names.at(c);
+            qsizetype &next = nextOfStem[TrimLeft(base).toCaseFolded()];
+            qsizetype number = std::max(c, next);
+            QString renamed = base + QString::number(number);
+            QString renamedKey = key(renamed);
+            while (used.contains(renamedKey)) {
+                renamed = base + QString::number(++number);
+                renamedKey = key(renamed);
+            }
+            used.insert(renamedKey);
+            Names[c] = renamed;
+            next = number + 1;
+        }
     }
 }
 
@@ -190,27 +318,7 @@ bool GetCSVColumnNames(const QStringList &Lines, QStringList &Names, const TCSVC
         while (Names.size() < next.size())
             Names.append(QStringLiteral("Field") + QString::number(Names.size() + 1));
     }
-    // Repeated names get their 0-based position appended, and more until no other column has
-    // the name.
-    auto sameName = [](const QString &a, const QString &b) { return Trim(a).compare(Trim(b), Qt::CaseInsensitive) == 0; };
-    auto isUnique = [&Names, &sameName](qsizetype at, const QString &name) {
-        for (qsizetype k = 0; k < Names.size(); ++k)
-            if (k != at && sameName(Names.at(k), name))
-                return false;
-        return true;
-    };
-    for (qsizetype i = 0; i < Names.size(); ++i) {
-        for (qsizetype c = i + 1; c < Names.size(); ++c) {
-            if (!sameName(Names.at(c), Names.at(i)))
-                continue;
-            const QString base = Names.at(c);
-            qsizetype number = c;
-            QString renamed = base + QString::number(number);
-            while (!isUnique(c, renamed))
-                renamed = base + QString::number(++number);
-            Names[c] = renamed;
-        }
-    }
+    RenameRepeatedCSVColumns(Names);
     return true;
 }
 

@@ -25,12 +25,24 @@ using TCSVRowCallback = std::function<bool(unsigned RowNumber, const QStringList
 using TCSVLogProc = std::function<void(const QString &text)>;
 void SetCSVLog(const TCSVLogProc &log);
 
+// The rows of a CSV text: split at line breaks (CR LF, CR or LF) except inside a quoted field,
+// which may hold up to MaxLineBreaksInCSVField of them. A quote opens a field only at the row's
+// start or after a separator ("," ";" tab "|"), blanks between; anywhere else it is part of
+// the text, as in 12" for inches. A quote that is not closed by the end of the text or within
+// that many line breaks was a stray one: its row ends at its own line break. No trailing empty
+// row is invented.
+inline constexpr int MaxLineBreaksInCSVField = 100;
+QStringList SplitCSVRows(const QString &text);
 // Fields := the fields of Line split at Separator (double quotes group, doubled quotes escape).
-// Separator characters at the line's ends are never trimmed away.
+// Separator characters at the line's ends are never trimmed away. A line break inside quotes
+// (a row of several lines) becomes one blank.
 void SplitCSVLine(const QString &Line, QStringList &Fields, QChar Separator);
 // Names := the column names of the text under Config; false (Names empty) when Lines has fewer
 // lines than Config.StartLine.
 bool GetCSVColumnNames(const QStringList &Lines, QStringList &Names, const TCSVConfig &Config);
+// Renames repeated column names (equal when trimmed, ignoring case): each later column of a
+// name gets its 0-based position appended, or the next free number after it.
+void RenameRepeatedCSVColumns(QStringList &Names);
 // Deletes the first line while it is blank.
 void RemoveLeadingEmptyLines(QStringList &Lines);
 // Index of the first data line under Config: after the header line when there is one.

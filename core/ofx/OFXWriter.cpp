@@ -9,6 +9,9 @@
 #include "core/text/NumberText.h"
 #include "core/text/TextUtils.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 
 int TOFXWriter::OFXVersion = 0;
@@ -51,6 +54,14 @@ namespace {
 using W = TOFXWriter;
 
 int g_transactionNumber = 0;
+
+// The FITIDs written since the file's header, and for each id written more than once the
+// last suffix number it took.
+QSet<QString> g_fitidsInFile;
+QHash<QString, int> g_fitidRepeats;
+
+// The longest FITID OFX allows.
+constexpr int FITIDLimit = 255;
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
@@ -218,6 +229,77 @@ QString GeneratedFITID(const TParsedTransaction *T, double amount, const QString
            + QString::number(NextOFXTransactionNumber());
 }
 
+// Control characters (and DEL) as blanks.
+QString WithoutControls(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    }
+    return r;
+}
+
+// A value as TransactionItemToOFX writes it: trimmed, without "<" and ">".
+QString WrittenItem(const QString &value)
+{
+    QString v = Trim(value);
+    v.remove(QLatin1Char('<'));
+    v.remove(QLatin1Char('>'));
+    return Trim(v);
+}
+
+// fitid itself the first time it is written in the current file; a repeat (two identical
+// purchases of one day hash alike) gets "-2", "-3", ... so that an importer that drops
+// duplicates by FITID keeps both. The first occurrence keeps its id, so ids stored from earlier
+// files stay valid. Each base id remembers its last suffix, and a candidate is taken only when
+// no id of the file holds it yet: every written id blocks at most one candidate, so a file
+// costs time linear in its records.
+QString DistinctFITID(const QString &fitid)
+{
+    if (!g_fitidsInFile.contains(fitid)) {
+        g_fitidsInFile.insert(fitid);
+        return fitid;
+    }
+    int &last = g_fitidRepeats[fitid];
+    if (last < 1)
+        last = 1;
+    QString candidate;
+    do {
+        const QString suffix = QLatin1Char('-') + QString::number(++last);
+        candidate = Trim(fitid.left(FITIDLimit - suffix.size())) + suffix;
+    } while (g_fitidsInFile.contains(candidate));
+    g_fitidsInFile.insert(candidate);
+    return candidate;
+}
+
+void ForgetFITIDs()
+{
+    g_fitidsInFile.clear();
+    g_fitidRepeats.clear();
+}
+
+// What a security is known by in the security list.
+struct SecurityIdentity {
+    QString UniqueID;
+    QString Type;
+};
+
+// A security registered by its unique id (key "TYPE:id", TYPE its upper-cased id type) keeps
+// that id and type. One registered by name has no id of its own: its position in the registry
+// stands in, under the type INTERNAL, never under a standard's name such as CUSIP.
+SecurityIdentity IdentityOf(const QString &key, const TSecurity &security)
+{
+    const QString type = security.TypeID.isEmpty() ? S("INTERNAL") : security.TypeID;
+    const QString prefix = UpperAscii(type) + QLatin1Char(':');
+    if (key.startsWith(prefix) && !Trim(type).isEmpty()) {
+        const QString id = Trim(key.mid(prefix.size()));
+        if (!id.isEmpty())
+            return {id, Trim(type)};
+    }
+    return {security.ID, S("INTERNAL")};
+}
+
 // One STMTTRN record. account decides the check rule (split parts carry their parent's).
 void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccount *account)
 {
@@ -265,10 +347,14 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
     name.replace(QLatin1Char('&'), QLatin1Char(' '));
     memo.replace(QLatin1Char('&'), QLatin1Char(' '));
 
-    const QString fitid = (!T->Reference().isEmpty() && !W::GenerateUniqueReference)
-                              ? T->Reference()
-                              : GeneratedFITID(T, amount, name);
-    W::TransactionItemToOFX(OFXLines, S("<FITID>"), fitid);
+    // The own reference as the element will hold it; one that cleans away to nothing is
+    // replaced like a missing one, as every record needs its FITID.
+    QString fitid = (!T->Reference().isEmpty() && !W::GenerateUniqueReference) ? WrittenItem(T->Reference())
+                                                                                : QString();
+    if (fitid.isEmpty())
+        fitid = WrittenItem(GeneratedFITID(T, amount, name));
+    // Told apart as the file will show it.
+    W::TransactionItemToOFX(OFXLines, S("<FITID>"), DistinctFITID(WithoutControls(fitid)));
 
     if (IsOFX(W::OFXDominioContabil))
         W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"),
@@ -314,6 +400,7 @@ void TOFXWriter::ResetOptions()
                        &QFXQuicken2017, &QFXQuicken2016, &QFXQuicken2015, &QFXYNAB, &QFXRegular})
         *index = -2;
     g_transactionNumber = 0;
+    ForgetFITIDs();
 }
 
 // --- elements ---
@@ -323,7 +410,7 @@ void TOFXWriter::AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const Q
     const QString v = Trim(value);
     if (v.isEmpty())
         return;
-    QString line = OFXTag + v;
+    QString line = OFXTag + OFXElementText(v);
     if (CloseThisTag || CloseAllTags)
         line += S("</") + OFXTag.mid(1);
     OFXLines.append(line);
@@ -331,10 +418,7 @@ void TOFXWriter::AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const Q
 
 void TOFXWriter::TransactionItemToOFX(QStringList &OFXLines, const QString &OFXType, const QString &OFXValue)
 {
-    QString v = Trim(OFXValue);
-    v.remove(QLatin1Char('<'));
-    v.remove(QLatin1Char('>'));
-    AddOFXTag(OFXLines, OFXType, v, false);
+    AddOFXTag(OFXLines, OFXType, WrittenItem(OFXValue), false);
 }
 
 // --- blocks ---
@@ -342,6 +426,7 @@ void TOFXWriter::TransactionItemToOFX(QStringList &OFXLines, const QString &OFXT
 void TOFXWriter::AddOFXHeader(QStringList &OFXLines, const QString &INTUBID)
 {
     Q_UNUSED(INTUBID);
+    ForgetFITIDs(); // a new file: FITIDs need to be distinct within one file only
     OFXLines << S("OFXHEADER:100") << S("DATA:OFXSGML") << S("VERSION:102") << S("SECURITY:NONE");
     if (Encoding == QLatin1String("Japanese"))
         OFXLines << S("ENCODING:USASCII") << S("CHARSET:932");
@@ -469,6 +554,54 @@ void TOFXWriter::AddTransaction(QStringList &OFXLines, TParsedTransaction *T)
     AddRecord(OFXLines, T, account);
 }
 
+QStringList TOFXWriter::OFXFileLines(const QList<TParsedTransaction *> &Transactions, const TSecurityList *Securities)
+{
+    // The accounts in the order they first appear, each with its records.
+    struct Statement {
+        const TParsedAccount *Account;
+        QList<TParsedTransaction *> Records;
+    };
+    QList<Statement> statements;
+    QHash<const TParsedAccount *, qsizetype> position;
+    for (TParsedTransaction *T : Transactions) {
+        if (!T || T->SplitPart()) // parts are written through their parent
+            continue;
+        const TParsedAccount *A = T->Account();
+        auto found = position.constFind(A);
+        if (found == position.constEnd()) {
+            found = position.insert(A, statements.size());
+            statements.append(Statement{A, {}});
+        }
+        statements[*found].Records.append(T);
+    }
+
+    QStringList lines;
+    AddOFXHeader(lines);
+    // One message set per kind of statement, in the order OFX lays them out.
+    for (const quint8 kind : {quint8(atcBank), quint8(atcCreditCard), quint8(atcInvestment)}) {
+        const QString set = MessageSetTag(kind);
+        bool open = false;
+        for (const Statement &statement : statements) {
+            if (MessageSetTag(WrittenType(statement.Account)) != set)
+                continue;
+            if (!open) {
+                AddAccountTypeHeader(lines, statement.Account);
+                open = true;
+            }
+            AddAccountHeader(lines, statement.Account);
+            for (TParsedTransaction *T : statement.Records)
+                AddTransaction(lines, T);
+            AddAccountFooter(lines, statement.Account);
+        }
+        if (open)
+            lines << Close(set);
+    }
+    if (Securities && Securities->Count() > 0)
+        OFXSecurities(lines, *Securities);
+    AddOFXFooter(lines);
+    return lines;
+}
+
 void TOFXWriter::OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecurities)
 {
     OFXLines << S("<SECLISTMSGSRSV1>") << S("<SECLIST>");
@@ -476,12 +609,19 @@ void TOFXWriter::OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecu
         const TSecurity *security = LSecurities.Item(i);
         if (!security)
             continue;
-        // Plain lines: the required id and type stand even when empty, and no closing tags.
-        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>") << S("<UNIQUEID>") + security->ID
-                 << S("<UNIQUEIDTYPE>") + security->TypeID << S("</SECID>")
-                 << S("<SECNAME>") + EscapeXMLText(Copy(security->Name, 1, 255));
-        if (!security->Ticker.isEmpty())
-            OFXLines << S("<TICKER>") + security->Ticker;
+        const SecurityIdentity id = IdentityOf(LSecurities.Key(i), *security);
+        QString name = Trim(Copy(security->Name, 1, 255));
+        if (name.isEmpty())
+            name = Trim(security->Ticker);
+        if (name.isEmpty())
+            name = id.UniqueID;
+        // Plain lines, without closing tags; the id pair and the name are never empty.
+        OFXLines << S("<MFINFO>") << S("<SECINFO>") << S("<SECID>") << S("<UNIQUEID>") + OFXElementText(id.UniqueID)
+                 << S("<UNIQUEIDTYPE>") + OFXElementText(id.Type) << S("</SECID>")
+                 << S("<SECNAME>") + OFXElementText(name);
+        const QString ticker = Trim(security->Ticker);
+        if (!ticker.isEmpty())
+            OFXLines << S("<TICKER>") + OFXElementText(ticker);
         OFXLines << S("</SECINFO>") << S("<MFTYPE>OTHER") << S("</MFINFO>");
     }
     OFXLines << S("</SECLIST>") << S("</SECLISTMSGSRSV1>");
@@ -643,6 +783,11 @@ QString EscapeXMLText(const QString &s)
             r += c;
     }
     return r;
+}
+
+QString OFXElementText(const QString &s)
+{
+    return EscapeXMLText(WithoutControls(s));
 }
 
 int NextOFXTransactionNumber()

@@ -5,15 +5,20 @@
 // calling them in the order OFX nests them:
 //
 //   AddOFXHeader                       file header and sign-on
-//   for each account:
+//   for each kind of statement (bank, credit card, investment; in this order, each at most once):
 //     AddAccountTypeHeader             message-set opening
-//     AddAccountHeader                 statement opening, account, transaction list opening
-//     AddTransaction ...               one per transaction
-//     AddAccountFooter                 transaction list closing, ledger balance, statement closing
+//     for each account of that kind:
+//       AddAccountHeader               statement opening, account, transaction list opening
+//       AddTransaction ...             one per transaction
+//       AddAccountFooter               transaction list closing, ledger balance, statement closing
 //     AddAccountTypeFooter             message-set closing
 //   OFXSecurities                      the security list (investment files)
 //   AddOFXFooter
 //
+// OFXFileLines makes a whole file that way from a list of transactions.
+//
+// Every element value passes OFXElementText on its way out, so no text can open markup or an
+// entity. FITIDs are distinct within one file (counted from AddOFXHeader on).
 // The options are process-wide class variables, each set by its setter; TOFXWriter holds class
 // functions and options only and is never instantiated. TOFXParser (core/ofx/OFXReader.h)
 // derives from it, so every writer function is reached as TOFXParser::Name as well.
@@ -71,12 +76,21 @@ public:
     // written as its parts, which take over its date, payee and memo. The record's check
     // number loses "<br>", "<" and ">" for good.
     static void AddTransaction(QStringList &OFXLines, TParsedTransaction *T);
-    // The security list: one mutual-fund entry per security of LSecurities.
+    // A whole file for Transactions (split parts are written through their parent): one
+    // statement per account, in the order the accounts first appear; the statements of one kind
+    // share one message set, the sets in the order OFX requires (bank, credit card, investment),
+    // followed by the security list when Securities is given and not empty.
+    static QStringList OFXFileLines(const QList<TParsedTransaction *> &Transactions,
+                                    const TSecurityList *Securities = nullptr);
+    // The security list: one mutual-fund entry per security of LSecurities. A security
+    // registered by its unique id is written with that id and its type; one registered by name
+    // with its registry position under the type INTERNAL. The name is never empty: the
+    // security's name, else its ticker, else its id.
     static void OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecurities);
 
     // --- elements ---
-    // OFXTag (with its angle brackets) followed by the trimmed value, closed when
-    // CloseThisTag or CloseAllTags; an empty value writes nothing.
+    // OFXTag (with its angle brackets) followed by OFXElementText of the trimmed value, closed
+    // when CloseThisTag or CloseAllTags; an empty value writes nothing.
     static void AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const QString &value,
                           bool CloseThisTag = false);
     // The value trimmed and without "<" and ">", through AddOFXTag.
@@ -125,5 +139,9 @@ public:
 
 // Every "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 QString EscapeXMLText(const QString &s);
+// The one rule for the text of every element: control characters (and DEL) become blanks, then
+// EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
+// FITID, a check or reference number or an account id, keep them as entities.)
+QString OFXElementText(const QString &s);
 // The next number for generated FITIDs: 1 for the first call of a process.
 int NextOFXTransactionNumber();

@@ -162,6 +162,20 @@ bool IsUtf8WithMultiByte(QByteArrayView bytes)
     return multiByte;
 }
 
+// The decoder keeps an incomplete sequence at the end of body for more input: true when there
+// is one, which counts as an error.
+bool EndsInsideUtf8Sequence(QByteArrayView body)
+{
+    qsizetype lead = body.size() - 1;
+    while (lead >= 0 && lead >= body.size() - 4 && (uchar(body[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0 || lead < body.size() - 4)
+        return lead >= 0 || !body.isEmpty();
+    const uchar b = uchar(body[lead]);
+    const qsizetype need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    return need == 0 || body.size() - lead < need;
+}
+
 bool IsSingleByteWindows(const char *codePage)
 {
     return qstrnicmp(codePage, "windows-125", 11) == 0;
@@ -257,14 +271,25 @@ qsizetype CountUnencodable(QStringView text, const char *codePage)
 QString DecodeStatementBytes(const QByteArray &bytes)
 {
     const QByteArrayView v(bytes);
-    if (v.size() >= 3 && uchar(v[0]) == 0xEF && uchar(v[1]) == 0xBB && uchar(v[2]) == 0xBF)
-        return QString::fromUtf8(v.sliced(3));
-    if (v.size() >= 2 && uchar(v[0]) == 0xFF && uchar(v[1]) == 0xFE) {
-        QStringDecoder d(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return d.decode(v.sliced(2));
+    if (v.size() >= 3 && uchar(v[0]) == 0xEF && uchar(v[1]) == 0xBB && uchar(v[2]) == 0xBF) {
+        // Text the mark's encoding cannot decode, or that ends inside a sequence, is ANSI after
+        // the mark. The text checked is the text kept: the statement is decoded once.
+        const QByteArrayView body = v.sliced(3);
+        QStringDecoder decoder(QStringConverter::Utf8);
+        QString text = decoder.decode(body);
+        if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
+            return text;
+        return Decode1252(body);
     }
-    if (v.size() >= 2 && uchar(v[0]) == 0xFE && uchar(v[1]) == 0xFF) {
-        QStringDecoder d(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+    const bool utf16le = v.size() >= 2 && uchar(v[0]) == 0xFF && uchar(v[1]) == 0xFE;
+    const bool utf16be = v.size() >= 2 && uchar(v[0]) == 0xFE && uchar(v[1]) == 0xFF;
+    // UTF-16 after its mark needs an even number of bytes; ANSI text always decodes (the mark
+    // included).
+    if ((utf16le || utf16be) && v.size() % 2 != 0)
+        return Decode1252(v);
+    if (utf16le || utf16be) {
+        QStringDecoder d(utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::Stateless);
         return d.decode(v.sliced(2));
     }
     // Without a mark: text that is valid UTF-8 and not plain ASCII is UTF-8 (OFX 2 files and
@@ -311,12 +336,5 @@ QStringList SplitLines(const QString &text)
 
 QStringList StatementFileLines(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    QStringList lines;
-    if (!utf8.hasError())
-        lines = SplitLines(text);
-    if (lines.isEmpty())
-        lines = SplitLines(DecodeStatementBytes(bytes));
-    return lines;
+    return SplitLines(DecodeStatementBytes(bytes));
 }

@@ -13,13 +13,15 @@ inline QByteArray EncodeAnsi(const QString &text) { return EncodeCodePage(text, 
 // page lacks them; 0 for UTF-8, which holds every character.
 qsizetype CountUnencodable(QStringView text, const char *codePage);
 
-// Statement text: by byte-order mark (UTF-8, UTF-16 LE/BE) first; without one, as UTF-8 when
-// the bytes are valid UTF-8 holding at least one multi-byte sequence, else ANSI.
-// The mark itself never reaches the text.
+// The text of a statement's bytes: the one place that decides a statement's encoding, for the
+// window, the quiet conversion, the readers' own file reading and the tests alike. By
+// byte-order mark first (UTF-8, UTF-16 LE/BE); text the mark's encoding cannot decode (UTF-8
+// that is invalid or cut off, UTF-16 of an odd number of bytes) is ANSI instead, without the
+// UTF-8 mark. Without a mark: UTF-8 when the bytes are valid UTF-8 holding at least one
+// multi-byte sequence, else ANSI. A mark that was honoured never reaches the text.
 QString DecodeStatementBytes(const QByteArray &bytes);
 // Lines split at CR LF, CR or LF; no trailing empty line is invented.
 QStringList SplitLines(const QString &text);
-// The lines of a statement file's bytes as the readers take them: first as UTF-8 (a leading
-// mark is skipped); text that is not valid UTF-8, or gives no line, is decoded again by
-// DecodeStatementBytes.
+// The lines of a statement file's bytes as the readers take them: DecodeStatementBytes, split
+// by SplitLines.
 QStringList StatementFileLines(const QByteArray &bytes);

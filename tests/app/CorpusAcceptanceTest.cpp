@@ -8,6 +8,7 @@
 // without starting a hundred processes under the address sanitizer.
 
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/Corpus.h"
 
 #include <QDirIterator>
 #include <QMap>
@@ -58,7 +59,7 @@ QStringList LoadableCorpusFiles()
 {
     static const QStringList loaded = {"qif", "qmtf", "qbo", "ofx", "qfx"};
     QStringList files;
-    QDirIterator it(QStringLiteral(CORVATEL_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
         if (loaded.contains(QFileInfo(f).suffix().toLower()))
@@ -97,11 +98,13 @@ using CorpusAcceptance = MainWindowFixture;
 
 TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
 {
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
     const QStringList files = LoadableCorpusFiles();
-    ASSERT_FALSE(files.isEmpty()) << CORVATEL_CORPUS_DIR;
+    ASSERT_FALSE(files.isEmpty()) << StatementCorpusDir().toStdString();
     MarkInstalled();
     const QString out = home.path() + QStringLiteral("/out.qif");
-    const QString corpus = QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).absolutePath() + QLatin1Char('/');
+    const QString corpus = QDir(StatementCorpusDir()).absolutePath() + QLatin1Char('/');
     QStringList unexpected;
     QStringList refused;
     for (const QString &file : files) {

@@ -12,8 +12,9 @@ class EndToEnd : public MainWindowFixture
 protected:
     QString Program() const { return QStringLiteral(CORVATEL_BINARY_DIR) + QStringLiteral("/corvatel"); }
 
-    // Runs the program on the offscreen platform with the temporary home; returns its exit code.
-    int Run(const QStringList &arguments)
+    // Runs the program on the offscreen platform with the temporary home, and the language and
+    // region of this test suite unless environment says otherwise; returns its exit code.
+    int Run(const QStringList &arguments, const QList<QPair<QString, QString>> &environment = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -23,6 +24,8 @@ protected:
         // Nothing may reach outside: any request would go to the local server.
         env.insert(QStringLiteral("http_proxy"), server.base());
         env.remove(QStringLiteral("DISPLAY"));
+        for (const auto &variable : environment)
+            env.insert(variable.first, variable.second);
         process.setProcessEnvironment(env);
         process.start(Program(), arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
@@ -74,7 +77,10 @@ TEST_F(EndToEnd, QuietConversionWritesTheTargetsBytes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
+        // The program runs in the machine's region: the month-first order of the input's dates
+        // is the stored choice, which the readers take whatever the region.
         Store({{"installed", "45000"},
+               {"inputdateformat", "M/D/Y"},
                {"FileTarget", QString::fromLatin1(c.target)},
                {"qifoutputencoding", QString::fromLatin1(c.encoding)},
                {"DateFormat", QString::fromLatin1(c.dateFormat)}});
@@ -98,6 +104,25 @@ TEST_F(EndToEnd, QuietConversionWritesTheTargetsBytes)
     EXPECT_TRUE(both.contains("PNorthwind Payroll\r\n"));
     EXPECT_TRUE(CrLfLines(both));
     EXPECT_TRUE(server.requests.isEmpty()) << "a settled installation sends nothing";
+}
+
+// The program takes its regional order from the system it runs on: the same statement, whose
+// date reads either way, is read month first on the suite's English system and day first on a
+// German one.
+TEST_F(EndToEnd, AGermanSystemReadsAnAmbiguousDateDayFirst)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    Store({{"installed", "45000"}, {"FileTarget", "Quicken 2018+ Win"}, {"DateFormat", "MM/DD'YYYY"}});
+    const QString qif = WriteFile(QStringLiteral("in.qif"), "!Type:Bank\r\nD03/05/2024\r\nT-12.50\r\nPShop\r\n^\r\n");
+    const QString out = home.path() + QStringLiteral("/out.qif");
+    EXPECT_EQ(Run({qif, out}), 0) << stderrText.toStdString();
+    EXPECT_TRUE(Read(out).contains("D03/05'2024\r\n")) << Read(out).toStdString();
+    QFile::remove(out);
+    const QList<QPair<QString, QString>> german = {{QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8")},
+                                                   {QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8")}};
+    EXPECT_EQ(Run({qif, out}, german), 0) << stderrText.toStdString();
+    EXPECT_TRUE(Read(out).contains("D05/03'2024\r\n")) << Read(out).toStdString();
 }
 
 TEST_F(EndToEnd, UnreadableOutputFailsWithAMessageAndExitCode)

@@ -32,6 +32,7 @@
 #include "core/dates/Clock.h"
 #include "core/dates/DateHelper.h"
 #include "core/dates/DateTimeValue.h"
+#include "core/dates/RegionalSettings.h"
 #include "platform/IniFile.h"
 #include "app/mainwindow/MainMessages.h"
 #include "app/mapping/NameValueGrid.h"
@@ -88,6 +89,9 @@ protected:
 
         ResetAll();
         Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
+        // Month first, as in the United States, whatever the machine's region: the readers' order
+        // and "Input Dates:" start from it. A test of another region sets it itself (UseRegion).
+        RegionalSettings::set(RegionalSettings::enUS());
         TDateHelper::Reset();
         BusinessModel::SetServiceBase(server.base());
         SetFormPostTimeoutMs(3000);
@@ -108,6 +112,7 @@ protected:
         SetFormPostTimeoutMs(15000);
         ResetAll();
         Clock::Reset();
+        RegionalSettings::resetFromSystem();
         TDateHelper::Reset();
         redirect.Restore();
     }
@@ -124,6 +129,13 @@ protected:
         ResetHintTexts();
         ResetEditorMessages();
         TParsedTransactionView::ResetFormats();
+    }
+
+    // The regional settings of a locale ("en_GB": day first), for the window opened next.
+    static void UseRegion(const char *locale)
+    {
+        RegionalSettings::set(RegionalSettings::fromLocale(QLocale(QString::fromLatin1(locale))));
+        TDateHelper::Reset();
     }
 
     // Writes the product store before the window exists (section "main").

@@ -7,10 +7,17 @@
 
 #include <QProcess>
 
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,15 +59,7 @@ protected:
     int Run(const QList<QByteArray> &arguments, const QStringList &extraEnvironment = {}, const QString &shellPrefix = {})
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("http_proxy"), server.base());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (const QString &entry : extraEnvironment)
-            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(Environment(extraEnvironment));
         process.setWorkingDirectory(home.path());
         // The shell turns each "\ooo" escape back into its byte.
         QStringList shellArguments{QStringLiteral("-c"), QString()};
@@ -75,6 +74,67 @@ protected:
         EXPECT_TRUE(process.waitForFinished(120000));
         stderrText = QString::fromLocal8Bit(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    // A home of its own, no display and no platform chosen.
+    QProcessEnvironment Environment(const QStringList &extraEnvironment = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("http_proxy"), server.base());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const QString &entry : extraEnvironment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        return env;
+    }
+    // Runs the program on files of the home folder with stderr a pipe nobody reads any more
+    // (its reading end closed) and the signals at their defaults, as a script whose reader went
+    // away would; the exit code, or minus the signal that ended it.
+    int RunIntoClosedPipe(const QList<QByteArray> &names)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1000;
+        ::close(fds[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+        QList<QByteArray> argumentBytes{Program().toLocal8Bit()};
+        for (const QByteArray &name : names)
+            argumentBytes.append(home.path().toLocal8Bit() + '/' + name);
+        QList<QByteArray> environmentBytes;
+        for (const QString &entry : Environment().toStringList())
+            environmentBytes.append(entry.toLocal8Bit());
+        std::vector<char *> argv, envp;
+        for (QByteArray &a : argumentBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray &e : environmentBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        ::close(fds[1]);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0)
+            return -1000;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid)
+            return -1000;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
     static QString Escaped(const QByteArray &bytes)
     {
@@ -98,6 +158,13 @@ protected:
             return QByteArray("<unreadable>");
         const QByteArray bytes = f.readAll();
         return bytes.isNull() ? QByteArray("") : bytes; // an empty file is not "no file"
+    }
+    QByteArray PathOf(const QByteArray &name) const { return home.path().toLocal8Bit() + '/' + name; }
+    // What is at name, links not followed (S_IFIFO, S_IFLNK, ...); 0 when nothing is.
+    mode_t KindOf(const QByteArray &name) const
+    {
+        struct stat st {};
+        return ::lstat(PathOf(name).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
     }
     void WriteRaw(const QByteArray &name, const QByteArray &bytes)
     {
@@ -150,6 +217,14 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
          "not valid"},
         {"input name not valid text", {{"caf\xe9.qfx", good}}, {"caf\xe9.qfx", "out.qif"}, true, 1, After::Kept,
          "not valid"},
+        // A line break in a name stays inside the one line that gives the reason.
+        {"line break in a name", {{"a\nb.ofx", QByteArray(kStatementHead) + kTransaction + "<STMTTRN><TRNAMT>-1"}},
+         {"a\nb.ofx", "out.qif"}, true, 1, After::Kept, "a\\nb.ofx is incomplete"},
+        {"line break in a missing name", {}, {"x\ny.ofx", "out.qif"}, true, 1, After::Kept, "File not found: x\\ny.ofx\n"},
+        // The toolkit's own options are no options here: every argument names a file, and
+        // without a display nothing asks for one.
+        {"toolkit options", {{"in.ofx", good}}, {"-platform", "xcb", "in.ofx", "out.qif"}, true, 1, After::Kept,
+         "File not found: -platform"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,11 +269,73 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     EXPECT_TRUE(stderrText.contains(QStringLiteral("pipe.ofx"))) << stderrText.toStdString();
     EXPECT_EQ(State("out.qif"), QByteArray("old"));
 
-    // A symbolic link to the input counts as the input.
+    // A symbolic link to the input counts as the input; so do a hard link and another spelling
+    // of its path.
     WriteRaw("t.qif", SmallQif());
     ASSERT_TRUE(QFile::link(home.path() + QStringLiteral("/t.qif"), home.path() + QStringLiteral("/link.qif")));
-    EXPECT_EQ(Run({"t.qif", "link.qif"}), 1);
-    EXPECT_EQ(State("t.qif"), SmallQif());
+    ASSERT_EQ(::link(PathOf("t.qif").constData(), PathOf("hard.qif").constData()), 0);
+    for (const QByteArray &output : {QByteArray("link.qif"), QByteArray("hard.qif"), QByteArray("./t.qif")}) {
+        SCOPED_TRACE(output.constData());
+        EXPECT_EQ(Run({"t.qif", output}), 1);
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("also an input"))) << stderrText.toStdString();
+        EXPECT_EQ(State("t.qif"), SmallQif());
+    }
+
+    // An output that is there but is no regular file (links followed) is refused before any
+    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder and
+    // a link to a device. The device is a node of this test's own (made only where the test may
+    // make one), never one of the system's.
+    WriteRaw("in.ofx", good);
+    ASSERT_EQ(::mkfifo(PathOf("fifo.qif").constData(), 0600), 0);
+    ASSERT_EQ(::symlink(PathOf("fifo.qif").constData(), PathOf("fifolink.qif").constData()), 0);
+    ASSERT_EQ(::mkdir(PathOf("folder.qif").constData(), 0700), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(PathOf("sock.qif").size()), sizeof address.sun_path);
+    std::strcpy(address.sun_path, PathOf("sock.qif").constData());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    const bool device = ::mknod(PathOf("null.dev").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (device)
+        ASSERT_EQ(::symlink(PathOf("null.dev").constData(), PathOf("devlink.qif").constData()), 0);
+    struct Odd {
+        const char *output;
+        const char *reason;
+        QList<QPair<const char *, mode_t>> kept; // names that keep their kind
+    };
+    QList<Odd> odd{{"fifo.qif", "not a regular file but a named pipe", {{"fifo.qif", S_IFIFO}}},
+                   {"fifolink.qif", "not a regular file but a named pipe", {{"fifolink.qif", S_IFLNK}, {"fifo.qif", S_IFIFO}}},
+                   {"sock.qif", "not a regular file but a socket", {{"sock.qif", S_IFSOCK}}},
+                   {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}}};
+    if (device)
+        odd.append({"devlink.qif", "not a regular file but a device", {{"devlink.qif", S_IFLNK}, {"null.dev", S_IFCHR}}});
+    for (const Odd &o : odd) {
+        SCOPED_TRACE(o.output);
+        EXPECT_EQ(Run({"in.ofx", o.output}), 1);
+        EXPECT_TRUE(stderrText.contains(QStringLiteral("Cannot save to this file: %1: %2").arg(QLatin1String(o.output),
+                                                                                                  QLatin1String(o.reason))))
+            << stderrText.toStdString();
+        for (const auto &k : o.kept)
+            EXPECT_EQ(KindOf(k.first), k.second) << k.first;
+        // Checked before the inputs are read: a missing one is not even looked for.
+        EXPECT_EQ(Run({"missing.ofx", o.output}), 1);
+        EXPECT_TRUE(stderrText.contains(QLatin1String(o.reason))) << stderrText.toStdString();
+        EXPECT_FALSE(stderrText.contains(QStringLiteral("File not found"))) << stderrText.toStdString();
+    }
+    ::close(listening);
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("*.qif.*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no save file left behind";
+}
+
+TEST_F(QuietContract, AReaderThatWentAwayCostsTheMessagesNotTheExitCode)
+{
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    WriteRaw("out.qif", "old");
+    EXPECT_EQ(RunIntoClosedPipe({"missing.ofx", "out.qif"}), 1);
+    EXPECT_EQ(State("out.qif"), QByteArray("old"));
 }
 
 TEST_F(QuietContract, RunningOutOfMemoryWhileReadingExitsWithoutWriting)
@@ -235,6 +372,12 @@ TEST_F(QuietContract, AWriteCutShortNamesItsReason)
     EXPECT_EQ(Run({"many.ofx", "out.qif"}, {}, QStringLiteral("ulimit -f 16; trap '' XFSZ; ")), 1);
     EXPECT_TRUE(stderrText.contains(QStringLiteral("out.qif: File too large"))) << stderrText.toStdString();
     EXPECT_TRUE(State("out.qif").isNull());
+
+    // The limit's signal at its default, as in a plain shell: the run still ends with the reason.
+    WriteRaw("out.qif", "old");
+    EXPECT_EQ(Run({"many.ofx", "out.qif"}, {}, QStringLiteral("ulimit -f 16; trap - XFSZ; ")), 1);
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("out.qif: File too large"))) << stderrText.toStdString();
+    EXPECT_EQ(State("out.qif"), QByteArray("old"));
 }
 
 TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)

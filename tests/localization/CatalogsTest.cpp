@@ -43,7 +43,7 @@ QList<SectionIds> expectedSections(const QString &code)
         {"credits", {1, 2}},
         {"TfmMain", mainWindowIds()},
         {"TfmSelfUpdate", {12001, 12002, 12003, 12004, 12005}},
-        {"TfmSelfTranslate", {32001, 32002, 32003, 32005, 32007, 32008, 32009, 32010, 32011, 32012, 32013, 32014}},
+        {"TfmSelfTranslate", {32001, 32002, 32003, 32005, 32007, 32008, 32009, 32010, 32011, 32012, 32013, 32014, 32015}},
     };
     if (code != QLatin1String("de") && code != QLatin1String("pt"))
         s.append({"TfmUpdateCheck", {64001, 64002, 64003, 64004, 64005, 64006}});

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -140,6 +142,32 @@ TEST_F(SelfTranslateTest, EditingAUserCatalogAndSavingReproducesItsBytes)
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("de.lng")), catalog);
 }
 
+TEST_F(SelfTranslateTest, TheOriginalColumnShowsTheFirstBaseTextOfEachNameIgnoringCase)
+{
+    // The base: a name twice (the first counts), names in other case, a name with a blank before
+    // it (blanks count), an empty value, and a line without "=".
+    writeFile(QStringLiteral("de.lng"), "\xEF\xBB\xBF[TfmMain]\r\n10003=Basis eins\r\n10003=Basis zwei\r\n"
+                                        "abc=Basis ABC\r\n 10036=mit Blank\r\n10040=\r\nkein Gleichheitszeichen\r\n"
+                                        "\u00C4Bc=Umlaut\r\n");
+    writeFile(QStringLiteral("de-de.lng"), "\xEF\xBB\xBF[TfmMain]\r\n10003=Ziel eins\r\nABC=Ziel abc\r\n"
+                                           "10036=Ziel 36\r\n10040=Ziel 40\r\n99999=Ziel neu\r\n\u00E4bC=Ziel Umlaut\r\n"
+                                           "kein Gleichheitszeichen\r\n");
+    StartFor(QLocale::German, QLocale::Germany);
+    TranslatorInstance()->SetLanguage(QStringLiteral("de"));
+    Run([&](TfmSelfTranslate &form) {
+        ASSERT_EQ(form.SelectedTargetLanguage(), QStringLiteral("de-de"));
+        ASSERT_EQ(form.SelectedBaseLanguage(), QStringLiteral("de"));
+        QTableWidget *grid = Grid(form);
+        QStringList shown;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            shown << grid->item(row, 0)->text() + QLatin1Char('|') + grid->item(row, 1)->text();
+        EXPECT_EQ(shown, QStringList({QStringLiteral("[TfmMain]|"), QStringLiteral("Basis eins|Ziel eins"),
+                                      QStringLiteral("Basis ABC|Ziel abc"), QStringLiteral("Ziel 36|Ziel 36"),
+                                      QStringLiteral("Ziel 40|Ziel 40"), QStringLiteral("Ziel neu|Ziel neu"),
+                                      QStringLiteral("Umlaut|Ziel Umlaut"), QStringLiteral("kein Gleichheitszeichen|")}));
+    });
+}
+
 TEST_F(SelfTranslateTest, CanadianUserOpensInEditModeOnEnCa)
 {
     StartFor(QLocale::English, QLocale::Canada);
@@ -166,8 +194,11 @@ TEST_F(SelfTranslateTest, ABracketIsRefusedAndEditsSurviveAListChangeButNotLoad)
     Run([&](TfmSelfTranslate &form) {
         QTableWidget *grid = Grid(form);
         const int row = grid->findItems(QStringLiteral("Durchsuchen"), Qt::MatchExactly).at(1)->row();
+        QToolTip::showText(QPoint(), QStringLiteral("-"), grid);
         EXPECT_FALSE(form.listTranslationSetEditText(row, QStringLiteral("Suchen [neu]")));
         EXPECT_EQ(grid->item(row, 1)->text(), QStringLiteral("Durchsuchen"));
+        EXPECT_EQ(QToolTip::text(), EditorMessage(5)) << "the refusal is explained at the cell";
+        EXPECT_FALSE(EditorMessage(5).isEmpty());
         grid->item(row, 1)->setText(QStringLiteral("[TfmMain]")); // as the cell editor would
         EXPECT_EQ(grid->item(row, 1)->text(), QStringLiteral("Durchsuchen"));
         EXPECT_FALSE(form.Dirty());
@@ -217,6 +248,16 @@ TEST_F(SelfTranslateTest, ALineBreakIsRefusedLikeABracket)
         QString plain = QStringLiteral("Suchen (neu) = gut");
         int pos = 0;
         EXPECT_EQ(line->validator()->validate(plain, pos), QValidator::Acceptable);
+        // A refused key says why instead of doing nothing; an accepted one says nothing.
+        line->setText(QStringLiteral("Suchen"));
+        QToolTip::showText(QPoint(), QStringLiteral("-"), line);
+        QTest::keyClick(line, Qt::Key_N, Qt::NoModifier);
+        EXPECT_EQ(line->text(), QStringLiteral("Suchenn"));
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("-"));
+        QTest::keyClick(line, Qt::Key_BracketLeft, Qt::NoModifier);
+        EXPECT_EQ(line->text(), QStringLiteral("Suchenn"));
+        EXPECT_EQ(QToolTip::text(), EditorMessage(5));
+        QToolTip::hideText();
         delete editor;
     });
 }
@@ -274,7 +315,7 @@ TEST_F(SelfTranslateTest, TheEditorIsTranslatedByItsIds)
     writeFile(QStringLiteral("de.lng"),
               "[TfmSelfTranslate]\r\n32001=Titel\r\n32002=Neu\r\n32003=Bearbeiten\r\n32004=x\r\n32005=Text:\r\n"
               "32006=y\r\n32007=Laden\r\n32008=Quelle\r\n32009=Ziel\r\n32010=Sichern\r\n32011=m0\r\n32012=m2\r\n"
-              "32013=m3\r\n32014=m4\r\n");
+              "32013=m3\r\n32014=m4\r\n32015=m5\r\n");
     StartFor(QLocale::German, QLocale::Germany);
     TranslatorInstance()->SetLanguage(QStringLiteral("de"));
     Run([&](TfmSelfTranslate &form) {
@@ -295,6 +336,7 @@ TEST_F(SelfTranslateTest, TheEditorIsTranslatedByItsIds)
     EXPECT_EQ(EditorMessage(2), QStringLiteral("m2"));
     EXPECT_EQ(EditorMessage(3), QStringLiteral("m3"));
     EXPECT_EQ(EditorMessage(4), QStringLiteral("m4"));
+    EXPECT_EQ(EditorMessage(5), QStringLiteral("m5"));
 }
 
 // --- upload ---

@@ -1,5 +1,8 @@
 #include <QFileInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "selfupdate/SelfUpdater.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
 #include "tests/selfupdate/zip/ZipFixture.h"
@@ -83,6 +86,17 @@ TEST_F(SelfReplacementTest, YieldsNothingWithoutAUsableExecutable)
         else
             EXPECT_EQ(readFile(exePath()), QByteArray("old extracted program")) << c.label;
     }
+    // An entry larger than the cap is refused before anything is written.
+    const qint64 savedCap = TSelfUpdater::ExtractSizeCap;
+    EXPECT_EQ(savedCap, 256LL * 1024 * 1024);
+    TSelfUpdater::ExtractSizeCap = 2999;
+    writeFile(exePath(), "old extracted program");
+    EXPECT_EQ(ExtractUpdateExe(archiveWith(Archive().add("Corvatel.exe", QByteArray(3000, 'b'), 8))), QString());
+    EXPECT_EQ(readFile(exePath()), QByteArray("old extracted program"));
+    TSelfUpdater::ExtractSizeCap = 3000;
+    EXPECT_EQ(ExtractUpdateExe(archiveWith(Archive().add("Corvatel.exe", QByteArray(3000, 'b'), 8))), exePath());
+    TSelfUpdater::ExtractSizeCap = savedCap;
+
     QFile::remove(exePath());
     EXPECT_EQ(ExtractUpdateExe(tempFolder + QStringLiteral("/missing.zip")), QString());
     EXPECT_FALSE(QFile::exists(tempFolder + QStringLiteral("/missing.exe")));
@@ -133,11 +147,12 @@ TEST_F(SelfReplacementTest, CopyMeKeepsABackupAndRetriesWhileTheOldProgramHoldsO
 {
     const QString source = tempFolder + QStringLiteral("/Corvatel.exe");
     writeFile(source, kNewProgram);
-    QFile::setPermissions(source, QFile::permissions(source) | QFileDevice::ExeOwner);
+    makeExecutable(source);
     const QString appFolder = dir.filePath(QStringLiteral("My Apps"));
     QDir().mkpath(appFolder);
     const QString dest = appFolder + QStringLiteral("/corvatel.exe");
     writeFile(dest, "old program");
+    makeExecutable(dest);
 
     EXPECT_TRUE(TSelfUpdater::CopyMe(source, dest));
     EXPECT_EQ(sleeps, QList<int>({1000}));
@@ -145,31 +160,86 @@ TEST_F(SelfReplacementTest, CopyMeKeepsABackupAndRetriesWhileTheOldProgramHoldsO
     EXPECT_TRUE(QFileInfo(dest).isExecutable());
     EXPECT_EQ(readFile(appFolder + QStringLiteral("/corvatel_previous.exe")), QByteArray("old program"));
 
-    // The destination cannot be replaced (here: a folder stands in its place) until the third
-    // round; then the copy succeeds.
-    QFile::remove(dest);
-    QDir().mkpath(dest + QStringLiteral("/busy"));
+    // The copy cannot be made (here: the new program cannot be read) until the third round;
+    // then it succeeds.
+    writeFile(dest, "old program");
+    QFile::remove(source);
     sleeps.clear();
     onSleep = [&](int count) {
-        if (count == 3)
-            QDir(dest).removeRecursively();
+        if (count == 3) {
+            writeFile(source, kNewProgram);
+            makeExecutable(source);
+        }
     };
     EXPECT_TRUE(TSelfUpdater::CopyMe(source, dest));
     EXPECT_EQ(sleeps, QList<int>({1000, 1000, 1000}));
     EXPECT_EQ(readFile(dest), kNewProgram);
 
-    // Held through all four rounds: false.
-    QFile::remove(dest);
-    QDir().mkpath(dest + QStringLiteral("/busy"));
+    // Failing through all four rounds: false, and the program is left as it was.
+    QFile::remove(source);
     sleeps.clear();
     onSleep = nullptr;
     EXPECT_FALSE(TSelfUpdater::CopyMe(source, dest));
     EXPECT_EQ(sleeps.size(), 4);
+    EXPECT_EQ(readFile(dest), kNewProgram);
+}
 
-    // A destination that does not exist yet is simply created.
-    const QString fresh = appFolder + QStringLiteral("/new.exe");
-    EXPECT_TRUE(TSelfUpdater::CopyMe(source, fresh));
-    EXPECT_EQ(readFile(fresh), kNewProgram);
+TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
+{
+    const QString source = tempFolder + QStringLiteral("/Corvatel.exe");
+    writeFile(source, kNewProgram);
+    makeExecutable(source);
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/corvatel"));
+    const QString statement = home + QStringLiteral("/out.qif");
+    writeFile(statement, "!Type:Bank\nD1/2/2024\nT-5.00\n^\n");
+    makeExecutable(statement); // even an executable statement is not the program
+    const QString plain = home + QStringLiteral("/Corvatel.exe");
+    writeFile(plain, "not executable");
+    const QString other = home + QStringLiteral("/other");
+    writeFile(other, "#!/bin/sh\n");
+    makeExecutable(other);
+    const QString link = home + QStringLiteral("/links/corvatel");
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_TRUE(QFile::link(other, link));
+
+    const struct {
+        const char *label;
+        QString target;
+    } cases[] = {
+        {"a statement", statement},
+        {"a folder of the program's name", home + QStringLiteral("/corvatel")},
+        {"a missing path", home + QStringLiteral("/missing/corvatel")},
+        {"a file of the program's name that is no program", plain},
+        {"a program of another name", other},
+        {"a link of the program's name", link},
+        {"nothing", QString()},
+    };
+    for (const auto &c : cases) {
+        const QStringList before = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QByteArray content = QFileInfo(c.target).isFile() ? readFile(c.target) : QByteArray();
+        EXPECT_FALSE(TSelfUpdater::IsReplaceableProgram(c.target)) << c.label;
+        EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), c.target}, source), ReplacementStep::Failed) << c.label;
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before)
+            << c.label;
+        if (QFileInfo(c.target).isFile())
+            EXPECT_EQ(readFile(c.target), content) << c.label;
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(other), QByteArray("#!/bin/sh\n"));
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/missing")));
+    EXPECT_TRUE(sleeps.isEmpty());
+    EXPECT_TRUE(launches().isEmpty());
+
+    // The program itself, in either spelling, may be replaced.
+    for (const char *name : {"corvatel", "Corvatel.exe", "CORVATEL"}) {
+        const QString program = home + QStringLiteral("/app/") + QLatin1String(name);
+        QDir().mkpath(QFileInfo(program).absolutePath());
+        writeFile(program, "old program");
+        makeExecutable(program);
+        EXPECT_TRUE(TSelfUpdater::IsReplaceableProgram(program)) << name;
+        QFile::remove(program);
+    }
 }
 
 TEST_F(SelfReplacementTest, WithoutElevationNothingIsCopied)
@@ -178,6 +248,7 @@ TEST_F(SelfReplacementTest, WithoutElevationNothingIsCopied)
     writeFile(source, kNewProgram);
     const QString dest = dir.filePath(QStringLiteral("corvatel"));
     writeFile(dest, "old program");
+    makeExecutable(dest);
     Elevation::SetOverride(false);
     EXPECT_FALSE(TSelfUpdater::CopyMe(source, dest));
     EXPECT_TRUE(sleeps.isEmpty());
@@ -194,6 +265,7 @@ TEST_F(SelfReplacementTest, TheReplacementStepRunsOnlyForExactlySetupAndAPath)
     const QString dest = dir.filePath(QStringLiteral("Program Files/Corvatel.exe"));
     QDir().mkpath(QFileInfo(dest).absolutePath());
     writeFile(dest, "old program");
+    makeExecutable(dest);
 
     EXPECT_EQ(RunReplacementStep({QStringLiteral("Setup"), dest}, source), ReplacementStep::NotAsked);
     EXPECT_EQ(RunReplacementStep({QStringLiteral("setup")}, source), ReplacementStep::NotAsked);
@@ -218,8 +290,68 @@ TEST_F(SelfReplacementTest, TheReplacementStepRunsOnlyForExactlySetupAndAPath)
     EXPECT_TRUE(launches().isEmpty());
 }
 
+TEST_F(SelfReplacementTest, TheReplacedProgramStartsAsTheUserWhoAskedForTheUpdate)
+{
+    const QString program = dir.filePath(QStringLiteral("corvatel"));
+    writeFile(program, "program");
+    const QByteArray savedUid = qgetenv("PKEXEC_UID"), savedDisplay = qgetenv("DISPLAY"),
+                     savedWayland = qgetenv("WAYLAND_DISPLAY"), savedAuthority = qgetenv("XAUTHORITY"),
+                     savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DISPLAY", ":7");
+    qputenv("XAUTHORITY", "/home/someone/.Xauthority");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Elevation::SetOverride(true);
+
+    const QString nobody = QString::fromLocal8Bit(getpwuid(65534) ? getpwuid(65534)->pw_name : "");
+    const struct {
+        const char *label;
+        const char *uid; // nullptr: not set
+        QStringList command; // empty: nothing is started
+    } cases[] = {
+        {"not through pkexec", nullptr, {program}},
+        {"pkexec for root", "0", {program}},
+        {"pkexec for a user", "65534",
+         {QStringLiteral("runuser"), QStringLiteral("-u"), nobody, QStringLiteral("--"), QStringLiteral("/usr/bin/env"),
+          QStringLiteral("DISPLAY=:7"), QStringLiteral("XAUTHORITY=/home/someone/.Xauthority"), program}},
+        {"pkexec for an unknown user", "3999999", {}},
+    };
+    for (const auto &c : cases) {
+        if (c.uid && QByteArray(c.uid) == "65534" && nobody.isEmpty())
+            continue; // no user 65534 on this system
+        if (c.uid)
+            qputenv("PKEXEC_UID", c.uid);
+        else
+            qunsetenv("PKEXEC_UID");
+        services.clear();
+        sleeps.clear();
+        EXPECT_TRUE(TSelfUpdater::StartMe(program)) << c.label;
+        EXPECT_EQ(sleeps, QList<int>({500})) << c.label;
+        if (c.command.isEmpty()) {
+            EXPECT_TRUE(launches().isEmpty()) << c.label;
+            continue;
+        }
+        ASSERT_EQ(launches().size(), 1) << c.label;
+        EXPECT_EQ(QStringList(launches().at(0).text) + launches().at(0).arguments, c.command) << c.label;
+    }
+    // Not elevated: always the program itself.
+    qputenv("PKEXEC_UID", "65534");
+    Elevation::SetOverride(false);
+    EXPECT_EQ(Elevation::RequestingUserStartCommand(program, {}).program, program);
+
+    restore("PKEXEC_UID", savedUid);
+    restore("DISPLAY", savedDisplay);
+    restore("WAYLAND_DISPLAY", savedWayland);
+    restore("XAUTHORITY", savedAuthority);
+    restore("XDG_RUNTIME_DIR", savedRuntime);
+    restore("DBUS_SESSION_BUS_ADDRESS", savedBus);
+}
+
 TEST(ElevationTest, ElevatedStartGoesThroughPkexecOnlyWhenNeeded)
 {
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":5");
     const QStringList args{QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")};
     Elevation::SetOverride(true);
     Elevation::Command direct = Elevation::ElevatedStartCommand(QStringLiteral("/tmp/Corvatel.exe"), args, QStringLiteral("/opt"));
@@ -228,8 +360,21 @@ TEST(ElevationTest, ElevatedStartGoesThroughPkexecOnlyWhenNeeded)
     Elevation::SetOverride(false);
     Elevation::Command elevated = Elevation::ElevatedStartCommand(QStringLiteral("/tmp/Corvatel.exe"), args, QStringLiteral("/opt"));
     EXPECT_EQ(elevated.program, QStringLiteral("pkexec"));
-    EXPECT_EQ(elevated.arguments, QStringList{QStringLiteral("/tmp/Corvatel.exe")} + args);
+    // The display goes along, so that the updated program can be started on it.
+    ASSERT_GE(elevated.arguments.size(), 2);
+    EXPECT_EQ(elevated.arguments.first(), QStringLiteral("/usr/bin/env"));
+    EXPECT_TRUE(elevated.arguments.contains(QStringLiteral("DISPLAY=:5")));
+    EXPECT_EQ(elevated.arguments.mid(elevated.arguments.size() - 3), QStringList{QStringLiteral("/tmp/Corvatel.exe")} + args);
     Elevation::SetOverride(std::nullopt);
+    if (savedDisplay.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", savedDisplay);
+
+    // Without elevation, only a writable folder of the user's own.
     QTemporaryDir writable;
     EXPECT_TRUE(Elevation::MayWriteInto(writable.path()));
+    EXPECT_TRUE(Elevation::MayWriteWithoutElevation(writable.path()));
+    if (geteuid() == 0 && chown(QFile::encodeName(writable.path()).constData(), 65534, 65534) == 0)
+        EXPECT_FALSE(Elevation::MayWriteWithoutElevation(writable.path())); // another user's folder
 }

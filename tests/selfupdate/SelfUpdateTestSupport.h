@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the self-update tests: recorded waits and program end, recording services,
-// a temporary folder that stands in for the system's temporary folder, and file helpers.
+// a temporary folder that stands in for the system's temporary folder (and no runtime folder),
+// and file helpers.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/Elevation.h"
 #include "selfupdate/SelfUpdater.h"
 #include "platform/UserPrompts.h"
+#include "tests/support/TestTls.h"
 
 class SelfUpdateFixture : public ::testing::Test
 {
@@ -21,6 +23,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedTmp = qgetenv("TMPDIR");
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
         tempFolder = dir.filePath(QStringLiteral("temp folder"));
         QDir().mkpath(tempFolder);
         qputenv("TMPDIR", QFile::encodeName(tempFolder));
@@ -41,12 +45,22 @@ protected:
         TSelfUpdater::SetSleepFunction({});
         TSelfUpdater::SetTerminateFunction({});
         Elevation::SetOverride(std::nullopt);
-        if (savedTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmp);
+        TSelfUpdater::SetExtraCaCertificates({});
+        restore("TMPDIR", savedTmp);
+        restore("XDG_RUNTIME_DIR", savedRuntime);
     }
 
+    static void restore(const char *name, const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    static void makeExecutable(const QString &path)
+    {
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile f(path);
@@ -62,7 +76,7 @@ protected:
 
     QTemporaryDir dir;
     QString tempFolder; // what the system's temporary folder is during the test
-    QByteArray savedTmp;
+    QByteArray savedTmp, savedRuntime;
     QList<int> sleeps;
     std::function<void(int count)> onSleep;
     int terminateRequests = 0;

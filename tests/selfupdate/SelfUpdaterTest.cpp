@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,6 +20,9 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
 #include "tests/selfupdate/zip/ZipFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ZipFixture::Archive;
 
@@ -43,6 +47,16 @@ QByteArray UpdateArchive()
     return a.bytes();
 }
 
+// The update archive in pieces of chunkSize bytes, delayMs apart.
+LocalHttpServer::Answer ArchiveInPieces(int chunkSize, int delayMs)
+{
+    LocalHttpServer::Answer answer;
+    answer.body = UpdateArchive();
+    answer.chunkSize = chunkSize;
+    answer.chunkDelayMs = delayMs;
+    return answer;
+}
+
 // Launching is refused.
 class RefusingServices : public RecordingServices
 {
@@ -53,6 +67,27 @@ public:
         return false;
     }
 };
+
+// The periodic check's store in memory; it counts its flushes.
+struct MemoryStore : TUpdateStorage {
+    QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
+    bool ReadBoolean(const QString &key, bool defaultValue) const override
+    {
+        return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
+    }
+    void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
+    void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+    void Flush() override { ++flushes; }
+    QHash<QString, QString> values;
+    int flushes = 0;
+};
+
+// The permission bits of a file or folder.
+int ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 LocalHttpServer::Answer Redirect(const QByteArray &location)
 {
@@ -80,6 +115,7 @@ protected:
         SelfUpdateFixture::SetUp();
         savedApp = AppObject();
         savedTimeout = TSelfUpdater::CheckTimeoutMs;
+        TSelfUpdater::SetExtraCaCertificates(TestTls::Authority()); // the test server's authority
         driver.setInterval(5);
         QObject::connect(&driver, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -154,6 +190,13 @@ protected:
         updater.FParameters = {QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")};
         return updater;
     }
+    // The periodic check of version 1.0.0.0 against the loopback server.
+    void periodicCheck(bool silent, bool atstart, TUpdateStorage &storage)
+    {
+        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
+                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
+                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
+    }
     // The application object of version 3.3.0.0 asks the loopback server.
     void PointAppObjectAtServer()
     {
@@ -163,10 +206,15 @@ protected:
         AppObject().DownloadWebURL = QStringLiteral("https://example.invalid/download");
         AppObject().SetupFileName = QStringLiteral("Corvatel.zip");
     }
-    QString archivePath() const { return tempFolder + QStringLiteral("/Corvatel.zip"); }
-    QString exePath() const { return tempFolder + QStringLiteral("/Corvatel.exe"); }
+    static QString archiveIn(const TSelfUpdater &u) { return u.FDownloadFolder + QStringLiteral("/Corvatel.zip"); }
+    static QString exeIn(const TSelfUpdater &u) { return u.FDownloadFolder + QStringLiteral("/Corvatel.exe"); }
+    // What the temporary folder holds.
+    QStringList tempEntries() const
+    {
+        return QDir(tempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
-    LocalHttpServer server{404, "not found"}; // paths without a prepared answer
+    LocalHttpServer server{404, "not found", {}, TestTls::Server()}; // paths without a prepared answer: 404
     QTimer driver;
     std::function<void(QWidget *)> pendingAction;
     QString offeredVersion, offeredDescription;
@@ -184,6 +232,7 @@ TEST_F(SelfUpdaterTest, VersionsCompareByNumbersAndPercentagesRoundHalvesToEven)
         {"3.4.0.0", "3.3.0.0", 1},   {"3.3.0.0", "3.4.0.0", -1}, {"3.10.0.0", "3.9.0.0", 1},
         {"3.3.0.0", "3.3.0.0-tag", 0}, {"3.3.0.1", "3.3.0.0-tag", 1}, {" 3.4.0.0 ", "3.4.0.0", 0},
         {"3.4", "3.4.0.0", 0},       {"4", "3.99.99.99", 1},      {"abc", "0", 0},
+        {"3.4", "3.4.0.1", -1},      {"3.4.0.1", "3.4", 1},       {"3.4.0.0.1", "3.4", 1},
     };
     for (const auto &v : versions) {
         const int c = CompareVersions(QString::fromLatin1(v.a), QString::fromLatin1(v.b));
@@ -265,6 +314,91 @@ TEST_F(SelfUpdaterTest, AnUnreachableInformationFileEndsTheCheckQuietly)
                                QStringLiteral("Corvatel.zip"), QString()),
               UpdateResult::NothingDone);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(updater.FCheckFailed);
+}
+
+TEST_F(SelfUpdaterTest, OnlyAVerifiedHttpsServerIsAsked)
+{
+    // The same answer over plain HTTP is never even asked for.
+    LocalHttpServer plain{200, "version=9.9.9.9"};
+    TSelfUpdater updater;
+    declineOffer(); // should it come
+    EXPECT_EQ(updater.DoUpdate(QStringLiteral("1.0"), plain.url(QStringLiteral("/info.txt")), QString(), {},
+                               QStringLiteral("Corvatel.zip"), QString()),
+              UpdateResult::NothingDone);
+    driver.stop();
+    pendingAction = nullptr;
+    EXPECT_TRUE(offeredVersion.isEmpty());
+    EXPECT_TRUE(updater.FCheckFailed);
+    EXPECT_TRUE(plain.requests.isEmpty());
+
+    // A server whose certificate nobody vouches for: the check fails as an unreachable one, and
+    // so does a download from it.
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=9.9.9.9");
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    TSelfUpdater::SetExtraCaCertificates({});
+    EXPECT_EQ(check(QStringLiteral("1.0.0.0")), UpdateResult::NothingDone);
+    TSelfUpdater untrusted = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(untrusted);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_TRUE(server.requests.isEmpty()); // no request got through the handshake
+    EXPECT_TRUE(launches().isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty());
+
+    // Trusted, the same server is asked.
+    TSelfUpdater::SetExtraCaCertificates(TestTls::Authority());
+    declineOffer();
+    EXPECT_EQ(check(QStringLiteral("1.0.0.0")), UpdateResult::NothingDone);
+    EXPECT_EQ(offeredVersion, QStringLiteral("New version 9.9.9.9 is available!"));
+    // The download, too, only over HTTPS.
+    TSelfUpdater overHttp;
+    overHttp.FSetupName = QStringLiteral("Corvatel.zip");
+    overHttp.FSetupURL = plain.url(QStringLiteral("/Corvatel.zip"));
+    EXPECT_FALSE(proceed(overHttp).result);
+    EXPECT_TRUE(plain.requests.isEmpty());
+}
+
+TEST_F(SelfUpdaterTest, AnInformationFileLongerThanTheCapIsAFailedCheck)
+{
+    EXPECT_EQ(TSelfUpdater::InformationSizeCap, 64 * 1024);
+    const QByteArray head = "version=9.9.9.9\r\ndescription=";
+    const QByteArray atCap = head + QByteArray(64 * 1024 - head.size(), 'a');
+    const QByteArray overCap = atCap + 'a';
+    QByteArray huge = head + "short\r\n";
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += "filler=" + QByteArray(1000, 'f') + "\r\n";
+    const struct {
+        const char *label;
+        QByteArray body;
+        bool announceLength;
+        int chunkSize;
+        bool offered;
+    } cases[] = {
+        {"exactly the cap", atCap, true, 0, true},
+        {"one byte more", overCap, true, 0, false},
+        {"one byte more, length not announced", overCap, false, 0, false},
+        {"much more, in pieces, length not announced", huge, false, 256 * 1024, false},
+    };
+    for (const auto &c : cases) {
+        LocalHttpServer::Answer answer;
+        answer.body = c.body;
+        answer.announceLength = c.announceLength;
+        answer.chunkSize = c.chunkSize;
+        answer.chunkDelayMs = 1;
+        server.setAnswer(QStringLiteral("/info.txt"), answer);
+        declineOffer();
+        TSelfUpdater updater;
+        EXPECT_EQ(updater.DoUpdate(QStringLiteral("1.0"), server.url(QStringLiteral("/info.txt")), QString(), {},
+                                   QStringLiteral("Corvatel.zip"), QString()),
+                  UpdateResult::NothingDone)
+            << c.label;
+        driver.stop();
+        pendingAction = nullptr;
+        EXPECT_EQ(updater.FCheckFailed, !c.offered) << c.label;
+        EXPECT_EQ(!offeredVersion.isEmpty(), c.offered) << c.label;
+    }
+    EXPECT_TRUE(services.messageTexts().isEmpty());
 }
 
 TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
@@ -275,7 +409,6 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     slow.chunkSize = 1000;
     slow.chunkDelayMs = 25;
     server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
-    writeFile(archivePath(), "an earlier archive");
 
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     Attempt a = proceed(updater);
@@ -285,20 +418,22 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     EXPECT_EQ(a.progress.last(), 100);
     EXPECT_LT(a.progress.first(), 100) << QDebug::toString(a.progress).toStdString();
     EXPECT_TRUE(std::is_sorted(a.progress.begin(), a.progress.end()));
-    EXPECT_EQ(readFile(archivePath()), zip); // kept after the extraction
-    EXPECT_EQ(readFile(exePath()), NewProgram());
-    EXPECT_TRUE(QFileInfo(exePath()).isExecutable());
+    EXPECT_EQ(readFile(archiveIn(updater)), zip); // kept for the new program, which removes the folder
+    EXPECT_EQ(readFile(exeIn(updater)), NewProgram());
+    EXPECT_TRUE(QFileInfo(exeIn(updater)).isExecutable());
     ASSERT_EQ(launches().size(), 1);
-    EXPECT_EQ(launches().at(0).text, exePath());
+    EXPECT_EQ(launches().at(0).text, exeIn(updater));
     EXPECT_EQ(launches().at(0).arguments, QStringList({QStringLiteral("setup"), QStringLiteral("/opt/My Apps/corvatel")}));
     EXPECT_EQ(terminateRequests, 1);
 
-    // Another attempt replaces the archive and downloads again; without an announced length
-    // every report says 100 %.
+    // Another attempt downloads again into a fresh folder; without an announced length every
+    // report says 100 %.
+    const QString firstFolder = updater.FDownloadFolder;
     slow.announceLength = false;
     server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
     Attempt again = proceed(updater);
     EXPECT_TRUE(again.result);
+    EXPECT_NE(updater.FDownloadFolder, firstFolder);
     EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 2);
     EXPECT_FALSE(again.progress.isEmpty());
     EXPECT_EQ(again.progress.count(100), again.progress.size());
@@ -309,7 +444,20 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     EXPECT_TRUE(proceed(updater).result);
     ASSERT_EQ(launches().size(), 1);
     EXPECT_EQ(launches().at(0).text, QStringLiteral("pkexec"));
-    EXPECT_EQ(launches().at(0).arguments.first(), exePath());
+    EXPECT_EQ(launches().at(0).arguments.mid(launches().at(0).arguments.size() - 3),
+              QStringList{exeIn(updater)} + updater.FParameters);
+}
+
+TEST_F(SelfUpdaterTest, TheDownloadHasNoTimeOut)
+{
+    // Data that comes more slowly than the check's time-out allows still completes the download.
+    TSelfUpdater::CheckTimeoutMs = 100;
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(int(UpdateArchive().size() / 2 + 1), 400));
+    TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(updater);
+    EXPECT_TRUE(a.result);
+    EXPECT_EQ(a.failures, 0);
+    EXPECT_EQ(readFile(exeIn(updater)), NewProgram());
 }
 
 TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
@@ -324,31 +472,22 @@ TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
         Attempt a = proceed(updater);
         EXPECT_FALSE(a.result) << path;
         EXPECT_EQ(a.failures, 1) << path;
-        const bool downloaded = QByteArray(path) == "/noexe.zip" || QByteArray(path) == "/garbage.zip";
-        EXPECT_EQ(QFile::exists(archivePath()), downloaded) << path;
-        EXPECT_FALSE(QFile::exists(exePath())) << path;
+        EXPECT_FALSE(updater.FDownloadFolder.isEmpty()) << path;
+        EXPECT_FALSE(QFileInfo::exists(updater.FDownloadFolder)) << path; // removed with what was in it
+        EXPECT_TRUE(tempEntries().isEmpty()) << path;
     }
     EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 0);
     EXPECT_TRUE(launches().isEmpty());
     EXPECT_EQ(terminateRequests, 0);
-
-    // An earlier archive that cannot be deleted (a folder stands in its place): no request.
     server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
-    QFile::remove(archivePath());
-    QDir().mkpath(archivePath() + QStringLiteral("/locked"));
-    TSelfUpdater blocked = updaterFor(QStringLiteral("/Corvatel.zip"));
-    Attempt a = proceed(blocked);
-    EXPECT_FALSE(a.result);
-    EXPECT_EQ(a.failures, 1);
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 0);
-    QDir(archivePath()).removeRecursively();
 
     // An archive that cannot be created counts as a failed download.
     TSelfUpdater uncreatable = updaterFor(QStringLiteral("/Corvatel.zip"));
     uncreatable.FSetupName = QStringLiteral("no such folder/Corvatel.zip");
-    a = proceed(uncreatable);
+    Attempt a = proceed(uncreatable);
     EXPECT_FALSE(a.result);
     EXPECT_EQ(a.failures, 1);
+    EXPECT_TRUE(tempEntries().isEmpty());
 
     // The new program cannot be started: a failure, and this program keeps running.
     RefusingServices refusing;
@@ -361,26 +500,84 @@ TEST_F(SelfUpdaterTest, EveryFailedAttemptReportsOnceAndLeavesNoArchive)
     EXPECT_EQ(terminateRequests, 0);
 }
 
-TEST_F(SelfUpdaterTest, ALinkInPlaceOfTheArchiveIsReplacedNotFollowed)
+TEST_F(SelfUpdaterTest, TheDownloadGoesIntoAFreshFolderOfTheUsersOwn)
 {
     server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    // Whatever another user plants in the shared temporary folder is neither used nor touched.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere/Corvatel.zip"));
     QDir().mkpath(QFileInfo(elsewhere).absolutePath());
-    ASSERT_TRUE(QFile::link(elsewhere, archivePath())); // a link that leads nowhere yet
+    ASSERT_TRUE(QFile::link(elsewhere, tempFolder + QStringLiteral("/Corvatel.zip")));
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     EXPECT_TRUE(proceed(updater).result);
-    EXPECT_FALSE(QFileInfo(archivePath()).isSymLink());
-    EXPECT_EQ(readFile(archivePath()), UpdateArchive());
+    EXPECT_TRUE(QFileInfo(tempFolder + QStringLiteral("/Corvatel.zip")).isSymLink());
     EXPECT_FALSE(QFile::exists(elsewhere));
+    const QFileInfo folder(updater.FDownloadFolder);
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(tempFolder).absoluteFilePath());
+    EXPECT_TRUE(folder.fileName().startsWith(QLatin1String("corvatel-update-")));
+    EXPECT_EQ(ModeOf(updater.FDownloadFolder), 0700);
+    EXPECT_EQ(folder.ownerId(), uint(geteuid()));
+    EXPECT_EQ(readFile(archiveIn(updater)), UpdateArchive());
+
+    // The user's runtime folder when it is theirs; another user's is passed over.
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString inRuntime = TSelfUpdater::CreateDownloadFolder();
+    EXPECT_EQ(QFileInfo(inRuntime).absolutePath(), QFileInfo(runtime).absoluteFilePath());
+    EXPECT_EQ(ModeOf(inRuntime), 0700);
+    RemoveDownloadFolder(inRuntime);
+    EXPECT_FALSE(QFileInfo::exists(inRuntime));
+    if (geteuid() == 0 && chown(QFile::encodeName(runtime).constData(), 65534, 65534) == 0) {
+        const QString notThere = TSelfUpdater::CreateDownloadFolder();
+        EXPECT_EQ(QFileInfo(notThere).absolutePath(), QFileInfo(tempFolder).absoluteFilePath());
+        RemoveDownloadFolder(notThere);
+    }
+    // Only a download folder is ever removed.
+    RemoveDownloadFolder(runtime);
+    EXPECT_TRUE(QFileInfo::exists(runtime));
+}
+
+TEST_F(SelfUpdaterTest, LaterDuringAStalledDownloadEndsItAtOnce)
+{
+    // The server sends the start of the archive, then nothing more for a long time.
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(1000, 60000));
+    PointAppObjectAtServer();
+    AppObject().DownloadURL = server.url(QStringLiteral("/Corvatel.zip"));
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
+
+    // "Update Now", and "Later" a moment after the transfer has stalled.
+    QElapsedTimer sinceLater;
+    whenModal([&](QWidget *w) {
+        QTimer::singleShot(500, w, [&, w] {
+            sinceLater.start();
+            QTest::mouseClick(Child<QPushButton>(w, "btLater"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Child<QPushButton>(w, "btUpdate"), Qt::LeftButton);
+    });
+    // A stand-in for a user who gives up: without the cancel, the server ends the transfer.
+    bool stalledOn = false;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        stalledOn = true;
+        for (QTcpSocket *socket : server.findChildren<QTcpSocket *>())
+            socket->abort();
+    });
+    giveUp.start(15000);
+    CheckForUpdatesNow(false);
+    giveUp.stop();
+    EXPECT_FALSE(stalledOn) << "the download went on after Later";
+    EXPECT_TRUE(sinceLater.isValid());
+    EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("Updates are not available at this moment")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(launches().isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty());
 }
 
 TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
 {
-    LocalHttpServer::Answer slow;
-    slow.body = UpdateArchive();
-    slow.chunkSize = 500;
-    slow.chunkDelayMs = 20;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(500, 20));
     TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
     Attempt a = proceed(updater, [](int reports) { return reports >= 3; });
     EXPECT_FALSE(a.result);
@@ -388,7 +585,8 @@ TEST_F(SelfUpdaterTest, CancellingDuringTheDownloadDeletesThePartialArchive)
     EXPECT_EQ(a.progress.size(), 3);
     EXPECT_LT(a.progress.last(), 100);
     EXPECT_FALSE(UpdateDownloadActive);
-    EXPECT_FALSE(QFile::exists(archivePath()));
+    EXPECT_FALSE(QFileInfo::exists(updater.FDownloadFolder));
+    EXPECT_TRUE(tempEntries().isEmpty());
     EXPECT_TRUE(launches().isEmpty());
 }
 
@@ -499,7 +697,8 @@ TEST_F(SelfUpdaterTest, ACatalogTranslatesTheOfferInTheSameShowing)
     SetTranslatorAppName(QStringLiteral("Corvatel"));
     writeFile(dir.filePath(QStringLiteral("xx.lng")),
               "[TfmSelfUpdate]\n31001=Aktualisierung\n31002=Neue Version %s ist da! %d%\n31004=Jetzt\n31005=Sp\xC3\xA4ter\n"
-              "31006=Aktuell\n31007=Nicht verf\xC3\xBCgbar\n[TfmUpdateCheck]\n64005=Pr\xC3\xBC" "fen\n");
+              "31006=Aktuell\n31007=Nicht verf\xC3\xBCgbar\n[TfmUpdateCheck]\n64005=Pr\xC3\xBC" "fen\n"
+              "64001=Aktualisieren?\n64002=Jetzt suchen?\n64003=Leise suchen\n64004=Erinnern\n64006=Schliessen\n");
     AddTranslationPath(dir.path() + QLatin1Char('/'))->SetLanguage(QStringLiteral("xx"));
     {
         TfmSelfUpdate window;
@@ -511,6 +710,11 @@ TEST_F(SelfUpdaterTest, ACatalogTranslatesTheOfferInTheSameShowing)
         EXPECT_EQ(TfmSelfUpdate::FirstResultText(), QStringLiteral("Aktuell"));
         TfmUpdateCheck question;
         EXPECT_EQ(Child<QPushButton>(&question, "btCheck")->text(), QString::fromUtf8("Pr\xC3\xBC" "fen"));
+        EXPECT_EQ(question.windowTitle(), QStringLiteral("Aktualisieren?"));
+        EXPECT_EQ(Child<QLabel>(&question, "laMessage")->text(), QStringLiteral("Jetzt suchen?"));
+        EXPECT_EQ(Child<QCheckBox>(&question, "ckDoQuietly")->text(), QStringLiteral("Leise suchen"));
+        EXPECT_EQ(Child<QCheckBox>(&question, "ckDoChecks")->text(), QStringLiteral("Erinnern"));
+        EXPECT_EQ(Child<QPushButton>(&question, "btClose")->text(), QStringLiteral("Schliessen"));
     }
     EXPECT_TRUE(TranslatorInstance()->TranslatedForms().isEmpty());
     ResetTranslator();
@@ -543,7 +747,7 @@ TEST_F(SelfUpdaterTest, TheQuestionDialogReturnsItsSettings)
     EXPECT_TRUE(settings.DoChecks);
 }
 
-TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
+TEST_F(SelfUpdaterTest, TheMenuCommandShowsTheResultOrThatTheServerCouldNotBeReached)
 {
     PointAppObjectAtServer();
 
@@ -554,10 +758,24 @@ TEST_F(SelfUpdaterTest, TheMenuCommandShowsOnlyTheTwoResultMessages)
     CheckForUpdatesNow(true);
     EXPECT_EQ(services.messageTexts().size(), 1);
 
+    // The check the user asked for and that could not reach the server says so; a quiet one
+    // says nothing.
+    const QString unreachable =
+        QStringLiteral("The update server could not be reached. Please check your internet connection and try again.");
+    for (const int status : {404, 500}) {
+        services.clear();
+        server.setAnswer(QStringLiteral("/info.txt"), status, "");
+        CheckForUpdatesNow(false);
+        EXPECT_EQ(services.messageTexts(), QStringList{unreachable}) << status;
+        CheckForUpdatesNow(true);
+        EXPECT_EQ(services.messageTexts().size(), 1) << status;
+    }
     services.clear();
-    server.setAnswer(QStringLiteral("/info.txt"), 404, "");
+    AppObject().VersionURL = QStringLiteral("https://127.0.0.1:1/info.txt"); // nobody listens there
     CheckForUpdatesNow(false);
-    EXPECT_TRUE(services.messageTexts().isEmpty());
+    EXPECT_EQ(services.messageTexts(), QStringList{unreachable});
+    PointAppObjectAtServer();
+    services.clear();
 
     // Offered, and the download fails: the window closes with the failure, then the message.
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0");
@@ -583,11 +801,7 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
 
     PointAppObjectAtServer();
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=3.4.0.0\r\ndescription=Faster loading\r\n");
-    LocalHttpServer::Answer archive;
-    archive.body = UpdateArchive();
-    archive.chunkSize = 2000;
-    archive.chunkDelayMs = 2;
-    server.setAnswer(QStringLiteral("/Corvatel.zip"), archive);
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), ArchiveInPieces(2000, 2));
 
     // Check, offer, download with progress, extraction, elevated start, end of this program.
     QList<int> shownProgress;
@@ -603,12 +817,16 @@ TEST_F(SelfUpdaterTest, AWholeUpdateReplacesTheInstalledProgramAndRestartsIt)
     EXPECT_EQ(shownProgress.last(), 100);
     ASSERT_EQ(launches().size(), 1);
     const RecordingServices::Call start = launches().at(0);
-    EXPECT_EQ(start.text, exePath());
+    EXPECT_EQ(QFileInfo(start.text).fileName(), QStringLiteral("Corvatel.exe"));
+    EXPECT_TRUE(QFileInfo(start.text).absolutePath().startsWith(QFileInfo(tempFolder).absoluteFilePath() + QStringLiteral("/corvatel-update-")));
     EXPECT_EQ(start.arguments, QStringList({QStringLiteral("setup"), QCoreApplication::applicationFilePath()}));
 
-    // The new program's replacement step, pointed at the installed copy.
+    // The new program's replacement step, pointed at the installed copy; the download folder
+    // goes with it.
     services.clear();
     EXPECT_EQ(RunReplacementStep({start.arguments.at(0), installed}, start.text), ReplacementStep::Done);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(start.text).absolutePath()));
+    EXPECT_TRUE(tempEntries().isEmpty());
     EXPECT_EQ(readFile(installed), NewProgram());
     EXPECT_TRUE(QFileInfo(installed).isExecutable());
     EXPECT_EQ(readFile(installed + QStringLiteral("_previous.exe")), QByteArray("#!/bin/sh\necho old version\n"));
@@ -621,25 +839,9 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
 {
     Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
     const int today = int(EncodeDate(2024, 6, 15));
-    // A store in memory that counts its flushes.
-    struct MemoryStore : TUpdateStorage {
-        QString ReadString(const QString &key, const QString &defaultValue) const override { return values.value(key, defaultValue); }
-        bool ReadBoolean(const QString &key, bool defaultValue) const override
-        {
-            return values.contains(key) ? values.value(key) == QLatin1String("1") : defaultValue;
-        }
-        void WriteString(const QString &key, const QString &value) override { values.insert(key, value); }
-        void WriteBoolean(const QString &key, bool value) override { values.insert(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
-        void Flush() override { ++flushes; }
-        QHash<QString, QString> values;
-        int flushes = 0;
-    } storage;
+    MemoryStore storage;
     server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
-    const auto run = [&](bool silent, bool atstart) {
-        TSelfUpdater::CheckForUpdate(silent, atstart, QStringLiteral("Corvatel"), QStringLiteral("1.0.0.0"),
-                                     server.url(QStringLiteral("/info.txt")), server.url(QStringLiteral("/Corvatel.zip")),
-                                     QStringLiteral("Corvatel.zip"), QStringLiteral("https://example.invalid"), storage);
-    };
+    const auto run = [&](bool silent, bool atstart) { periodicCheck(silent, atstart, storage); };
 
     // Checked five days ago: a silent check is not due.
     storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 5));
@@ -671,5 +873,61 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckKeepsItsDayAndAsksOnlyWhenItShould)
     run(false, false);
     EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")), 2);
     EXPECT_EQ(services.messageTexts(), QStringList{QStringLiteral("The application is up to date")});
+    Clock::Reset();
+}
+
+TEST_F(SelfUpdaterTest, ThePeriodicCheckAsksChecksAndTellsByItsKind)
+{
+    Clock::SetFixed(EncodeDate(2024, 6, 15) + 0.5);
+    const int today = int(EncodeDate(2024, 6, 15));
+    server.setAnswer(QStringLiteral("/info.txt"), 200, "version=1.0.0.0");
+    // Every kind of check that is due, with "Check" pressed whenever the question comes.
+    const struct {
+        bool silent, atstart, quietly;
+        bool asks, checks, tells;
+    } cases[] = {
+        {false, false, false, true, true, true}, {false, false, true, true, true, true},
+        {false, true, false, true, true, true},  {false, true, true, true, true, true},
+        {true, true, true, false, true, false},  {true, true, false, false, false, false},
+        {true, false, true, false, false, false}, {true, false, false, true, true, true},
+    };
+    for (const auto &c : cases) {
+        const std::string label = "silent " + std::to_string(c.silent) + ", at start " + std::to_string(c.atstart) +
+                                  ", quietly " + std::to_string(c.quietly);
+        MemoryStore storage;
+        storage.WriteString(QStringLiteral("lastupdate"), QString::number(today - 40));
+        storage.WriteBoolean(QStringLiteral("checkupdatesquietly"), c.quietly);
+        services.clear();
+        const int before = server.requestsFor(QStringLiteral("/info.txt"));
+        bool asked = false;
+        whenModal([&](QWidget *w) {
+            asked = true;
+            QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton);
+        });
+        periodicCheck(c.silent, c.atstart, storage);
+        driver.stop();
+        pendingAction = nullptr;
+        EXPECT_EQ(asked, c.asks) << label;
+        EXPECT_EQ(server.requestsFor(QStringLiteral("/info.txt")) - before, c.checks ? 1 : 0) << label;
+        EXPECT_EQ(services.messageTexts(), c.tells ? QStringList{QStringLiteral("The application is up to date")} : QStringList())
+            << label;
+        EXPECT_EQ(storage.ReadString(QStringLiteral("lastupdate"), QString()), QString::number(c.checks ? today : today - 40))
+            << label;
+    }
+
+    // A quiet check at start that cannot reach the server stays silent; one the user was asked
+    // about says so.
+    server.setAnswer(QStringLiteral("/info.txt"), 500, "");
+    for (const bool silent : {true, false}) {
+        MemoryStore storage;
+        storage.WriteBoolean(QStringLiteral("checkupdatesquietly"), true);
+        services.clear();
+        if (!silent)
+            whenModal([](QWidget *w) { QTest::mouseClick(Child<QPushButton>(w, "btCheck"), Qt::LeftButton); });
+        periodicCheck(silent, true, storage);
+        driver.stop();
+        pendingAction = nullptr;
+        EXPECT_EQ(services.messageTexts().size(), silent ? 0 : 1) << silent;
+    }
     Clock::Reset();
 }

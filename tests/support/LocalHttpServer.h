@@ -1,18 +1,22 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests: records every complete request (headers and body)
 // and answers each with a fixed status, extra headers and body, or with the answer prepared for
-// its path (which may leave out the length, come slowly in chunks, or never come).
+// its path (which may leave out the length, come slowly in chunks, or never come). Given a TLS
+// configuration (a certificate and its key) it speaks HTTPS instead.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class LocalHttpServer : public QObject
 {
@@ -27,20 +31,32 @@ public:
         bool silent = false;        // the request is read and never answered
     };
 
-    explicit LocalHttpServer(int status = 200, QByteArray reply = "OK", QByteArray extraHeaders = QByteArray())
+    explicit LocalHttpServer(int status = 200, QByteArray reply = "OK", QByteArray extraHeaders = QByteArray(),
+                             const std::optional<QSslConfiguration> &tls = std::nullopt)
         : m_status(status)
         , m_reply(std::move(reply))
         , m_extraHeaders(std::move(extraHeaders))
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            m_server = std::move(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        // A TLS connection becomes pending once its handshake is done.
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
                 socket->setParent(this);
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRead(socket); });
+                if (socket->bytesAvailable() > 0)
+                    onRead(socket);
             }
         });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme).arg(m_server->serverPort()); }
     QString url(const QString &path) const { return base() + path; }
     // Requests for path get this answer instead of the fixed one.
     void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path.toLatin1(), answer); }
@@ -133,7 +149,8 @@ private:
         timer->start(answer.chunkDelayMs);
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     int m_status;
     QByteArray m_reply;

@@ -4,8 +4,11 @@
 
 #include "app/about/AboutBox.h"
 #include "app/application/ApplicationObject.h"
+#include "app/application/ProgramIcon.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 
 namespace {
@@ -34,7 +37,11 @@ TEST_F(AboutBox, HelpAboutShowsTheProductAndItsLinkOpensThePageWithTheCampaignKe
         EXPECT_EQ(text("laVersion"), QStringLiteral("Version ") + AppVersionText());
         EXPECT_EQ(text("laCopyright"), QStringLiteral("\u00A9 2008-2024 Vantorelle"));
         EXPECT_EQ(text("www"), AppObject().ProductURL) << "the label shows the plain address";
-        EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+        // The program's own icon, not a stock one.
+        const QImage shown = form.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().toImage();
+        EXPECT_EQ(shown.size(), QSize(48, 48));
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  ProgramIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32));
 
         auto *link = form.findChild<QLabel *>(QStringLiteral("www"));
         form.wwwMouseEnter();
@@ -59,6 +66,23 @@ TEST_F(AboutBox, TheMediumNamesProductAndVersion)
                                     QStringLiteral("https://example.invalid/products/corvatel")),
               QStringLiteral("https://example.invalid/products/corvatel?utm_source=app-win&utm_campaign=about"
                              "&utm_medium=Corvatel-3.3.0.0"));
+}
+
+TEST_F(AboutBox, TheProgramHasItsOwnIconInTheUsualSizesOnEveryWindow)
+{
+    const QIcon icon = ProgramIcon();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_TRUE(image.hasAlphaChannel());
+        EXPECT_LT(qAlpha(image.pixel(0, 0)), 8) << "a transparent corner, " << size;
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200) << "an opaque middle, " << size;
+    }
+    MarkInstalled();
+    TfmMain &w = Open();
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32, 32).toImage(), icon.pixmap(32, 32).toImage());
+    EXPECT_EQ(w.windowIcon().pixmap(32, 32).toImage(), icon.pixmap(32, 32).toImage());
 }
 
 } // namespace

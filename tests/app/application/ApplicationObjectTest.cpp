@@ -40,12 +40,12 @@ TEST(AppObjectTest, AddressesShareOneHostWithTheirSchemesAndPaths)
     const TMyApp &app = AppObject();
     struct Case { QString url; const char *scheme; const char *path; };
     const Case cases[] = {
-        {app.VersionURL, "http", "/corvatel.inf"},
-        {app.DownloadURL, "http", "/corvatel.zip"},
+        {app.VersionURL, "https", "/corvatel.inf"},
+        {app.DownloadURL, "https", "/corvatel.zip"},
         {app.DownloadWebURL, "https", "/download/corvatel"},
         {app.ManualURL, "https", "/support/corvatel"},
         {app.ProductURL, "https", "/products/corvatel"},
-        {app.InstallNoticeURL, "http", nullptr},
+        {app.InstallNoticeURL, "https", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toStdString());

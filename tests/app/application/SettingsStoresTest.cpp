@@ -184,16 +184,26 @@ TEST_F(SettingsTest, TypedValuesReadTheirEncodingsOrTheDefault)
         EXPECT_EQ(store.ReadString(QStringLiteral("s"), QStringLiteral("def")), QString::fromUtf8(c.read));
     }
 
+    RegionalSettings::set(RegionalSettings::enUS()); // numbers and dates in the form they are written
     store.WriteFloat(QStringLiteral("f"), 1234.5);
     EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234.5);
     store.WriteFloat(QStringLiteral("f"), 1e300);
     EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1e300);
+    // More significant digits than a short form keeps.
+    store.WriteFloat(QStringLiteral("f"), 1234567.891);
+    EXPECT_EQ(store.ReadString(QStringLiteral("f"), QString()), QStringLiteral("1234567.891"));
+    EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234567.891);
+    store.Reload();
+    EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234567.891);
     RegionalSettings regional = RegionalSettings::enUS();
     regional.decimalSeparator = QLatin1Char(',');
     regional.shortDateFormat = QStringLiteral("dd.MM.yyyy");
     RegionalSettings::set(regional);
     store.WriteFloat(QStringLiteral("f"), 2.5);
     EXPECT_EQ(store.ReadString(QStringLiteral("f"), QString()), QStringLiteral("2,5"));
+    store.WriteFloat(QStringLiteral("f"), 1234567.891);
+    EXPECT_EQ(store.ReadString(QStringLiteral("f"), QString()), QStringLiteral("1234567,891"));
+    EXPECT_DOUBLE_EQ(store.ReadFloat(QStringLiteral("f"), 0), 1234567.891);
     store.WriteDate(QStringLiteral("d"), EncodeDate(2024, 3, 7));
     EXPECT_EQ(store.ReadString(QStringLiteral("d"), QString()), QStringLiteral("07.03.2024"));
     EXPECT_DOUBLE_EQ(store.ReadDate(QStringLiteral("d"), 0), EncodeDate(2024, 3, 7));

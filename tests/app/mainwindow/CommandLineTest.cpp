@@ -7,6 +7,10 @@
 #include <QProcess>
 
 #include "app/reviewgrid/ReviewGridModel.h"
+#include "app/services/UserPromptsRoute.h"
+#include "app/update/CheckForUpdates.h"
+#include "platform/UserPrompts.h"
+#include "selfupdate/SelfUpdater.h"
 
 namespace {
 
@@ -64,6 +68,73 @@ TEST_F(MainWindowCommandLine, FailedSetupStepIgnoresTheCommandLine)
     EXPECT_FALSE(w.QuietConversionDone());
     EXPECT_EQ(w.GridModel()->rowCount(), 0);
     EXPECT_TRUE(w.FirstTime()) << "an interactive start";
+}
+
+// "setup" and a path that is not the installed program: nothing is touched, and the start goes
+// on as an interactive one that ignores the command line.
+TEST_F(MainWindowCommandLine, ASetupStepAgainstAStatementTouchesNothingAndStartsInteractively)
+{
+    MarkInstalled();
+    RouteUserPromptsThroughServices();
+    TSelfUpdater::SetSleepFunction([](int) {});
+    const QString self = WriteFile(QStringLiteral("Corvatel.exe"), "#!/bin/sh\n");
+    QFile::setPermissions(self, QFile::permissions(self) | QFileDevice::ExeOwner);
+    const QString out = WriteFile(QStringLiteral("out.qif"), SmallQif());
+    QFile::setPermissions(out, QFile::permissions(out) | QFileDevice::ExeOwner);
+
+    const QStringList setup{QStringLiteral("setup"), out};
+    SetSetupStepFailed(false);
+    EXPECT_FALSE(RunSetupStepAtStart(setup, self));
+    EXPECT_TRUE(SetupStepFailed());
+    EXPECT_FALSE(TfmMain::isCommandLineQuiet(setup));
+    EXPECT_EQ(QFile(out).size(), SmallQif().size());
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/out_previous.exe")));
+    EXPECT_TRUE(services->callsOf(RecordingServices::CallKind::LaunchProgram).isEmpty());
+    TfmMain &w = Open(setup);
+    EXPECT_FALSE(w.QuietConversionDone());
+    EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_TRUE(w.FirstTime()) << "an interactive start";
+    SetSetupStepFailed(false);
+
+    // Not the replacement step at all: the command line counts as usual.
+    EXPECT_FALSE(RunSetupStepAtStart({QStringLiteral("Setup"), out}, self));
+    EXPECT_FALSE(SetupStepFailed());
+    EXPECT_TRUE(TfmMain::isCommandLineQuiet({QStringLiteral("Setup"), out}));
+
+    // The installed program: replaced and started, and the process ends.
+    const QString installed = home.path() + QStringLiteral("/app/corvatel");
+    QDir().mkpath(QFileInfo(installed).absolutePath());
+    QFile::copy(self, installed);
+    QFile::setPermissions(installed, QFile::permissions(self) | QFileDevice::ExeOwner);
+    EXPECT_TRUE(RunSetupStepAtStart({QStringLiteral("setup"), installed}, out));
+    EXPECT_FALSE(SetupStepFailed());
+    EXPECT_EQ(QFile(installed).size(), SmallQif().size());
+    EXPECT_EQ(services->callsOf(RecordingServices::CallKind::LaunchProgram).size(), 1);
+    TSelfUpdater::SetSleepFunction({});
+    SetUserPrompts({});
+}
+
+// The built program, as a user runs it: "setup" and a statement leave the statement alone and
+// open the window (which waits for the user) instead of ending.
+TEST_F(MainWindowCommandLine, TheProgramStartedWithSetupAndAStatementOpensItsWindow)
+{
+    if (BuiltProgram().isEmpty())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    const QString out = WriteFile(QStringLiteral("out.qif"), SmallQif());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(BuiltProgram(), {QStringLiteral("setup"), out});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_FALSE(process.waitForFinished(4000)) << "ended with " << process.exitCode();
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(QFile(out).size(), SmallQif().size());
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/out_previous.exe")));
 }
 
 TEST_F(MainWindowCommandLine, QuietConversionLoadsReportsMissingInputsAndSkipsTheInteractiveSteps)

@@ -162,6 +162,42 @@ TEST_F(CsvLoadingTest, ProfileThatFindsNothingGivesWayToDetection)
     EXPECT_TRUE(services->messageTexts().isEmpty());
 }
 
+TEST_F(CsvLoadingTest, ASelectedProfileDeletedBeforeTheFirstLoadGivesWayToDetection)
+{
+    TfmMain &w = Open();
+    WriteProfile(w, QStringLiteral("Gone"), {QStringLiteral("DATE=Date"), QStringLiteral("AMOUNT=Amount")});
+    w.UpdateProfileList();
+    auto *box = Find<QComboBox>("cbProfiles");
+    box->setCurrentIndex(box->findText(QStringLiteral("Gone")));
+    ASSERT_TRUE(QFile::remove(w.ProfilesFolder() + QStringLiteral("Gone.csvmap")));
+
+    EXPECT_EQ(w.LoadCSVSource(Statement), 3);
+    EXPECT_EQ(w.CSVProfile().DateField, QStringLiteral("Date"));
+    EXPECT_EQ(w.CSVProfile().AmountField, QStringLiteral("Amount"));
+    const auto &loaded = w.GridModel()->Transactions();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_DOUBLE_EQ(loaded.at(0)->Amount(), -4.50);
+    EXPECT_DOUBLE_EQ(loaded.at(1)->Amount(), 2500.00);
+    EXPECT_EQ(loaded.at(0)->RawDate(), QStringLiteral("01/03/2024"));
+}
+
+TEST_F(CsvLoadingTest, AQuotedDescriptionOverTwoLinesKeepsItsRowAndAmount)
+{
+    TfmMain &w = Open();
+    const QString text = QStringLiteral("Date,Description,Amount,Balance\r\n"
+                                        "01/03/2024,\"COFFEE SHOP\r\nMAIN STREET\",-4.50,995.50\r\n"
+                                        "01/05/2024,PAYROLL,2500.00,3495.50\r\n");
+    EXPECT_EQ(w.LoadCSVSource(text), 2);
+    const auto &loaded = w.GridModel()->Transactions();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_DOUBLE_EQ(loaded.at(0)->Amount(), -4.50);
+    EXPECT_EQ(loaded.at(0)->Memo(), QStringLiteral("COFFEE SHOP MAIN STREET"));
+    EXPECT_DOUBLE_EQ(loaded.at(1)->Amount(), 2500.00);
+    auto *view = Find<QTableWidget>("CSVView");
+    EXPECT_EQ(view->rowCount(), 2);
+    EXPECT_EQ(view->item(0, 2)->text(), QStringLiteral("-4.50"));
+}
+
 TEST_F(CsvLoadingTest, ProfileNamesNeverLeaveTheFolder)
 {
     TfmMain &w = Open();

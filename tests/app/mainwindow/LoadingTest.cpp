@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -61,16 +63,29 @@ TEST_F(Loading, ThreeFilesFromTheDialogAccumulateAndTheLastOneIsShown)
     const QString c = Sub(QStringLiteral("three"), QStringLiteral("c.QIF"), SmallQif());
     const QString skipped = Sub(QStringLiteral("three"), QStringLiteral("d.csv"), "Date,Amount\r\n1/2/2024,3\r\n");
     services->queueOpenFiles({a, b, skipped, c});
+    // Each file's rows show as it is read.
+    QList<int> shownRows;
+    QObject::connect(w.GridModel(), &QAbstractItemModel::rowsInserted, &w,
+                     [&](const QModelIndex &, int first, int last) { shownRows.append(last - first + 1); });
     Find<QPushButton>("btReadFile")->click();
 
-    EXPECT_EQ(Payees(w), (QStringList{"Alpha", "Beta", "ACME Store", "Employer"})) << "a .qmtf is read, a .csv skipped";
+    EXPECT_EQ(Payees(w), (QStringList{"Alpha", "Beta", "ACME Store", "Employer"})) << "a .qmtf is read, a .csv not";
     EXPECT_EQ(w.GridModel()->rowCount(), 4);
+    EXPECT_EQ(shownRows, (QList<int>{1, 1, 2}));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(w.GridModel()->IsChecked(row)) << row;
+    // The mapping grids and the account rows cover the whole selection.
+    EXPECT_EQ(Find<NameValueGrid>("PayeeMapping")->Strings(),
+              (QStringList{"ACME Store=", "Alpha=", "Beta=", "Employer="}));
+    ASSERT_NE(w.AccountNameBox(0), nullptr);
+    EXPECT_EQ(w.AccountNameBox(1), nullptr) << "the three files share one account";
     EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), c);
     EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
     EXPECT_EQ(QDir(w.OpenDialog1().initialFolder), QDir(home.path() + QStringLiteral("/three")));
     auto *tabs = Find<QTabWidget>("pcMain");
     EXPECT_EQ(tabs->tabText(tabs->indexOf(Find<QWidget>("tsGrid"))), QStringLiteral("Transactions (4)"));
-    EXPECT_TRUE(services->messageTexts().isEmpty());
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).startsWith(QStringLiteral("Not loaded: d.csv\n"))) << "named once, after the others";
 
     // The raw view is filled when it is shown.
     w.show();
@@ -218,9 +233,13 @@ TEST_F(Loading, EnterInTheBoxLoadsThatFileAloneOrOpensTheDialog)
 
     // An existing file of another type: the grid is cleared, nothing is read, and the raw view
     // keeps the last file read.
+    auto *tabs = Find<QTabWidget>("pcMain");
+    const int gridTab = tabs->indexOf(Find<QWidget>("tsGrid"));
+    EXPECT_EQ(tabs->tabText(gridTab), QStringLiteral("Transactions (2)"));
     box->setText(WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n1/2/2024,3\r\n"));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(w.GridModel()->rowCount(), 0);
+    EXPECT_EQ(tabs->tabText(gridTab), QStringLiteral("Transactions (0)")) << "the tab counts what the grid holds";
     EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
 }
 
@@ -265,18 +284,18 @@ TEST_F(Loading, InputDatesChangeReloadsTheNamedFile)
 
 TEST_F(Loading, InputDatesNamesTheOrderTheFileIsReadIn)
 {
-    // Stored, the box's order is not applied at start.
+    // Stored, the box's order is the one the readers start with (here against the region's).
     Store({{QStringLiteral("inputdateformat"), QStringLiteral("D/M/Y")}});
     TfmMain &w = OpenInstalled();
     auto *dates = Find<QComboBox>("cbInputDateFormat");
     ASSERT_EQ(dates->currentText(), QStringLiteral("D/M/Y"));
-    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 0);
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1);
 
     // Nothing in the file decides: the box does, both ways.
     services->queueOpenFiles({WriteFile(QStringLiteral("ambiguous.qif"),
                                         OneQif("03/05/2024", "One") + OneQif("04/06/2024", "Two"))});
     Find<QPushButton>("btReadFile")->click();
-    EXPECT_EQ(Dates(w), (QStringList{"2024-03-05", "2024-04-06"}));
+    EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "2024-06-04"}));
     const struct {
         const char *order;
         QStringList dates;
@@ -303,6 +322,56 @@ TEST_F(Loading, InputDatesNamesTheOrderTheFileIsReadIn)
     emit dates->activated(monthFirst);
     EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "2023-12-25"}));
     EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1);
+    EXPECT_EQ(dates->currentText(), QStringLiteral("D/M/Y")) << "the box shows the order the file proved";
+}
+
+// Picks the entry "Input Dates:" shows, as a user does: the list opened from the keyboard and
+// Enter on the current entry.
+void PickShownEntry(QComboBox *box)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    ASSERT_TRUE(box->view()->isVisible()) << "the list is open";
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_FALSE(box->view()->isVisible());
+}
+
+TEST_F(Loading, InputDatesAlwaysShowsTheOrderTheReadersUse)
+{
+    // 01/05/2024 is 1 May day first and 5 January month first.
+    const struct {
+        const char *region;
+        const char *stored; // "" = nothing stored
+        const char *shown;
+        const char *date;
+    } cases[] = {
+        {"en_GB", "", "D/M/Y", "2024-05-01"},
+        {"en_US", "", "M/D/Y", "2024-01-05"},
+        {"en_US", "D/M/Y", "D/M/Y", "2024-05-01"},
+        {"en_GB", "M/D/Y", "M/D/Y", "2024-01-05"},
+    };
+    const QString file = WriteFile(QStringLiteral("ambiguous.qif"), OneQif("01/05/2024", "One"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.region) + " stored " + c.stored);
+        Restart();
+        QFile::remove(productIni);
+        MarkInstalled();
+        if (*c.stored)
+            Store({{QStringLiteral("inputdateformat"), QString::fromLatin1(c.stored)}});
+        UseRegion(c.region);
+        TfmMain &w = Open({file});
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto *box = Find<QComboBox>("cbInputDateFormat");
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Dates(w), QStringList{QString::fromLatin1(c.date)});
+        // Choosing what the box shows reads the file the same way.
+        PickShownEntry(box);
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Dates(w), QStringList{QString::fromLatin1(c.date)});
+        w.close();
+        EXPECT_EQ(Stored(QStringLiteral("inputdateformat")), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(Loading, AFileThatYieldsNoTransactionSaysSo)
@@ -329,13 +398,16 @@ TEST_F(Loading, AFileThatYieldsNoTransactionSaysSo)
     EXPECT_EQ(w.GridModel()->rowCount(), 2);
     EXPECT_EQ(services->messageTexts().size(), 1);
 
-    // A statement with transactions, and a file of another type, say nothing.
+    // A statement with transactions says nothing; a file of another type chosen in the dialog
+    // is named as not loaded.
     services->clear();
     services->queueOpenFiles({good});
     Find<QPushButton>("btReadFile")->click();
+    EXPECT_TRUE(services->messageTexts().isEmpty());
     services->queueOpenFiles({WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n")});
     Find<QPushButton>("btReadFile")->click();
-    EXPECT_TRUE(services->messageTexts().isEmpty());
+    ASSERT_EQ(services->messageTexts().size(), 1);
+    EXPECT_TRUE(services->messageTexts().at(0).startsWith(QStringLiteral("Not loaded: c.csv\n")));
 }
 
 TEST_F(Loading, WithoutDocumentsTheDialogStartsInTheHomeFolder)
@@ -349,7 +421,109 @@ TEST_F(Loading, WithoutDocumentsTheDialogStartsInTheHomeFolder)
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(QDir(dialogs.at(0).dialog.initialFolder), QDir(home.path()));
     EXPECT_TRUE(QFileInfo(dialogs.at(0).dialog.initialFolder).isDir());
-    EXPECT_EQ(dialogs.at(0).dialog.filter, QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*"));
+    EXPECT_EQ(dialogs.at(0).dialog.filter, QStringLiteral("(QIF, OFX, QFX, QBO)|*.QIF;*.QMTF;*.QBO;*.OFX;*.QFX|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*"));
+}
+
+// The recorded services with the real open dialog, for what a user types into it.
+class RealOpenDialog : public RecordingServices
+{
+public:
+    FileDialogResult openFileDialog(const FileDialogRequest &request) override
+    {
+        RecordingServices::openFileDialog(request);
+        return DesktopServices().openFileDialog(request);
+    }
+};
+
+QByteArray SmallOfx()
+{
+    return "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
+           "<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>\r\n"
+           "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"
+           "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
+           "</STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+}
+
+TEST_F(Loading, TheDialogShowsEveryStatementAtFirstAndLoadsEveryTypedName)
+{
+    RealOpenDialog dialogs;
+    AppServices::setCurrent(&dialogs);
+    TfmMain &w = OpenInstalled();
+    const QString folder = home.path() + QStringLiteral("/statements");
+    QDir().mkpath(folder);
+    WriteFile(QStringLiteral("statements/test.qif"), SmallQif());
+    WriteFile(QStringLiteral("statements/bank.ofx"), SmallOfx());
+    WriteFile(QStringLiteral("statements/card.QFX"), SmallOfx());
+    WriteFile(QStringLiteral("statements/notes.txt"), "notes\r\n");
+    w.OpenDialog1().initialFolder = folder;
+
+    // The names the dialog lists, and what a user then types into its name box.
+    struct Pass {
+        int filterIndex;
+        QString typed;
+        QStringList listed;
+        QStringList payees;
+        QString notLoaded;
+    };
+    const Pass passes[] = {
+        // At first every statement the program reads is shown.
+        {1, QStringLiteral("\"bank.ofx\" \"test.qif\""), {"bank.ofx", "card.QFX", "test.qif"}, {"Coffee", "ACME Store", "Employer"}, {}},
+        // With the QIF entry chosen, names it hides still load; a name of no file is told.
+        {2, QStringLiteral("\"test.qif\" \"bank.ofx\" \"gone.qfx\""), {"test.qif"}, {"ACME Store", "Employer", "Coffee"}, "gone.qfx"},
+        {3, QStringLiteral("\"card.QFX\" \"notes.txt\""), {"bank.ofx", "card.QFX", "notes.txt", "test.qif"}, {"Coffee"}, "notes.txt"},
+    };
+    for (const Pass &pass : passes) {
+        SCOPED_TRACE(pass.typed.toStdString());
+        dialogs.clear();
+        w.OpenDialog1().filterIndex = pass.filterIndex;
+        w.OpenDialog1().fileName.clear();
+        QStringList listed;
+        bool typed = false;
+        int tries = 0, steady = 0, lastCount = -1;
+        std::function<void()> drive = [&] {
+            // The dialog reads its folder in the background: its list is taken once it has
+            // stopped growing.
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *list = dialog ? dialog->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
+            const int count = list ? list->model()->rowCount(list->rootIndex()) : -1;
+            steady = count == lastCount ? steady + 1 : 0;
+            lastCount = count;
+            if ((count <= 0 || steady < 5) && (!dialog || ++tries < 500)) {
+                QTimer::singleShot(20, drive);
+                return;
+            }
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            // Names the filter leaves out are greyed: they cannot be picked.
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex entry = list->model()->index(r, 0, list->rootIndex());
+                if (!list->isRowHidden(r) && (entry.flags() & Qt::ItemIsEnabled))
+                    listed.append(entry.data().toString());
+            }
+            // The names go in whole, as pasted (typed letter by letter, the box's completion
+            // would mix in names of its own), then Enter.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            EXPECT_TRUE(name->hasFocus());
+            name->setText(pass.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            typed = true;
+        };
+        QTimer::singleShot(0, drive);
+        Find<QPushButton>("btReadFile")->click();
+        ASSERT_TRUE(typed);
+        listed.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(listed, pass.listed);
+        EXPECT_EQ(Payees(w), pass.payees);
+        if (pass.notLoaded.isEmpty()) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('|').toStdString();
+        } else {
+            ASSERT_EQ(dialogs.messageTexts().size(), 1);
+            EXPECT_TRUE(dialogs.messageTexts().at(0).startsWith(QStringLiteral("Not loaded: ") + pass.notLoaded))
+                << dialogs.messageTexts().at(0).toStdString();
+        }
+    }
+    AppServices::setCurrent(services.get());
 }
 
 TEST_F(Loading, AReadRefusesClosingAndAnotherLoad)

@@ -60,7 +60,7 @@ TEST_F(MainWindowGrid, YearBoxRedatesOnCommittedValuesKeepingTwentyNinthOfFebrua
     EXPECT_DOUBLE_EQ(a->Date(), EncodeDate(2021, 3, 5) + 13.0 / 24);
     EXPECT_DOUBLE_EQ(leap->Date(), EncodeDate(2024, 2, 29) + 13.0 / 24) << "2021 has no 29 February";
     EXPECT_DOUBLE_EQ(c->Date(), EncodeDate(2021, 12, 31) + 13.0 / 24) << "the walk goes on after the day it could not move";
-    EXPECT_TRUE(grid->IsChecked(0)) << "the rebuild checks every row again";
+    EXPECT_FALSE(grid->IsChecked(0)) << "the rebuild keeps what the user unchecked";
     EXPECT_EQ(TDateHelper::DefaultYear(), 2021);
     EXPECT_EQ(TDateHelper::CurrentYear(), 2021);
 }
@@ -99,7 +99,63 @@ TEST_F(MainWindowGrid, UserChoicesRefreshTheRows)
     Find<QCheckBox>("SwitchPayeeMemo")->click();
     EXPECT_EQ(T->Payee(), QStringLiteral("Groceries"));
     EXPECT_EQ(T->Memo(), QStringLiteral("ACME"));
-    EXPECT_TRUE(grid->IsChecked(0)) << "an option box rebuilds";
+    EXPECT_FALSE(grid->IsChecked(0)) << "an option box rebuilds the rows and keeps what the user unchecked";
+}
+
+TEST_F(MainWindowGrid, ChecksAndSignsSurviveEveryRebuildThatKeepsTheFile)
+{
+    TParsedTransaction *a = Add(EncodeDate(2024, 3, 5), -1, QStringLiteral("Alpha"));
+    TParsedTransaction *b = Add(EncodeDate(2024, 3, 6), -2, QStringLiteral("Beta"));
+    TParsedTransaction *c = Add(EncodeDate(2024, 3, 7), -3, QStringLiteral("Gamma"));
+    window->UpdateTransactionsView();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // The user unchecks Alpha and Gamma with the keyboard and reverses Beta with a double click.
+    view->setFocus();
+    for (int row : {0, 2}) {
+        view->setCurrentIndex(grid->index(row, 0));
+        SelectRows({row});
+        QTest::keyClick(view, Qt::Key_Space);
+    }
+    view->scrollTo(grid->index(1, TransactionColumnId(tcPayee)));
+    const QRect betaCell = view->visualRect(grid->index(1, TransactionColumnId(tcPayee)));
+    ASSERT_TRUE(view->viewport()->rect().contains(betaCell.center())) << betaCell.x() << "," << betaCell.y();
+    // Through the window, as the system delivers a double click (press, release, press, release).
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(window.get(), betaCell.center()));
+    ASSERT_DOUBLE_EQ(b->Amount(), 2);
+    ASSERT_EQ(grid->CheckedCount(), 1);
+
+    auto expectKept = [&](const char *after) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const TParsedTransaction *T = grid->TransactionAt(row);
+            EXPECT_EQ(grid->IsChecked(row), T == b) << after << ": " << T->Payee().toStdString();
+        }
+        EXPECT_DOUBLE_EQ(a->Amount(), -1) << after;
+        EXPECT_DOUBLE_EQ(b->Amount(), 2) << after;
+        EXPECT_DOUBLE_EQ(c->Amount(), -3) << after;
+    };
+    for (const char *name : {"DuplicatePayeeMemo", "SwitchPayeeMemo", "DuplicatePayeeMemo"}) {
+        auto *box = Find<QCheckBox>(name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        expectKept(name);
+    }
+    // Sorted by amount, then a new year typed into the year box: the same transactions stay
+    // unchecked wherever their rows went.
+    emit view->header()->sectionClicked(TransactionColumnId(tcAmount));
+    auto *year = Find<QSpinBox>("edYear");
+    year->setFocus();
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("2023"));
+    QTest::keyClick(year, Qt::Key_Return);
+    ASSERT_EQ(QDateFromDateTime(a->Date()).year(), 2023);
+    expectKept("year box");
+
+    // A new load starts with every row checked.
+    window->ClearListView();
+    Add(EncodeDate(2024, 3, 5), -1);
+    window->UpdateTransactionsView();
+    EXPECT_EQ(grid->CheckedCount(), 1);
 }
 
 TEST_F(MainWindowGrid, SelectedRowsButtonsAndDoubleClick)

@@ -5,9 +5,14 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/hints/HintHelper.h"
+#include "core/dates/RegionalSettings.h"
 #include "localization/SelfTranslate.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -118,6 +123,64 @@ std::vector<IdTarget> EveryMainWindowId()
     return t;
 }
 
+// Where the window shows each translatable column caption, written down from the grid's layout
+// rather than read from the caption table the program uses: the review grid's column (by position)
+// for the captions the grid shows, otherwise the caption itself by its place among the
+// transaction captions (index) or the split captions (split index).
+struct ShownColumn {
+    int id;
+    const char *english;
+    int gridColumn;   // -1: no grid column
+    int captionIndex; // transaction caption, -1 for a split caption
+    int splitIndex = -1;
+};
+const ShownColumn kShownColumns[] = {
+    {10017, "Row #", 0, 0},
+    {10018, "Account Name", 21, 2},
+    {10019, "Date", 1, 6},
+    {10020, "In", -1, 20},
+    {10021, "Out", -1, 21},
+    {10022, "Amount", 2, 24},
+    {10023, "Notes", -1, 27},
+    {10052, "FileName", -1, 36},
+    {10053, "Unique Trans. ID", -1, 31},
+    {10062, "Doc/Check #", 9, 30},
+    {10064, "DEBIT/CREDIT", 20, 33},
+    {10067, "Account #", -1, 3},
+    {10068, "Balance", -1, 28},
+    {10069, "Currency", -1, 29},
+    {10070, "Account Type", 22, 1},
+    {10071, "Bank ID", -1, 34},
+    {10073, "Memo", 8, 14},
+    {10074, "Cleared", 11, 37},
+    {10075, "Address", 10, 38},
+    {10076, "Category", 6, 40},
+    {10077, "Reimburse", 12, 45},
+    {10078, "Investment Action", 13, 46},
+    {10079, "Security Name", 15, 47},
+    {10080, "Price", 17, 48},
+    {10081, "Quantity of Shares", 18, 49},
+    {10082, "Commission", 19, 50},
+    {10424, "Deposit", 3, 26},
+    {10425, "Withdrawal", 4, 25},
+    {10426, "Name (Payee/r)", 5, 12},
+    {10427, "Reference", -1, 32},
+    {10428, "Split 1", 23, -1, 0},
+    {10429, "Split 2", 25, -1, 1},
+    {10430, "Split 3", 27, -1, 2},
+    {10431, "Split 4", 29, -1, 3},
+};
+
+// The grid's 39 column captions in English, in column order.
+const char *const kEnglishGridHeader[39] = {
+    "Row #", "Date", "Amount", "Deposit", "Withdrawal", "Name (Payee/r)", "Category", "Tags", "Memo",
+    "Doc/Check #", "Address", "Cleared", "Reimburse", "Investment Action", "Security ID", "Security Name",
+    "Ticker", "Price", "Quantity of Shares", "Commission", "DEBIT/CREDIT", "Account Name", "Account Type",
+    "Split 1", "Split Category 1", "Split 2", "Split Category 2", "Split 3", "Split Category 3", "Split 4",
+    "Split Category 4", "Split 5", "Split Category 5", "Split 6", "Split Category 6", "Split 7",
+    "Split Category 7", "Split 8", "Split Category 8",
+};
+
 // A catalog: the mark, a "[TfmMain]" section with "id=<prefix><id>" for each id, CR LF.
 QByteArray Catalog(const QList<int> &ids, const QString &prefix)
 {
@@ -138,8 +201,9 @@ protected:
     void TearDown() override
     {
         TfmSelfTranslate::SetExecHook({});
-        MainWindowFixture::TearDown();
         QLocale::setDefault(savedLocale);
+        RegionalSettings::resetFromSystem();
+        MainWindowFixture::TearDown();
     }
     QLocale savedLocale;
     void WriteCatalog(const QString &code, const QByteArray &bytes)
@@ -155,13 +219,46 @@ protected:
         switch (t.target) {
         case Target::Caption: return CaptionOf(t.control);
         case Target::Message: return MainMessage(t.index);
-        case Target::Column: return CaptionByTextId(t.id);
+        case Target::Column: return ShownColumnCaption(t.id);
         case Target::Hint: return HintText(t.index);
         case Target::OpenTitle: return window->OpenDialog1().title;
         case Target::SaveTitle: return window->SaveDialog1().title;
         case Target::OpenFilter: return window->OpenDialog1().filter;
         }
         return QString();
+    }
+    // A translatable column caption where the window shows it.
+    QString ShownColumnCaption(int id)
+    {
+        for (const ShownColumn &c : kShownColumns) {
+            if (c.id != id)
+                continue;
+            if (c.gridColumn >= 0)
+                return GridHeader().value(c.gridColumn);
+            return c.captionIndex >= 0 ? TransactionCaption(c.captionIndex) : SplitCaption(c.splitIndex);
+        }
+        ADD_FAILURE() << "no place known for column id " << id;
+        return QString();
+    }
+    // The review grid's header as its view shows it.
+    QStringList GridHeader()
+    {
+        QStringList header;
+        const QAbstractItemModel *model = Find<QTreeView>("lvImport")->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            header << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return header;
+    }
+    // The grid's header when every column caption with an id reads textOf(id).
+    static QStringList ExpectedGridHeader(const std::function<QString(int)> &textOf)
+    {
+        QStringList header;
+        for (const char *english : kEnglishGridHeader)
+            header << QString::fromLatin1(english);
+        for (const ShownColumn &c : kShownColumns)
+            if (c.gridColumn >= 0)
+                header[c.gridColumn] = textOf(c.id);
+        return header;
     }
     // What a catalog text makes of it.
     static QString Expected(const IdTarget &t, const QString &text, int count)
@@ -173,7 +270,7 @@ protected:
         if (t.id == 10015 && t.target == Target::Caption)
             return text + QStringLiteral(" (%1)").arg(count);
         if (t.target == Target::OpenFilter)
-            return QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(text);
+            return QStringLiteral("(QIF, OFX, QFX, QBO)|*.QIF;*.QMTF;*.QBO;*.OFX;*.QFX|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|%1 (*.*)|*.*").arg(text);
         return text;
     }
 };
@@ -198,6 +295,7 @@ TEST_F(MainWindowLanguage, EveryIdOfACatalogReachesItsTargetAndSwitchesKeepMissi
     auto expectAll = [&](const char *when, const std::function<QString(int)> &textOf) {
         for (const IdTarget &t : table)
             EXPECT_EQ(Actual(t), Expected(t, textOf(t.id), 2)) << when << " id " << t.id;
+        EXPECT_EQ(GridHeader(), ExpectedGridHeader(textOf)) << when;
     };
     auto german = [](int id) { return QStringLiteral("T%1").arg(id); };
     auto mixed = [&](int id) { return (few.contains(id) ? QStringLiteral("F%1") : QStringLiteral("T%1")).arg(id); };
@@ -227,14 +325,85 @@ TEST_F(MainWindowLanguage, TheBuiltInGermanCatalogTranslatesWhatHasAnIdAndTheTab
     auto *tabs = Find<QTabWidget>("pcMain");
     const int grid = tabs->indexOf(Find<QWidget>("tsGrid"));
     EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Transactions (2)"));
+    auto english = [](int id) {
+        for (const ShownColumn &c : kShownColumns)
+            if (c.id == id)
+                return QString::fromLatin1(c.english);
+        return QString();
+    };
+    EXPECT_EQ(GridHeader(), ExpectedGridHeader(english));
+    for (const ShownColumn &c : kShownColumns)
+        EXPECT_EQ(ShownColumnCaption(c.id), english(c.id)) << c.id;
     w.LanguageItemClick(QStringLiteral("de"));
     EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Buchungen (2)"));
     EXPECT_EQ(CaptionOf("laQIFEncoding"), QStringLiteral("Kodierung:"));
     EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Konvertieren"));
     EXPECT_TRUE(HintText(25).startsWith(QStringLiteral("Bewegen Sie die Maus")));
+    EXPECT_NE(GridHeader(), ExpectedGridHeader(english)) << "the grid follows the catalog";
     w.LanguageItemClick(QStringLiteral("en"));
     EXPECT_EQ(tabs->tabText(grid), QStringLiteral("Transactions (2)"));
+    EXPECT_EQ(GridHeader(), ExpectedGridHeader(english));
     EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Convert"));
+}
+
+TEST_F(MainWindowLanguage, TheHelpPanelFollowsALanguageSwitchAtOnce)
+{
+    Store({{"installed", "45000"}});
+    TfmMain &w = Open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *panel = Find<QLabel>("laHelpHint");
+    auto *target = Find<QWidget>("cbTarget");
+    // The mouse rests on "Target:": the panel explains it.
+    QHelpEvent rest(QEvent::ToolTip, target->rect().center(), target->mapToGlobal(target->rect().center()));
+    QApplication::sendEvent(target, &rest);
+    const QString english = panel->text();
+    ASSERT_EQ(english, HintText(23));
+
+    // Language > Deutsch, the mouse not moving: the panel reads German at once.
+    w.mnLanguageClick();
+    QAction *german = nullptr;
+    for (QAction *a : Find<QMenu>("mnLanguage")->actions())
+        if (a->data().toString() == QStringLiteral("de"))
+            german = a;
+    ASSERT_NE(german, nullptr);
+    german->trigger();
+    EXPECT_NE(HintText(23), english);
+    EXPECT_EQ(panel->text(), HintText(23));
+
+    // A panel showing another text keeps it.
+    w.SetHint(QStringLiteral("3 transactions"), true);
+    w.LanguageItemClick(QStringLiteral("en"));
+    EXPECT_EQ(panel->text(), QStringLiteral("3 transactions"));
+}
+
+TEST_F(MainWindowLanguage, AHugeCaptionNeitherWidensTheWindowPastTheScreenNorGetsStored)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect avail = screen->availableGeometry();
+    WriteCatalog(QStringLiteral("de"), Catalog({}, QString()) + "10412=" + QByteArray(300000, 'W') + "\r\n");
+    Store({{"installed", "45000"}, {"language", "de"}});
+    TfmMain &w = Open();
+    ASSERT_EQ(CaptionOf("laTarget1").size(), 300000);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_LE(w.frameGeometry().width(), avail.width());
+    EXPECT_LE(w.frameGeometry().height(), avail.height());
+
+    // Dragged far off the screen, the window's place is stored back on it.
+    w.move(avail.left() - 5000, avail.top() + 20000);
+    w.close();
+    const QRect stored(Stored("formleft").toInt(), Stored("formtop").toInt(), Stored("formwidth").toInt(),
+                       Stored("formheight").toInt());
+    EXPECT_TRUE(avail.contains(stored)) << stored.x() << "," << stored.y() << " " << stored.width() << "x" << stored.height();
+
+    Restart();
+    TfmMain &again = Open();
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    const QRect frame = again.frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 TEST_F(MainWindowLanguage, TheEditorSwitchesTheLanguageForThisRunAndSubmitUploadsTheFileCatalog)
@@ -314,6 +483,30 @@ TEST_F(MainWindowLanguage, TheLanguageMenuListsEachLanguageOnceUnderItsMostPreci
     EXPECT_EQ(Find<QPushButton>("btReadFile")->text(), QStringLiteral("A10003"));
     w.mnLanguageClick();
     EXPECT_TRUE(Find<QAction>("Submitselectedtranslation1")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The suite runs as on an English system; this test is a German one on purpose: the window comes
+// up in German without a stored language, and a date that reads either way is taken day first.
+TEST_F(MainWindowLanguage, AGermanSystemChoosesGermanAndDayFirstDates)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    RegionalSettings::resetFromSystem();
+    TDateHelper::Reset();
+    EXPECT_EQ(RegionalSettings::current().shortDateFormat, QStringLiteral("dd.MM.yy"));
+    EXPECT_EQ(RegionalSettings::current().decimalSeparator, QLatin1Char(','));
+
+    MarkInstalled();
+    const QString file = WriteFile(QStringLiteral("bank.qif"),
+                                   "!Type:Bank\r\nD03/05/2024\r\nT-12.50\r\nPACME Store\r\n^\r\n");
+    TfmMain &w = Open({file});
+    EXPECT_EQ(TranslatorInstance()->Language(), QStringLiteral("de"));
+    EXPECT_EQ(CaptionOf("btSave"), QStringLiteral("Konvertieren"));
+    ASSERT_EQ(w.Transactions().size(), 1);
+    EXPECT_EQ(QDateFromDateTime(w.Transactions().at(0)->Date()), QDate(2024, 5, 3));
 }
 
 } // namespace

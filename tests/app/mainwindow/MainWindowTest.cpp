@@ -52,7 +52,7 @@ TEST_F(MainWindowLifeCycle, FirstStartWithNoSettingsUsesEveryDefault)
     EXPECT_EQ(TDateHelper::DefaultYear(), 2024);
     EXPECT_EQ(w.windowTitle(), AppObject().Caption());
     EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), MainMessage(MainMsg::FileNamePlaceholder));
-    EXPECT_EQ(w.OpenDialog1().filter, QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*"));
+    EXPECT_EQ(w.OpenDialog1().filter, QStringLiteral("(QIF, OFX, QFX, QBO)|*.QIF;*.QMTF;*.QBO;*.OFX;*.QFX|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|All Files (*.*)|*.*"));
 
     // The first run: "installed" is today's day number and the notice went out once.
     EXPECT_TRUE(w.FirstTimeRun());
@@ -319,7 +319,7 @@ TEST_F(MainWindowLifeCycle, TextsById)
     EXPECT_EQ(TransactionCaption(tcBankId), QStringLiteral("Bankleitzahl"));
     EXPECT_EQ(Find<QLabel>("laOFXBankID")->text(), QStringLiteral("Bankleitzahl:"));
     w.Translate(10066, QStringLiteral("Alle Dateien"));
-    EXPECT_EQ(w.OpenDialog1().filter, QStringLiteral("(Quicken, MSMoney QIF)|*.QIF;*.QMTF|Alle Dateien (*.*)|*.*"));
+    EXPECT_EQ(w.OpenDialog1().filter, QStringLiteral("(QIF, OFX, QFX, QBO)|*.QIF;*.QMTF;*.QBO;*.OFX;*.QFX|(Quicken, MSMoney QIF)|*.QIF;*.QMTF|Alle Dateien (*.*)|*.*"));
     EXPECT_EQ(MainMessage(MainMsg::AllFiles), QStringLiteral("All Files"));
     w.Translate(10015, QStringLiteral("Buchungen"));
     EXPECT_EQ(MainMessage(MainMsg::Transactions), QStringLiteral("Buchungen"));

@@ -6,9 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "core/qif/QIFParser.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -189,6 +193,33 @@ TEST_F(Saving, FailedWriteShowsTheMessageAndOpenAfterSaveOpensOnlyWrittenFiles)
     EXPECT_TRUE(Read(good).startsWith("!"));
 }
 
+TEST_F(Saving, ANamedPipeOrFolderUnderTheChosenNameIsNotReplaced)
+{
+    OpenLoaded();
+    const QString pipe = home.path() + QStringLiteral("/pipe.qif");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const QString link = home.path() + QStringLiteral("/link.qif");
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const QString folder = home.path() + QStringLiteral("/folder.qif");
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("folder.qif")));
+    const struct {
+        QString chosen;
+        QString reason;
+    } cases[] = {{pipe, QStringLiteral("not a regular file but a named pipe (FIFO); it is left as it is")},
+                 {link, QStringLiteral("not a regular file but a named pipe (FIFO); it is left as it is")},
+                 {folder, QStringLiteral("a folder of that name exists")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        services->clear();
+        services->queueSaveFile(c.chosen);
+        Find<QPushButton>("btSave")->click();
+        EXPECT_EQ(services->messageTexts(), QStringList{"Cannot save to this file\n" + c.chosen + ": " + c.reason});
+    }
+    EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile() && !QFileInfo(pipe).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 TEST_F(Saving, TargetAndEncodingChooseTheBytes)
 {
     MarkInstalled();
@@ -214,6 +245,97 @@ TEST_F(Saving, TargetAndEncodingChooseTheBytes)
     EXPECT_TRUE(bytes.contains("P\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n"));
     EXPECT_TRUE(bytes.endsWith("^\r\n"));
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+}
+
+TEST(OutputDates, OnlyFormatsTheWriterHonoursAreAccepted)
+{
+    Clock::SetFixed(EncodeDate(2024, 6, 15));
+    const struct {
+        const char *format;
+        const char *sample;  // accepted: the last day of the year in it
+        const char *problem; // refused: the start of the reason
+    } cases[] = {
+        {"MM/DD'YYYY", "12/31'2024", nullptr},
+        {"DD.MM.YY", "31.12.24", nullptr},
+        {"yyyy-mm-dd", "2024-12-31", nullptr},
+        {"D/M/YYYY", "31/12/2024", nullptr},
+        {"DD\" of \"MM YYYY", "31 of 12 2024", nullptr},
+        {"DD MMM YYYY", nullptr, "\"MMM\" is no date part; use MM or M"},
+        {"DDD MM YYYY", nullptr, "\"DDD\" is no date part; use DD or D"},
+        {"DD/MM/YYY", nullptr, "\"YYY\" is no date part"},
+        {"DD/MM/Y", nullptr, "\"Y\" is no date part"},
+        {"hello", nullptr, "\"h\" is no date part; put text in double quotes"},
+        {"", nullptr, "no format given"},
+        {"DD/MM", nullptr, "no year"},
+        {"MM/YYYY", nullptr, "no day"},
+        {"DD/DD/YYYY", nullptr, "the day is given twice"},
+        {"\"day\" DD/MM/YYYY", nullptr, "quoted text may not hold d, m or y"},
+        {"DD/MM/YYYY \"", nullptr, "a double quote is not closed"},
+    };
+    for (const auto &c : cases) {
+        const QString format = QString::fromLatin1(c.format);
+        const QString problem = TfmMain::OutputDateFormatProblem(format);
+        if (c.sample) {
+            EXPECT_TRUE(problem.isEmpty()) << c.format << ": " << problem.toStdString();
+            EXPECT_EQ(TfmMain::OutputDateSample(format), QString::fromLatin1(c.sample)) << c.format;
+        } else {
+            EXPECT_TRUE(problem.startsWith(QString::fromLatin1(c.problem))) << c.format << ": " << problem.toStdString();
+        }
+    }
+    Clock::Reset();
+}
+
+TEST_F(Saving, ARefusedOutputDateFormatIsToldAtOnceNeverWrittenAndNeverStored)
+{
+    TfmMain &w = OpenLoaded(QStringLiteral("bank.qif"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *target = Find<QComboBox>("cbTarget");
+    target->setCurrentIndex(TQIFParser::TargetYNAB);
+    emit target->activated(TQIFParser::TargetYNAB);
+    auto *dates = Find<QComboBox>("edQIFDateFormat");
+    auto *sample = Find<QLabel>("laQIFDateFormatSample");
+    ASSERT_TRUE(dates->isEnabled());
+    const int listed = dates->count();
+    auto typeFormat = [&](const QString &format) {
+        dates->setFocus();
+        dates->lineEdit()->selectAll();
+        QTest::keyClick(dates->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(dates->lineEdit(), format);
+    };
+    auto convert = [&](const QString &name) {
+        const QString path = home.path() + QLatin1Char('/') + name;
+        services->queueSaveFile(path);
+        Find<QPushButton>("btSave")->click();
+        return Read(path);
+    };
+
+    typeFormat(QStringLiteral("DD MMM YYYY"));
+    EXPECT_TRUE(sample->text().startsWith(QStringLiteral("Not usable: \"MMM\" is no date part"))) << sample->text().toStdString();
+    EXPECT_TRUE(sample->text().endsWith(QStringLiteral("The target's default, 12/31'2024, is written instead.")));
+    QTest::keyClick(dates->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dates->count(), listed) << "Enter takes no refused format into the list";
+    const QByteArray refused = convert(QStringLiteral("refused.qif"));
+    EXPECT_TRUE(refused.contains("\r\nD03/05'2024\r\n")) << refused.constData();
+    w.close();
+    EXPECT_TRUE(Stored(QStringLiteral("DateFormat")).isEmpty()) << "nothing stored over the last good format";
+    EXPECT_FALSE(Stored(QStringLiteral("DateFormatList")).contains(QStringLiteral("MMM")));
+    w.show();
+
+    typeFormat(QStringLiteral("DD.MM.YYYY"));
+    EXPECT_EQ(sample->text(), QStringLiteral("e.g. 31.12.2024"));
+    QTest::keyClick(dates->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dates->count(), listed + 1) << dates->currentText().toStdString() << "|" << sample->text().toStdString();
+    EXPECT_TRUE(convert(QStringLiteral("taken.qif")).contains("\r\nD05.03.2024\r\n"));
+    w.close();
+    EXPECT_EQ(Stored(QStringLiteral("DateFormat")), QStringLiteral("DD.MM.YYYY"));
+
+    // A refused format stored by an older version is shown with its reason, and not kept.
+    Restart();
+    Store({{QStringLiteral("DateFormat"), QStringLiteral("hello")}, {QStringLiteral("FileTarget"), QStringLiteral("YNAB")}});
+    Open();
+    EXPECT_EQ(Find<QComboBox>("edQIFDateFormat")->currentText(), QStringLiteral("hello"));
+    EXPECT_TRUE(Find<QLabel>("laQIFDateFormatSample")->text().startsWith(QStringLiteral("Not usable: ")));
 }
 
 TEST_F(Saving, FixedDateTargetsLockTheOutputDatesBox)

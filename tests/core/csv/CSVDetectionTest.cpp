@@ -60,6 +60,11 @@ TEST_F(CSVDetectionTest, FindsTheCaptionLine)
         {QStringLiteral("x\nTOTAL: Date,Amount,Balance,Memo\nx,y"), 0},
         {QStringLiteral("x\nTOTALS,Date,Amount,Balance\nx,y"), 1},
         {QStringLiteral("x\nOpening balance,Date,Amount,Memo\nx,y"), 0},
+        // Only a line that begins with an opening balance is skipped.
+        {QStringLiteral("Statement\nDate,Description,Opening Balance,Amount\n01/02/2024,x,1.00,2.00"), 1},
+        // Two keywords are not enough for a caption line, three are.
+        {QStringLiteral("x\nDate,Memo\n01/02/2024,Coffee"), 0},
+        {QStringLiteral("x\nDate,Memo,Amount\n01/02/2024,Coffee,1.00"), 1},
         // A line of a number or text and a date, followed by a dated line: data starts there.
         {QStringLiteral("Statement,01/31/2024\n01/02/2024,Coffee,-3.00\n01/03/2024,Tea,-2.00"), 1},
         {QStringLiteral("no captions here\n1,2,3"), 0},
@@ -149,6 +154,53 @@ TEST_F(CSVDetectionTest, CaptionsMapColumns)
     EXPECT_EQ(c.AmountInField, QStringLiteral("Abonos"));
 }
 
+// The fields the caption step alone gives a header line, as "field=caption" joined by blanks.
+QString HeaderMapping(const QString &header)
+{
+    TCSVConfig c;
+    InitCSVConfig(c);
+    DetectCSVColumnsByHeader({header}, c);
+    QStringList parts;
+    const struct {
+        const char *name;
+        const QString &value;
+    } fields[] = {
+        {"date", c.DateField},       {"memo", c.MemoField},       {"name", c.NameField},
+        {"amount", c.AmountField},   {"in", c.AmountInField},     {"out", c.AmountOutField},
+        {"balance", c.BalanceField}, {"check", c.CheckField},     {"category", c.CategoryField},
+    };
+    for (const auto &f : fields)
+        if (!f.value.isEmpty())
+            parts << QString::fromLatin1(f.name) + QLatin1Char('=') + f.value;
+    return parts.join(QLatin1Char(' '));
+}
+
+// The caption step on its own, where looking at the cells afterwards would hide what it missed.
+TEST_F(CSVDetectionTest, CaptionStepAloneMapsEachColumn)
+{
+    const struct {
+        const char *header;
+        const char *mapping;
+    } cases[] = {
+        // Plural captions found by their debit and credit words.
+        {"Date,Description,Withdrawals,Deposits,Balance",
+         "date=Date memo=Description in=Deposits out=Withdrawals balance=Balance"},
+        // The second pass wants a caption that begins with a keyword: "Transaction Credit" begins
+        // with a memo word, and only contains a credit word.
+        {"Date,Transaction Credit", "date=Date memo=Transaction Credit"},
+        // Once a debit or credit column is found the amount target is not tried; the lone debit
+        // column then becomes the amount column.
+        {"Date,Memo,Debit,Amount", "date=Date memo=Memo amount=Debit"},
+        // A caption that begins with a date word but holds a debit word is never the date column.
+        {"Booking Date,Trans Debit,Description", "date=Booking Date memo=Description amount=Trans Debit"},
+        // "Payment Method" is excluded before any target looks at it.
+        {"Date,Payment Method,Amount", "date=Date amount=Amount"},
+        {"Date,Payment Method,Payment", "date=Date amount=Payment"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HeaderMapping(QString::fromUtf8(c.header)).toStdString(), std::string(c.mapping)) << c.header;
+}
+
 TEST_F(CSVDetectionTest, ContentMapsHeaderlessColumns)
 {
     TCSVConfig c = Detect(QStringLiteral("12/25/2023,Coffee at the corner,-12.34\n12/26/2023,Tea,-2.00"));
@@ -162,6 +214,12 @@ TEST_F(CSVDetectionTest, ContentMapsHeaderlessColumns)
     c = Detect(QStringLiteral("01/02/2024,Coffee,3.00,\n01/03/2024,Salary,,100.00\n01/04/2024,Tea,2.00,"));
     EXPECT_EQ(c.AmountOutField, QStringLiteral("Field3"));
     EXPECT_EQ(c.AmountInField, QStringLiteral("Field4"));
+
+    // Two text columns equally long on every row: the first one is the memo.
+    c = Detect(QStringLiteral("01/02/2024,Coffee,Bakery,-3.00\n01/03/2024,Tea,Shop,-2.00"));
+    EXPECT_EQ(c.MemoField, QStringLiteral("Field2"));
+    c = Detect(QStringLiteral("01/02/2024,Coffee,Bakery2,-3.00"));
+    EXPECT_EQ(c.MemoField, QStringLiteral("Field3")) << "a longer text wins";
 
     // A cleared mark and a currency code.
     c = Detect(QStringLiteral("01/02/2024,*,USD,Coffee,3.00"));

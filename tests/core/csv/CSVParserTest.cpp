@@ -8,6 +8,7 @@
 #include "core/dates/Clock.h"
 #include "core/dates/DateTimeValue.h"
 #include "core/model/ParsedTransaction.h"
+#include "core/text/TextUtils.h"
 #include "tests/core/csv/CSVTestSupport.h"
 
 namespace {
@@ -42,6 +43,16 @@ protected:
 
     QStringList header;
     QList<TParsedTransaction *> list; // owned by their accounts
+};
+
+// A repeatable random sequence for generated cases.
+struct RandomSequence {
+    quint32 seed;
+    quint32 operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
 };
 
 QStringList Split(const QString &line, QChar separator = ',')
@@ -80,6 +91,76 @@ TEST_F(CSVParserTest, SplitsLinesAsSpreadsheetsWriteThem)
         EXPECT_EQ(Split(k.line, k.separator), k.fields) << k.line.toStdString();
 }
 
+TEST_F(CSVParserTest, RowsEndAtLineBreaksOutsideQuotedFields)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        QStringList rows;
+    };
+    const QString manyBreaks = QStringLiteral("a,\"x") + QStringLiteral("\ny").repeated(MaxLineBreaksInCSVField);
+    const QString tooMany = manyBreaks + QStringLiteral("\nz\",1\nb,2");
+    QStringList tooManyRows{QStringLiteral("a,\"x")};
+    for (int k = 0; k < MaxLineBreaksInCSVField; ++k)
+        tooManyRows.append(QStringLiteral("y"));
+    tooManyRows << QStringLiteral("z\",1") << QStringLiteral("b,2");
+    const Case cases[] = {
+        {"plain lines, every kind of break", QStringLiteral("a,1\r\nb,2\rc,3\nd,4\n"), {"a,1", "b,2", "c,3", "d,4"}},
+        {"blank lines stay, no trailing row", QStringLiteral("a\n\nb\r\n\r\n"), {"a", "", "b", ""}},
+        {"a quoted line break", QStringLiteral("01/02/2024,\"Line one\r\nLine two\",-12.50\r\nx,y"),
+         {"01/02/2024,\"Line one\r\nLine two\",-12.50", "x,y"}},
+        {"quoted breaks after every separator", QStringLiteral("\"a\nb\";\"c\rd\"\t\"e\r\nf\"|\" \ng\"\nnext"),
+         {"\"a\nb\";\"c\rd\"\t\"e\r\nf\"|\" \ng\"", "next"}},
+        {"blanks before the opening quote", QStringLiteral("a,  \"b\nc\",1\nd"), {"a,  \"b\nc\",1", "d"}},
+        {"doubled quotes inside", QStringLiteral("a,\"say \"\"hi\"\"\nthere\",1\nb"), {"a,\"say \"\"hi\"\"\nthere\",1", "b"}},
+        {"inch marks are text", QStringLiteral("TV 12\",5.00\nok,1\nTV 14\",6.00\n"), {"TV 12\",5.00", "ok,1", "TV 14\",6.00"}},
+        {"an unclosed quote ends its row at its line", QStringLiteral("a,1\nb,\"open\nc,2\nd,3"), {"a,1", "b,\"open", "c,2", "d,3"}},
+        {"an unclosed quote on the last line", QStringLiteral("a,1\nb,\"open"), {"a,1", "b,\"open"}},
+        {"a stray quote before a quoted field", QStringLiteral("a,\"x\nb,\"y\nz\",1\nc"), {"a,\"x\nb,\"y", "z\",1", "c"}},
+        {"as many breaks as a field may hold", manyBreaks + QStringLiteral("\",1\nb"), {manyBreaks + QStringLiteral("\",1"), "b"}},
+        {"one break too many: a stray quote", tooMany, tooManyRows},
+        {"nothing", QString(), {}},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(SplitCSVRows(k.text), k.rows) << k.what;
+
+    // Random texts of quotes, separators and line breaks: the rows hold every character, and
+    // the breaks between them are the text's own.
+    const QString alphabet = QStringLiteral("\"\",, ;a1\r\n\n");
+    RandomSequence next{99u};
+    auto oneBreak = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')); };
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int length = int(next() % 200);
+        for (int k = 0; k < length; ++k)
+            text += alphabet.at(qsizetype(next() % quint32(alphabet.size())));
+        const QStringList rows = SplitCSVRows(text);
+        QString joined = oneBreak(rows.join(QLatin1Char('\n')));
+        const QString whole = oneBreak(text);
+        if (!rows.isEmpty() && whole.endsWith(QLatin1Char('\n')))
+            joined += QLatin1Char('\n');
+        EXPECT_EQ(joined, whole) << text.toStdString();
+    }
+
+    // A text of stray quotes only ends in time and loses nothing.
+    const QString quotes = QStringLiteral("\"\n").repeated(20000) + QStringLiteral(",\"") + QStringLiteral("\n").repeated(20000);
+    const QStringList rows = SplitCSVRows(quotes);
+    EXPECT_EQ(rows.join(QLatin1Char('\n')) + QLatin1Char('\n'), quotes);
+}
+
+TEST_F(CSVParserTest, AQuotedFieldOverSeveralLinesIsOneRowWithItsAmount)
+{
+    QStringList rows = SplitCSVRows(QStringLiteral("Date,Description,Amount\r\n"
+                                                   "01/02/2024,\"Line one\r\nLine two\",-12.50\r\n"
+                                                   "01/03/2024,Coffee,-4.00\r\n"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(ParseCSVStatement(rows, DateAmountProfile(), &header, &list, nullptr, nullptr, QString()), 2);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_DOUBLE_EQ(list.at(0)->Amount(), -12.50);
+    EXPECT_EQ(Split(rows.at(1)), QStringList({"01/02/2024", "Line one Line two", "-12.50"}));
+    EXPECT_DOUBLE_EQ(list.at(1)->Amount(), -4.00);
+}
+
 TEST_F(CSVParserTest, NamesColumnsFromTheHeaderLine)
 {
     struct Case {
@@ -100,6 +181,8 @@ TEST_F(CSVParserTest, NamesColumnsFromTheHeaderLine)
         // A renamed repeat never takes a name another column has.
         {QStringLiteral("A2,A,A"), true, 1, {"A2", "A", "A3"}},
         {QStringLiteral("Amount,amount ,Amount"), true, 1, {"Amount", "amount1", "Amount2"}},
+        {QStringLiteral("A,A,A1"), true, 1, {"A", "A2", "A1"}},
+        {QStringLiteral("A,A,A1,A1"), true, 1, {"A", "A2", "A1", "A13"}},
     };
     for (const Case &k : cases) {
         TCSVConfig c = Profile();
@@ -114,6 +197,81 @@ TEST_F(CSVParserTest, NamesColumnsFromTheHeaderLine)
     QStringList names{QStringLiteral("old")};
     EXPECT_FALSE(GetCSVColumnNames({QStringLiteral("a,b"), QStringLiteral("1,2")}, names, c));
     EXPECT_TRUE(names.isEmpty());
+}
+
+// Renaming as it was first written: every pair of columns, each renamed name tried against every
+// column. Slow (quadratic in the columns) but plainly right; the renaming in use must give the
+// same names.
+QStringList RenamedByEveryPair(QStringList Names)
+{
+    auto sameName = [](const QString &a, const QString &b) { return Trim(a).compare(Trim(b), Qt::CaseInsensitive) == 0; };
+    auto isUnique = [&Names, &sameName](qsizetype at, const QString &name) {
+        for (qsizetype k = 0; k < Names.size(); ++k)
+            if (k != at && sameName(Names.at(k), name))
+                return false;
+        return true;
+    };
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        for (qsizetype c = i + 1; c < Names.size(); ++c) {
+            if (!sameName(Names.at(c), Names.at(i)))
+                continue;
+            const QString base = Names.at(c);
+            qsizetype number = c;
+            QString renamed = base + QString::number(number);
+            while (!isUnique(c, renamed))
+                renamed = base + QString::number(++number);
+            Names[c] = renamed;
+        }
+    }
+    return Names;
+}
+
+TEST_F(CSVParserTest, RepeatedNamesAreRenamedAsEveryPairWouldRenameThem)
+{
+    // Names that repeat, differ only in case or blanks, fold alike (sigma, sharp s), and collide
+    // with the names renaming makes ("A1", "a12"), at every width up to 80 columns.
+    const QStringList bases = {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"),
+                               QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral("A 1"),
+                               QStringLiteral(" A"), QStringLiteral("A "), QStringLiteral("Field"),
+                               QString(), QStringLiteral("\u00DF"), QStringLiteral("\u1E9E"),
+                               QStringLiteral("\u03A3"), QStringLiteral("\u03C3"), QStringLiteral("\u03C2"),
+                               QStringLiteral("\U00010400"), QStringLiteral("\U00010428")};
+    // Fixed headers first: one name with and without a trailing blank (their renamed names differ),
+    // and renamed names that meet names further right.
+    const QList<QStringList> fixed = {
+        {"a", "A ", "A", "A 1"},
+        {"A", "A", "A1", "A1", "A2", "A13"},
+        {"x", "X", "x ", " x", "X1", "x 2", "x3"},
+    };
+    for (const QStringList &names : fixed) {
+        QStringList renamed = names;
+        RenameRepeatedCSVColumns(renamed);
+        EXPECT_EQ(renamed, RenamedByEveryPair(names)) << names.join(QLatin1Char('|')).toStdString();
+    }
+    RandomSequence next{2024u};
+    for (int round = 0; round < 1500; ++round) {
+        QStringList names;
+        const int width = int(next() % 81);
+        const int numbers = int(next() % 3); // none, low (near the positions) or any up to 200
+        for (int i = 0; i < width; ++i) {
+            QString name = bases.at(qsizetype(next() % quint32(bases.size())));
+            if (numbers > 0 && next() % 2)
+                name += QString::number(next() % (numbers == 1 ? 12u : 200u));
+            names.append(name);
+        }
+        QStringList renamed = names;
+        RenameRepeatedCSVColumns(renamed);
+        ASSERT_EQ(renamed, RenamedByEveryPair(names)) << names.join(QLatin1Char('|')).toStdString();
+    }
+    // Wide headers of one repeated word and of the names renaming makes.
+    for (const int width : {150, 400}) {
+        QStringList names;
+        for (int i = 0; i < width; ++i)
+            names.append(i % 3 == 2 ? QStringLiteral("Amount") + QString::number(i + 1) : QStringLiteral("Amount"));
+        QStringList renamed = names;
+        RenameRepeatedCSVColumns(renamed);
+        EXPECT_EQ(renamed, RenamedByEveryPair(names)) << width;
+    }
 }
 
 TEST_F(CSVParserTest, ReadsMappedRowsAndHandsRowsToTheCallbacks)
@@ -358,11 +516,7 @@ TEST_F(CSVParserTest, MalformedTextNeverCrashesDetectionOrReading)
 {
     // Random lines made of the characters that steer splitting and recognition.
     const QString alphabet = QStringLiteral("\"\",;\t| 0123456789./-()$*ACDRTabcé\xA0");
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    RandomSequence next{12345u};
     for (int round = 0; round < 40; ++round) {
         QStringList lines;
         const int lineCount = int(next() % 12);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/csv/CSVDetection.h"
+#include "core/csv/CSVParser.h"
 #include "core/text/CodePage.h"
 #include "tests/support/CoreState.h"
 
@@ -25,11 +26,11 @@ protected:
     }
 };
 
-// The lines of one of the CSV fixtures, decoded as the main window decodes statements.
+// The rows of one of the CSV fixtures, decoded and split as the main window does.
 inline QStringList CSVFixtureLines(const QString &name)
 {
     QFile file(QStringLiteral(CORVATEL_SOURCE_DIR "/tests/core/csv/fixtures/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return StatementFileLines(file.readAll());
+    return SplitCSVRows(DecodeStatementBytes(file.readAll()));
 }

@@ -2,6 +2,7 @@
 // texts settle the day/month order.
 
 #include "tests/core/dates/DateTestFixture.h"
+#include "tests/support/Corpus.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -370,8 +371,9 @@ namespace {
 // proves has become the preferred one (as the loader does after a file).
 TEST_F(DateRecognitionTest, CorpusQifDatesAreAllRead)
 {
-    QDir root(QStringLiteral(CORVATEL_CORPUS_DIR));
-    ASSERT_TRUE(root.exists()) << CORVATEL_CORPUS_DIR;
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    QDir root(StatementCorpusDir());
     QDirIterator it(root.path(), {"*.qif", "*.QIF"}, QDir::Files, QDirIterator::Subdirectories);
     int files = 0;
     while (it.hasNext()) {

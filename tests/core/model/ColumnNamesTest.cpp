@@ -60,23 +60,55 @@ TEST_F(ColumnNamesTest, NoFieldHasAColumnBeforeTheLayoutIsBuilt)
 
 TEST_F(ColumnNamesTest, TranslationReplacesCaptionsByTextId)
 {
+    // Every id a translation may carry, with the caption it replaces, written down by its place
+    // (transaction caption index, or split caption index) and its English text.
     const struct {
         int textId;
         bool split;
         int index;
+        const char *english;
     } cases[] = {
-        {10017, false, tcRowNumber},  {10018, false, tcAccountName},  {10022, false, tcAmount},
-        {10023, false, tcNotes},      {10053, false, tcUniqueTransId}, {10071, false, tcBankId},
-        {10082, false, tcCommission}, {10424, false, tcDeposit},      {10425, false, tcWithdrawal},
-        {10426, false, tcPayee},      {10427, false, tcReference},    {10428, true, 0},
-        {10431, true, 3},
+        {10017, false, 0, "Row #"},          {10018, false, 2, "Account Name"},
+        {10019, false, 6, "Date"},           {10020, false, 20, "In"},
+        {10021, false, 21, "Out"},           {10022, false, 24, "Amount"},
+        {10023, false, 27, "Notes"},         {10052, false, 36, "FileName"},
+        {10053, false, 31, "Unique Trans. ID"}, {10062, false, 30, "Doc/Check #"},
+        {10064, false, 33, "DEBIT/CREDIT"},  {10067, false, 3, "Account #"},
+        {10068, false, 28, "Balance"},       {10069, false, 29, "Currency"},
+        {10070, false, 1, "Account Type"},   {10071, false, 34, "Bank ID"},
+        {10073, false, 14, "Memo"},          {10074, false, 37, "Cleared"},
+        {10075, false, 38, "Address"},       {10076, false, 40, "Category"},
+        {10077, false, 45, "Reimburse"},     {10078, false, 46, "Investment Action"},
+        {10079, false, 47, "Security Name"}, {10080, false, 48, "Price"},
+        {10081, false, 49, "Quantity of Shares"}, {10082, false, 50, "Commission"},
+        {10424, false, 26, "Deposit"},       {10425, false, 25, "Withdrawal"},
+        {10426, false, 12, "Name (Payee/r)"}, {10427, false, 32, "Reference"},
+        {10428, true, 0, "Split 1"},         {10429, true, 1, "Split 2"},
+        {10430, true, 2, "Split 3"},         {10431, true, 3, "Split 4"},
     };
+    ASSERT_EQ(std::size(cases), 34u);
+    auto caption = [](bool split, int index) -> QString & {
+        return split ? SplitCaption(index) : TransactionCaption(index);
+    };
+    for (const auto &c : cases)
+        ASSERT_EQ(caption(c.split, c.index), QString::fromLatin1(c.english)) << c.textId;
+
+    // All of them at once, so that an id bound to the wrong caption shows whichever way round.
+    for (const auto &c : cases)
+        ASSERT_TRUE(SetCaptionByTextId(c.textId, QStringLiteral("T%1").arg(c.textId))) << c.textId;
+    QSet<QString> changed;
     for (const auto &c : cases) {
-        const QString translated = QStringLiteral("T%1").arg(c.textId);
-        ASSERT_TRUE(SetCaptionByTextId(c.textId, translated)) << c.textId;
-        EXPECT_EQ(c.split ? SplitCaption(c.index) : TransactionCaption(c.index), translated) << c.textId;
-        EXPECT_EQ(CaptionByTextId(c.textId), translated);
+        EXPECT_EQ(caption(c.split, c.index).toStdString(), "T" + std::to_string(c.textId)) << c.textId;
+        EXPECT_EQ(CaptionByTextId(c.textId), QStringLiteral("T%1").arg(c.textId));
+        changed.insert(QStringLiteral("%1/%2").arg(c.split).arg(c.index));
     }
+    // Every other caption keeps its English text.
+    for (int i = 0; i < TransactionCaptionCount; ++i)
+        if (!changed.contains(QStringLiteral("0/%1").arg(i)))
+            EXPECT_FALSE(TransactionCaption(i).startsWith(QStringLiteral("T1"))) << i << ": " << TransactionCaption(i).toStdString();
+    for (int i = 0; i < SplitCaptionCount; ++i)
+        if (!changed.contains(QStringLiteral("1/%1").arg(i)))
+            EXPECT_FALSE(SplitCaption(i).startsWith(QStringLiteral("T1"))) << "split " << i;
 }
 
 TEST_F(ColumnNamesTest, EveryTranslatableCaptionChangesAndTheRestStayEnglish)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/CoreState.h"
+#include "tests/support/Corpus.h"
 #include "core/text/CodePage.h"
 #include "core/ofx/OFXReader.h"
 #include "core/model/ParsedTransaction.h"
@@ -24,7 +25,7 @@ namespace {
 
 QString CorpusDir()
 {
-    return QStringLiteral(CORVATEL_CORPUS_DIR);
+    return StatementCorpusDir();
 }
 
 QStringList OfxFamilyFiles()
@@ -108,7 +109,16 @@ Read ReadFile(const QStringList &lines, const QString &path)
     return r;
 }
 
-using OFXCorpusTest = CoreStateTest;
+class OFXCorpusTest : public CoreStateTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreStateTest::SetUp();
+        if (const std::string missing = MissingCorpusReason(); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+};
 
 // Files whose reading legitimately differs from the aggregate count, with the reason.
 struct Difference {

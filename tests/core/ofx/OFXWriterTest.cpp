@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "core/ofx/OFXReader.h"
 #include "core/ofx/OFXWriter.h"
 #include "core/text/CodePage.h"
+#include "tests/core/ofx/OFXFileChecks.h"
 #include "tests/support/CoreState.h"
 
 namespace {
@@ -68,9 +67,11 @@ protected:
         return T;
     }
 
-    // The lines AddTransaction writes for T.
+    // The lines AddTransaction writes for T, as the only record of a file.
     static QStringList Record(TParsedTransaction *T)
     {
+        QStringList header;
+        TOFXWriter::AddOFXHeader(header);
         QStringList lines;
         TOFXWriter::AddTransaction(lines, T);
         return lines;
@@ -134,6 +135,11 @@ TEST_F(OFXWriterTest, TransactionTypeAndCheckNumber)
         // The check rule reads the number before "<br>", "<" and ">" are taken out of it.
         {atcBank, -20, "<br>", true, false, "CHECK", "(none)"},
         {atcBank, -20, "<55>", false, false, "DEBIT", "(none)"},
+        // Only an amount above zero is a credit.
+        {atcBank, 0, "", true, false, "DEBIT", "(none)"},
+        {atcCreditCard, 0, "", true, false, "DEBIT", "(none)"},
+        {atcBank, 0, "1001", true, false, "CHECK", "1001"},
+        {atcBank, 0.001, "", true, false, "CREDIT", "(none)"},
     };
     for (const auto &c : cases) {
         ResetCoreState();
@@ -198,7 +204,8 @@ TEST_F(OFXWriterTest, GeneratedReferences)
 
     TOFXWriter::SetDeterministicReference(true);
     const QString hashed = Value(Record(T), QStringLiteral("<FITID>"));
-    EXPECT_TRUE(hashed.startsWith(QLatin1Char('R')));
+    // Importers keep the ids of earlier files: the hash of a record never changes.
+    EXPECT_EQ(hashed, QStringLiteral("R3597246852"));
     EXPECT_NE(hashed, first);
     EXPECT_EQ(Value(Record(T), QStringLiteral("<FITID>")), hashed);
     // The id does not change with the zone offset (daylight saving time).
@@ -207,6 +214,53 @@ TEST_F(OFXWriterTest, GeneratedReferences)
     // ... but with the amount.
     T->SetAmount(-9.98);
     EXPECT_NE(Value(Record(T), QStringLiteral("<FITID>")), hashed);
+}
+
+TEST_F(OFXWriterTest, RepeatedFITIDsWithinAFileAreMadeDistinct)
+{
+    TOFXWriter::SetGenerateUniqueReference(true);
+    TOFXWriter::SetDeterministicReference(true);
+    TParsedAccount *A = Account(atcCreditCard);
+    // Three identical purchases of one day and another one.
+    QList<TParsedTransaction *> records;
+    for (int i = 0; i < 3; ++i)
+        records << Transaction(A, DT(2024, 1, 15), -4.5, QStringLiteral("Coffee Shop"));
+    records << Transaction(A, DT(2024, 1, 15), -4.5, QStringLiteral("Bakery"));
+    const QString hashed = Value(Record(records.first()), QStringLiteral("<FITID>"));
+
+    const auto fitids = [](const QList<TParsedTransaction *> &list) {
+        QStringList header, lines, ids;
+        TOFXWriter::AddOFXHeader(header); // a new file
+        for (TParsedTransaction *T : list)
+            TOFXWriter::AddTransaction(lines, T);
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("<FITID>")))
+                ids << line.mid(7);
+        }
+        return ids;
+    };
+    const QStringList ids = fitids(records);
+    ASSERT_EQ(ids.size(), 4);
+    // The first keeps the hash that earlier files stored; the repeats take suffixes.
+    EXPECT_EQ(ids.mid(0, 3), QStringList({hashed, hashed + "-2", hashed + "-3"}));
+    EXPECT_FALSE(ids.at(3).startsWith(hashed));
+    // Each file starts again.
+    EXPECT_EQ(fitids(records.mid(1, 2)), QStringList({hashed, hashed + "-2"}));
+
+    // Own references: a repeat is told apart the same way, as written (trimmed, without
+    // "<" and ">"), and never onto an id the file already holds.
+    TOFXWriter::SetGenerateUniqueReference(false);
+    const char *own[] = {"X", "X", "X-2", " X ", "<X>", "Y", "a\tb", "a b"};
+    QList<TParsedTransaction *> owned;
+    for (const char *reference : own) {
+        TParsedTransaction *T = Transaction(A, DT(2024, 1, 16), -1, QStringLiteral("Shop"));
+        T->SetReference(QLatin1String(reference));
+        owned << T;
+    }
+    EXPECT_EQ(fitids(owned), QStringList({"X", "X-2", "X-2-2", "X-3", "X-4", "Y", "a b", "a b-2"}));
+    // A reference that cleans away to nothing is replaced by a generated id.
+    owned.last()->SetReference(QStringLiteral(" <> "));
+    EXPECT_TRUE(fitids({owned.last()}).at(0).startsWith(QLatin1Char('R')));
 }
 
 TEST_F(OFXWriterTest, SplitParentIsWrittenAsItsNonZeroParts)
@@ -476,13 +530,38 @@ TEST_F(OFXWriterTest, SecurityListWritesPlainLines)
     AddSecurityByName(QStringLiteral("Fund"), QString(), QString());
     QStringList lines;
     TOFXWriter::OFXSecurities(lines, SecurityList());
+    // A security registered by its unique id is written with it; one registered by name with
+    // its registry position, which is no CUSIP.
     EXPECT_EQ(lines, QStringList({"<SECLISTMSGSRSV1>", "<SECLIST>",
-                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>1", "<UNIQUEIDTYPE>CUSIP",
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>037833100", "<UNIQUEIDTYPE>CUSIP",
                                   "</SECID>", "<SECNAME>Apple &amp; Co", "<TICKER>AAPL", "</SECINFO>",
                                   "<MFTYPE>OTHER", "</MFINFO>",
-                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>2", "<UNIQUEIDTYPE>", "</SECID>",
-                                  "<SECNAME>Fund", "</SECINFO>", "<MFTYPE>OTHER", "</MFINFO>",
-                                  "</SECLIST>", "</SECLISTMSGSRSV1>"}));
+                                  "<MFINFO>", "<SECINFO>", "<SECID>", "<UNIQUEID>2", "<UNIQUEIDTYPE>INTERNAL",
+                                  "</SECID>", "<SECNAME>Fund", "</SECINFO>", "<MFTYPE>OTHER", "</MFINFO>",
+                                  "</SECLIST>", "</SECLISTMSGSRSV1>"}))
+        << lines.join('\n').toStdString();
+}
+
+TEST_F(OFXWriterTest, SecurityNameAndIdAreNeverEmpty)
+{
+    AddSecurityByUniqueID(QStringLiteral("X&1"), QString(), QString(), QStringLiteral("TICK"));
+    AddSecurityByUniqueID(QStringLiteral("US0378331005"), QStringLiteral("ISIN"), QString(), QString());
+    AddSecurityByName(QStringLiteral("Growth Fund"), QStringLiteral("GRW"), QStringLiteral("Mutual Fund"));
+    AddSecurityByUniqueID(QStringLiteral("AB12"), QStringLiteral("cusip"), QStringLiteral("Lower type"), QString());
+    QStringList lines;
+    TOFXWriter::OFXSecurities(lines, SecurityList());
+    const auto all = [&](const QString &tag) {
+        QStringList values;
+        for (const QString &line : lines) {
+            if (line.startsWith(tag))
+                values << line.mid(tag.size());
+        }
+        return values;
+    };
+    EXPECT_EQ(all(QStringLiteral("<UNIQUEID>")), QStringList({"X&amp;1", "US0378331005", "3", "AB12"}));
+    EXPECT_EQ(all(QStringLiteral("<UNIQUEIDTYPE>")), QStringList({"INTERNAL", "ISIN", "INTERNAL", "cusip"}));
+    EXPECT_EQ(all(QStringLiteral("<SECNAME>")), QStringList({"TICK", "US0378331005", "Growth Fund", "Lower type"}));
+    EXPECT_EQ(all(QStringLiteral("<TICKER>")), QStringList({"TICK", "GRW"}));
 }
 
 // --- whole statements ---
@@ -499,46 +578,26 @@ protected:
     // One whole file for account A and its transactions (securities for investment accounts).
     static QStringList WriteFile(TParsedAccount *A)
     {
-        QStringList lines;
-        TOFXWriter::AddOFXHeader(lines);
-        TOFXWriter::AddAccountTypeHeader(lines, A);
-        TOFXWriter::AddAccountHeader(lines, A);
-        for (TParsedTransaction *T : A->Transactions())
-            TOFXWriter::AddTransaction(lines, T);
-        TOFXWriter::AddAccountFooter(lines, A);
-        TOFXWriter::AddAccountTypeFooter(lines, A);
-        if (A->AccountType() == atcInvestment)
-            TOFXWriter::OFXSecurities(lines, SecurityList());
-        TOFXWriter::AddOFXFooter(lines);
-        return lines;
+        return TOFXWriter::OFXFileLines(A->Transactions(),
+                                        A->AccountType() == atcInvestment ? &SecurityList() : nullptr);
     }
 
-    // Runs ofxdump on the lines (saved as ANSI); skips when ofxdump is not installed.
-    static void ExpectOfxdumpAccepts(const QStringList &lines, int transactions)
+    // ofxdump (and onsgmls with libofx's DTD) accept the lines as the writer's encoding saves
+    // them; each judge is skipped when not installed. Returns ofxdump's output.
+    static QString ExpectOfxdumpAccepts(const QStringList &lines, int transactions)
     {
-        const QString ofxdump = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
-        if (ofxdump.isEmpty()) {
+        const QByteArray bytes = OFXFileBytes(lines);
+        const OFXCheck dump = RunOfxdump(bytes);
+        if (!dump.available)
             GTEST_LOG_(INFO) << "ofxdump not installed: the check by libofx is skipped";
-            return;
-        }
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("out.ofx"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EncodeAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        file.close();
-        QProcess process;
-        process.start(ofxdump, {path});
-        ASSERT_TRUE(process.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-        for (const QString &line : (out + QLatin1Char('\n') + err).split(QLatin1Char('\n'))) {
-            EXPECT_FALSE(line.contains(QLatin1String("ERROR"), Qt::CaseInsensitive)) << line.toStdString();
-            EXPECT_FALSE(line.contains(QLatin1String("WARNING"), Qt::CaseInsensitive)) << line.toStdString();
-        }
-        EXPECT_EQ(out.count(QLatin1String("ofx_proc_transaction():")), transactions) << out.toStdString();
+        EXPECT_TRUE(dump.problems.isEmpty()) << dump.problems.join('\n').toStdString();
+        if (dump.available)
+            EXPECT_EQ(dump.output.count(QLatin1String("ofx_proc_transaction():")), transactions);
+        const OFXCheck sgml = RunOnsgmls(bytes);
+        if (!sgml.available)
+            GTEST_LOG_(INFO) << "onsgmls or libofx's DTD not installed: the SGML validation is skipped";
+        EXPECT_TRUE(sgml.problems.isEmpty()) << sgml.problems.join('\n').toStdString();
+        return dump.output;
     }
 
     // Reads the lines back through our reader and compares the transactions.
@@ -565,7 +624,8 @@ TEST_F(OFXWriterStatementTest, BankStatementPassesLibofxAndReadsBack)
     TParsedTransaction *a = Transaction(A, DT(2024, 1, 3), 2500, QStringLiteral("Payroll ACME & Sons"),
                                         QStringLiteral("January salary"));
     a->SetReference2(QStringLiteral("778"));
-    Transaction(A, DT(2024, 1, 5), -120.4, QString::fromUtf8("Caf\xC3\xA9 du Monde"), QString(), QStringLiteral("1001"));
+    Transaction(A, DT(2024, 1, 5), -120.4, QString::fromUtf8("Caf\xC3\xA9 du Monde"),
+                QString::fromUtf8("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x82\xAC" "5"), QStringLiteral("1001"));
     Transaction(A, DT(2024, 1, 9), -0.99, QStringLiteral("Bank fee"), QStringLiteral("<br>monthly"));
     TOFXWriter::SetGenerateUniqueReference(true);
     const QStringList lines = WriteFile(A);
@@ -573,7 +633,12 @@ TEST_F(OFXWriterStatementTest, BankStatementPassesLibofxAndReadsBack)
     EXPECT_LT(lines.indexOf(QStringLiteral("<FITID>") + Value(lines, QStringLiteral("<FITID>"))),
               lines.indexOf(QStringLiteral("<REFNUM>778")));
     EXPECT_LT(lines.indexOf(QStringLiteral("<CHECKNUM>1001")), lines.indexOf(QStringLiteral("<NAME>Cafe du Monde")));
-    ExpectOfxdumpAccepts(lines, 3);
+    // The Western encoding folds the memo to ASCII as well as the name.
+    EXPECT_TRUE(lines.contains(QStringLiteral("<MEMO>Creme brulee ?5"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("<BALAMT>1520.75")));
+    const QString dump = ExpectOfxdumpAccepts(lines, 3);
+    if (!dump.isEmpty())
+        EXPECT_TRUE(dump.contains(QLatin1String("Ledger balance: 1520.75"))) << dump.toStdString();
     // "&" is written as a blank; the reader folds the blanks.
     ExpectReadBack(lines, {{DT(2024, 1, 3), 2500, QStringLiteral("Payroll ACME Sons")},
                            {DT(2024, 1, 5), -120.4, QStringLiteral("Cafe du Monde")},
@@ -612,7 +677,11 @@ TEST_F(OFXWriterStatementTest, CreditCardStatementPassesLibofxAndReadsBack)
     Transaction(A, DT(2024, 2, 20), 50, QStringLiteral("Refund"));
     const QStringList lines = WriteFile(A);
     EXPECT_EQ(lines.count(QStringLiteral("<TRNTYPE>DEBIT</TRNTYPE>")), 2);
-    ExpectOfxdumpAccepts(lines, 3);
+    // The card's balance keeps the account's sign: a debt stays negative.
+    EXPECT_TRUE(lines.contains(QStringLiteral("<BALAMT>-310.20</BALAMT>"))) << lines.join('\n').toStdString();
+    const QString dump = ExpectOfxdumpAccepts(lines, 3);
+    if (!dump.isEmpty())
+        EXPECT_TRUE(dump.contains(QLatin1String("Ledger balance: -310.20"))) << dump.toStdString();
     ExpectReadBack(lines, {{DT(2024, 2, 10), -300, QStringLiteral("Airline")},
                            {DT(2024, 2, 11), -10.2, QStringLiteral("Coffee")},
                            {DT(2024, 2, 20), 50, QStringLiteral("Refund")}});
@@ -626,13 +695,108 @@ TEST_F(OFXWriterStatementTest, InvestmentStatementPassesLibofxAndReadsBack)
     AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple & Co <Inc>"),
                           QStringLiteral("AAPL"));
     AddSecurityByName(QStringLiteral("Cash Fund"), QString(), QString()); // a security without id type
+    AddSecurityByUniqueID(QStringLiteral("922908769"), QStringLiteral("CUSIP"), QString(), QString()); // nor name
     const QStringList lines = WriteFile(A);
+    EXPECT_TRUE(lines.contains(QStringLiteral("<SECNAME>922908769")));
     EXPECT_TRUE(lines.contains(QStringLiteral("<SECNAME>Apple &amp; Co &lt;Inc&gt;")));
     EXPECT_EQ(lines.count(QStringLiteral("<INVBANKTRAN>")), 2);
     EXPECT_EQ(lines.count(QStringLiteral("<SUBACCTFUND>CASH")), 2);
     ExpectOfxdumpAccepts(lines, 2);
     ExpectReadBack(lines, {{DT(2024, 3, 1), 1000, QStringLiteral("Deposit")},
                            {DT(2024, 3, 4), -12.34, QStringLiteral("Account fee")}});
+}
+
+TEST_F(OFXWriterStatementTest, PayeeAndMemoFoldToAsciiOnlyUnderTheWesternEncoding)
+{
+    const QString payee = QString::fromUtf8("Caf\xC3\xA9 M\xC3\xBCller");
+    const QString memo = QString::fromUtf8("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e");
+    const struct {
+        const char *encoding;
+        QString name;
+        QString memo;
+    } cases[] = {{"Western", QStringLiteral("Cafe Muller"), QStringLiteral("Creme brulee")},
+                 {"UTF8", payee, memo}};
+    for (const auto &c : cases) {
+        ResetCoreState();
+        TOFXWriter::SetEncoding(QLatin1String(c.encoding));
+        const auto IsWestern = [&] { return TOFXWriter::Encoding == QLatin1String("Western"); };
+        TParsedAccount *A = Account(atcBank);
+        Transaction(A, DT(2024, 4, 1), -3, payee, memo);
+        const QStringList lines = WriteFile(A);
+        EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), c.name) << c.encoding;
+        EXPECT_EQ(Value(lines, QStringLiteral("<MEMO>")), c.memo) << c.encoding;
+        // libofx and its SGML declaration take ASCII only (ofxdump warns on every UTF-8 file).
+        if (IsWestern())
+            ExpectOfxdumpAccepts(lines, 1);
+    }
+}
+
+TEST_F(OFXWriterStatementTest, EveryTextElementIsEscapedByOneRule)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } texts[] = {{"A&B1", "A&amp;B1"}, {"<x>", "&lt;x&gt;"}, {"a\tb\x01\x7f", "a b  "}, {"&amp;", "&amp;amp;"}};
+    for (const auto &t : texts)
+        EXPECT_EQ(OFXElementText(QLatin1String(t.in)), QLatin1String(t.out)) << t.in;
+
+    TOFXWriter::SetKeepAsInSource(true);
+    TOFXWriter::SetBranchID(QStringLiteral("B<1>"));
+    TParsedAccount *A = Account(atcBank, QStringLiteral("A&B-7"));
+    A->SetBankID(QStringLiteral("12&3"));
+    TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), -20, QStringLiteral("Tom & Jerry <Inc>"),
+                                        QStringLiteral("fish & chips"), QStringLiteral("A&B1"));
+    T->SetReference(QStringLiteral("ID&1<x>\t2"));
+    T->SetReference2(QStringLiteral("R&D"));
+    const QStringList lines = WriteFile(A);
+    EXPECT_EQ(Value(lines, QStringLiteral("<FITID>")), QStringLiteral("ID&amp;1x 2"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<CHECKNUM>")), QStringLiteral("A&amp;B1"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<REFNUM>")), QStringLiteral("R&amp;D"));
+    // Payee and memo lose "&" (and markup) as before.
+    EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), QStringLiteral("Tom   Jerry Inc"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<MEMO>")), QStringLiteral("fish   chips"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTID>")), QStringLiteral("A&amp;B7"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<BANKID>")), QStringLiteral("12&amp;3"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<BRANCHID>")), QStringLiteral("B&lt;1&gt;"));
+    const QString dump = ExpectOfxdumpAccepts(lines, 1);
+    if (!dump.isEmpty()) {
+        EXPECT_TRUE(dump.contains(QLatin1String("ID&1x 2"))) << dump.toStdString();
+        EXPECT_TRUE(dump.contains(QLatin1String("A&B1"))) << dump.toStdString();
+    }
+}
+
+TEST_F(OFXWriterStatementTest, SeveralAccountsShareOneMessageSetPerKind)
+{
+    TParsedAccount *bank = Account(atcBank, QStringLiteral("111"));
+    TParsedAccount *card = Account(atcCreditCard, QStringLiteral("222"));
+    TParsedAccount *saving = Account(atcSaving, QStringLiteral("333"));
+    TParsedAccount *invest = Account(atcInvestment, QStringLiteral("444"));
+    const QList<TParsedTransaction *> list{
+        Transaction(invest, DT(2024, 5, 1), 100, QStringLiteral("Deposit")),
+        Transaction(bank, DT(2024, 5, 2), -10, QStringLiteral("Shop")),
+        Transaction(card, DT(2024, 5, 3), -20, QStringLiteral("Fuel")),
+        Transaction(saving, DT(2024, 5, 4), 30, QStringLiteral("Interest")),
+        Transaction(bank, DT(2024, 5, 5), -40, QStringLiteral("Rent")),
+    };
+    AddSecurityByUniqueID(QStringLiteral("037833100"), QStringLiteral("CUSIP"), QStringLiteral("Apple"), QString());
+    const QStringList lines = TOFXWriter::OFXFileLines(list, &SecurityList());
+    QStringList layout;
+    static const QRegularExpression set(QStringLiteral("^</?[A-Z]+MSGSRSV1>$|^<ACCTID>"));
+    for (const QString &line : lines) {
+        if (set.match(line).hasMatch())
+            layout << line;
+    }
+    EXPECT_EQ(layout, QStringList({"<SIGNONMSGSRSV1>", "</SIGNONMSGSRSV1>", "<BANKMSGSRSV1>", "<ACCTID>111",
+                                   "<ACCTID>333", "</BANKMSGSRSV1>", "<CREDITCARDMSGSRSV1>", "<ACCTID>222",
+                                   "</CREDITCARDMSGSRSV1>", "<INVSTMTMSGSRSV1>", "<ACCTID>444", "</INVSTMTMSGSRSV1>",
+                                   "<SECLISTMSGSRSV1>", "</SECLISTMSGSRSV1>"}))
+        << layout.join('\n').toStdString();
+    ExpectOfxdumpAccepts(lines, 5);
+    ExpectReadBack(lines, {{DT(2024, 5, 2), -10, QStringLiteral("Shop")},
+                           {DT(2024, 5, 5), -40, QStringLiteral("Rent")},
+                           {DT(2024, 5, 4), 30, QStringLiteral("Interest")},
+                           {DT(2024, 5, 3), -20, QStringLiteral("Fuel")},
+                           {DT(2024, 5, 1), 100, QStringLiteral("Deposit")}});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // independently of the reader.
 
 #include "tests/core/qif/QIFTestSupport.h"
+#include "tests/support/Corpus.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,7 +65,7 @@ const QMap<QString, QPair<int, QString>> kKnownDifferences{};
 QStringList CorpusQifFiles()
 {
     QStringList files;
-    QDirIterator it(QStringLiteral(CORVATEL_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(StatementCorpusDir(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
         if (f.endsWith(QStringLiteral(".qif"), Qt::CaseInsensitive))
@@ -87,11 +88,12 @@ TEST(QifCorpusCounterTest, CountsRecordsOfTransactionListsOnly)
 
 TEST_F(QifCorpusTest, EveryCorpusFileIsReadWithEveryRecord)
 {
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
     const QStringList files = CorpusQifFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no corpus at " << CORVATEL_CORPUS_DIR;
+    ASSERT_FALSE(files.isEmpty()) << "no QIF statement in " << StatementCorpusDir().toStdString();
     for (const QString &path : files) {
-        const QString name = QDir(QStringLiteral(CORVATEL_CORPUS_DIR)).relativeFilePath(path);
+        const QString name = QDir(StatementCorpusDir()).relativeFilePath(path);
         SCOPED_TRACE(name.toStdString());
         FreeProcessWideLists();
         TDateHelper::Reset();

@@ -13,6 +13,7 @@
 #include "core/statements/ReaderChoice.h"
 #include "core/text/CodePage.h"
 #include "tests/support/CoreState.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ TEST(StatementDecoding, UnmarkedUtf8IsReadAsUtf8AndEverythingElseAsAnsi)
 
 TEST_F(StatementOutcomeTest, UnmarkedUtf8CorpusStatementKeepsItsAccents)
 {
-    QFile f(QStringLiteral(CORVATEL_CORPUS_DIR) + QStringLiteral("/actual/utf-8.qfx"));
-    if (!f.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "corpus not present";
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    QFile f(StatementCorpusDir() + QStringLiteral("/actual/utf-8.qfx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the corpus lacks actual/utf-8.qfx";
     const Read r = ReadText(DecodeStatementBytes(f.readAll()), QStringLiteral("utf-8.qfx"));
     QStringList texts;
     for (const TParsedTransaction *T : r.handed)

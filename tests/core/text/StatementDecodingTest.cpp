@@ -1,0 +1,50 @@
+// The one decision of a statement's encoding: by byte-order mark, falling back to ANSI where the
+// mark's encoding cannot decode the bytes, else UTF-8 or ANSI by content. The window, the quiet
+// run and the readers' own file reading all take their text from it.
+
+#include <gtest/gtest.h>
+
+#include "core/text/CodePage.h"
+
+namespace {
+
+QByteArray Bytes(const char *text, qsizetype size)
+{
+    return QByteArray(text, size);
+}
+
+TEST(StatementDecodingTest, MarksDecideFirstAndBytesTheyCannotDecodeAreAnsi)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9"), QStringLiteral("Café")},
+        {"UTF-8 mark only", QByteArray("\xEF\xBB\xBF"), QString()},
+        {"UTF-8 mark, invalid body", QByteArray("\xEF\xBB\xBF" "Caf\xE9 \x80"), QStringLiteral("Café €")},
+        {"UTF-8 mark, body cut inside a sequence", QByteArray("\xEF\xBB\xBF" "ok \xE2\x82"), QStringLiteral("ok â‚")},
+        {"UTF-16LE mark", Bytes("\xFF\xFE" "A\0\xE9\0", 6), QStringLiteral("Aé")},
+        {"UTF-16LE mark, odd size", Bytes("\xFF\xFE" "A\0\xE9", 5), QStringLiteral("ÿþA") + QChar(0) + QStringLiteral("é")},
+        {"UTF-16BE mark", Bytes("\xFE\xFF\0A\0\xE9", 6), QStringLiteral("Aé")},
+        {"UTF-16BE mark, odd size", Bytes("\xFE\xFF\0A\0", 5),
+         QStringLiteral("þÿ") + QChar(0) + QStringLiteral("A") + QChar(0)},
+        {"unmarked UTF-8", QByteArray("Caf\xC3\xA9 \xE2\x82\xAC"), QStringLiteral("Café €")},
+        {"ANSI", QByteArray("Caf\xE9 \x80"), QStringLiteral("Café €")},
+        {"plain ASCII", QByteArray("!Type:Bank"), QStringLiteral("!Type:Bank")},
+        {"a cut-off UTF-8 mark", QByteArray("\xEF\xBB"), QStringLiteral("ï»")},
+        {"a cut-off UTF-8 mark before text", QByteArray("\xEF\xBBX"), QStringLiteral("ï»X")},
+        {"a lone 0xFF", QByteArray("\xFF"), QStringLiteral("ÿ")},
+        {"nothing", QByteArray(), QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DecodeStatementBytes(c.bytes), c.text) << c.what;
+        // The readers' own file reading takes the same text.
+        EXPECT_EQ(StatementFileLines(c.bytes), SplitLines(c.text)) << c.what;
+    }
+    // A mark that was honoured never reaches the text.
+    EXPECT_FALSE(DecodeStatementBytes(QByteArray("\xEF\xBB\xBF!TYPE")).startsWith(QChar(0xFEFF)));
+    EXPECT_FALSE(DecodeStatementBytes(Bytes("\xFF\xFE!\0", 4)).startsWith(QChar(0xFEFF)));
+}
+
+} // namespace
