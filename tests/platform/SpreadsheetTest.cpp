@@ -228,6 +228,18 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
     EXPECT_EQ(Text(xls.Rows()), Text(expected));
     EXPECT_EQ(Text(xlsx.Rows()), Text(expected));
 
+    // Many shared strings run on through CONTINUE records, some split inside their characters.
+    Sheet many;
+    QList<QStringList> manyExpected;
+    for (int r = 0; r < 600; ++r) {
+        const QString text = QStringLiteral("Payee %1 ").arg(r, 4, 10, QLatin1Char('0')) + QString::fromUtf8(r % 3 ? "caf\xC3\xA9" : "\xE2\x82\xAC");
+        many.append({QStringLiteral("TRNS"), text});
+        manyExpected.append({"TRNS", text});
+    }
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("many.xls"), WorkbookFixtures::XlsBook({many}))))
+        << xls.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), Text(manyExpected));
+
     // A window naming no sheet there is opens the first one.
     ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));
     EXPECT_EQ(Text(xls.Rows()), "not this one");

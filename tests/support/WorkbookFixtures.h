@@ -161,12 +161,36 @@ inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab)
         Record(globals, 0x0085, d);
     }
     {
-        QByteArray d;
-        U32(d, quint32(strings.size()));
-        U32(d, quint32(strings.size()));
-        for (const QString &s : strings)
-            d.append(UnicodeString(s, false));
-        Record(globals, 0x00FC, d);
+        // The shared strings in records of at most 8224 bytes, as Excel writes them: a string
+        // whose characters run on into a CONTINUE record starts that record with a new flags
+        // byte, here 0 (one byte per character) where the rest allows it.
+        constexpr qsizetype MaxRecord = 8224;
+        QList<QByteArray> records{QByteArray()};
+        U32(records.last(), quint32(strings.size()));
+        U32(records.last(), quint32(strings.size()));
+        for (const QString &s : strings) {
+            if (records.last().size() + 3 + 2 > MaxRecord)
+                records.append(QByteArray());
+            U16(records.last(), quint16(s.size()));
+            records.last().append(char(1));
+            bool wide = true;
+            for (qsizetype i = 0; i < s.size(); ++i) {
+                if (records.last().size() + (wide ? 2 : 1) > MaxRecord) {
+                    records.append(QByteArray());
+                    wide = false;
+                    for (qsizetype k = i; k < s.size() && !wide; ++k)
+                        wide = s.at(k).unicode() > 0xFF;
+                    records.last().append(char(wide ? 1 : 0));
+                }
+                if (wide)
+                    U16(records.last(), s.at(i).unicode());
+                else
+                    records.last().append(char(s.at(i).unicode()));
+            }
+        }
+        Record(globals, 0x00FC, records.first());
+        for (qsizetype k = 1; k < records.size(); ++k)
+            Record(globals, 0x003C, records.at(k));
     }
     // Padding, so the stream is long enough to live in ordinary sectors of the compound file.
     while (globals.size() < 4096)
