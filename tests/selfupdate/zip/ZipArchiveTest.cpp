@@ -346,6 +346,19 @@ TEST(ZipArchiveTest, EveryEntryIsCheckedAgainstItsChecksumSizeAndCap)
         }
     }
 
+    // However the reader cuts its reads, a sound entry reads whole: also when the last output
+    // fills a read exactly while zlib still holds the end of the data.
+    for (const QByteArray &content : {data, Pattern(65536), QByteArray(200000, 'z'), QByteArray("x")}) {
+        Archive one;
+        one.add("one.bin", content, 8);
+        OpenedZip o(one.bytes());
+        o.open();
+        for (qint64 piece : {qint64(1), qint64(3), qint64(4096), qint64(16384), qint64(65536), qint64(content.size())}) {
+            std::unique_ptr<QIODevice> stream = o.zip.OpenFile(QStringLiteral("one.bin"));
+            EXPECT_EQ(ReadToEnd(stream.get(), piece), content) << content.size() << " in pieces of " << piece;
+        }
+    }
+
     // Above the caller's cap no stream is made: by the declared size, and for stored data by
     // its length on disk, whatever the directory says.
     z.zip.SetMaxEntrySize(99999);
