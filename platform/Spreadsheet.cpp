@@ -8,28 +8,21 @@
 #include <freexl.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "core/text/CodePage.h"
 #include "core/text/NumberText.h"
+#include "platform/SpreadsheetCells.h"
+#include "platform/SpreadsheetCompoundFile.h"
+#include "platform/SpreadsheetXls.h"
 #include "selfupdate/zip/ZipArchive.h"
 
 namespace {
 
 const QByteArray ZipSignature("PK\x03\x04", 4);
 const QByteArray Ole2Signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-
-// Drops the empty cells at the end of a row and the empty rows at the end of a sheet.
-void TrimTrailingEmpties(QList<QStringList> &rows)
-{
-    for (QStringList &row : rows) {
-        while (!row.isEmpty() && row.last().isEmpty())
-            row.removeLast();
-    }
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-}
 
 } // namespace
 
@@ -44,7 +37,7 @@ bool TSpreadsheet::Open(const QString &fileName)
     }
     const QByteArray head = file.peek(8);
     if (head.startsWith(ZipSignature))
-        return OpenXlsxBytes(file.readAll());
+        return ReadXlsx(&file);
     if (head.startsWith(Ole2Signature)) {
         file.close();
         return OpenXlsFile(fileName);
@@ -55,37 +48,58 @@ bool TSpreadsheet::Open(const QString &fileName)
 
 namespace {
 
-// The text of one archive entry; empty when it is missing.
-QByteArray EntryBytes(const TZipArchive &zip, const QString &name)
+// Reads the parts of an XLSX archive within one budget of unpacked bytes for the whole workbook.
+class TWorkbookParts
 {
-    std::unique_ptr<QIODevice> stream = zip.OpenFile(name);
-    if (!stream)
-        return QByteArray();
-    if (!stream->isOpen() && !stream->open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read a workbook part");
-    // Read in pieces so that damaged data (a read error) is told from the end, and a part that
-    // inflates beyond any real sheet is refused.
-    constexpr qint64 MaxPartSize = qint64(512) << 20;
-    QByteArray bytes;
-    QByteArray piece(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = stream->read(piece.data(), piece.size());
-        if (n < 0)
-            throw std::runtime_error("a workbook part is damaged");
-        if (n == 0)
-            break;
-        bytes.append(piece.constData(), n);
-        if (bytes.size() > MaxPartSize)
-            throw std::runtime_error("a workbook part is too large");
+public:
+    TWorkbookParts(TZipArchive &zip, qint64 maxBytes, qint64 maxCells)
+        : FZip(zip), FBudget(maxBytes), FMaxBytes(maxBytes), FMaxCells(maxCells)
+    {
     }
-    return bytes;
-}
+    // How many cells (and strings) the workbook may hold.
+    qint64 MaxCells() const { return FMaxCells; }
 
-void ThrowOnXmlError(const QXmlStreamReader &xml)
-{
-    if (xml.hasError())
-        throw std::runtime_error(xml.errorString().toStdString());
-}
+    // Parses the named part as XML with parse, reading it to its end so that its checksum is
+    // checked even where the XML ends early. False when there is no such part. A stream that
+    // fails looks to the XML reader like data still to come (atEnd() stays false), so every
+    // parse loop stops on an error as well.
+    bool Parse(const QString &name, const std::function<void(QXmlStreamReader &)> &parse)
+    {
+        if (!FZip.Exists(name))
+            return false;
+        const qint64 size = FZip.ZipEntries().GetUncompressedSize(name);
+        if (size > FBudget)
+            throw std::runtime_error(QStringLiteral("the workbook unpacks to more than %1 MB")
+                                         .arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1)
+                                         .toStdString());
+        // The reader stops a part at its size, which the budget already holds.
+        FZip.SetMaxEntrySize(FBudget);
+        std::unique_ptr<QIODevice> stream = FZip.OpenFile(name);
+        if (!stream)
+            return false;
+        FBudget -= size;
+        if (!stream->isOpen() && !stream->open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read a workbook part");
+        QXmlStreamReader xml(stream.get());
+        parse(xml);
+        // Damaged data explains an XML error, so it is told first.
+        char rest[16384];
+        qint64 n = 0;
+        while ((n = stream->read(rest, sizeof rest)) > 0) {
+        }
+        if (n < 0)
+            throw std::runtime_error(stream->errorString().toStdString());
+        if (xml.hasError())
+            throw std::runtime_error(xml.errorString().toStdString());
+        return true;
+    }
+
+private:
+    TZipArchive &FZip;
+    qint64 FBudget;
+    qint64 FMaxBytes;
+    qint64 FMaxCells;
+};
 
 // Every <t> text inside the current element (a shared string or an inline string), leaving out
 // phonetic runs; the reader ends on the element's end tag.
@@ -110,60 +124,98 @@ QString ElementText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList SharedStrings(const QByteArray &bytes)
+QStringList SharedStrings(TWorkbookParts &parts)
 {
     QStringList strings;
-    if (bytes.isEmpty())
-        return strings; // a workbook without text cells (or with inline strings only) has no such part
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings.append(ElementText(xml));
-    }
-    ThrowOnXmlError(xml);
+    // A workbook without text cells (or with inline strings only) has no such part.
+    const qint64 maxStrings = parts.MaxCells();
+    parts.Parse(QStringLiteral("xl/sharedStrings.xml"), [&strings, maxStrings](QXmlStreamReader &xml) {
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+                if (strings.size() >= maxStrings)
+                    throw std::runtime_error(QStringLiteral("the workbook holds more than %1 strings").arg(maxStrings).toStdString());
+                strings.append(ElementText(xml));
+            }
+        }
+    });
     return strings;
 }
 
-// The archive path of the active sheet: the workbook's active tab (the first sheet when it
-// names none), through the workbook's relationships.
-QString ActiveSheetPath(const TZipArchive &zip)
+// The number formats of the styles part: the workbook's own codes, and the number format of
+// each cell format (cellXfs; the style formats in cellStyleXfs are not what cells name).
+void ReadStyles(TWorkbookParts &parts, TNumberFormats &formats)
 {
-    const QByteArray workbook = EntryBytes(zip, QStringLiteral("xl/workbook.xml"));
-    if (workbook.isEmpty())
-        throw std::runtime_error("no workbook part");
-    int activeTab = 0;
-    QStringList sheetIds;
-    QXmlStreamReader xml(workbook);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("workbookView")) {
-            bool ok = false;
-            const int tab = xml.attributes().value(QLatin1String("activeTab")).toInt(&ok);
-            if (ok && tab >= 0)
-                activeTab = tab;
-        } else if (xml.name() == QLatin1String("sheet")) {
-            for (const QXmlStreamAttribute &a : xml.attributes()) {
-                if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
-                    sheetIds.append(a.value().toString());
+    const qint64 maxFormats = parts.MaxCells();
+    parts.Parse(QStringLiteral("xl/styles.xml"), [&formats, maxFormats](QXmlStreamReader &xml) {
+        bool cellFormats = false;
+        while (!xml.atEnd() && !xml.hasError()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                cellFormats = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt")) {
+                bool ok = false;
+                const int id = a.value(QLatin1String("numFmtId")).toInt(&ok);
+                if (ok)
+                    formats.AddCode(id, a.value(QLatin1String("formatCode")).toString());
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                cellFormats = true;
+            } else if (cellFormats && xml.name() == QLatin1String("xf")) {
+                formats.AddCellFormat(a.value(QLatin1String("numFmtId")).toInt());
+                if (formats.CellFormatCount() > maxFormats)
+                    throw std::runtime_error("the workbook holds too many cell formats");
             }
         }
-    }
-    ThrowOnXmlError(xml);
+    });
+}
+
+// The archive path of the active sheet: the workbook's active tab (the first sheet when it
+// names none), through the workbook's relationships. Also tells the workbook's date system.
+QString ActiveSheetPath(TWorkbookParts &parts, TNumberFormats &formats)
+{
+    int activeTab = 0;
+    QStringList sheetIds;
+    const bool found = parts.Parse(QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &xml) {
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("workbookView")) {
+                bool ok = false;
+                const int tab = xml.attributes().value(QLatin1String("activeTab")).toInt(&ok);
+                if (ok && tab >= 0)
+                    activeTab = tab;
+            } else if (xml.name() == QLatin1String("workbookPr")) {
+                const QStringView on = xml.attributes().value(QLatin1String("date1904"));
+                formats.SetDate1904(on == QLatin1String("1") || on == QLatin1String("true"));
+            } else if (xml.name() == QLatin1String("sheet")) {
+                for (const QXmlStreamAttribute &a : xml.attributes()) {
+                    if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+                        sheetIds.append(a.value().toString());
+                }
+            }
+        }
+    });
+    if (!found)
+        throw std::runtime_error("no workbook part");
     if (sheetIds.isEmpty())
         throw std::runtime_error("no sheet");
     const QString id = sheetIds.value(activeTab < sheetIds.size() ? activeTab : 0);
 
-    QXmlStreamReader rels(EntryBytes(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
-    while (!rels.atEnd()) {
-        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")
-            && rels.attributes().value(QLatin1String("Id")) == id) {
-            const QString target = rels.attributes().value(QLatin1String("Target")).toString();
-            return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    QString path;
+    parts.Parse(QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &rels) {
+        while (!rels.atEnd() && !rels.hasError() && path.isEmpty()) {
+            if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")
+                && rels.attributes().value(QLatin1String("Id")) == id) {
+                const QString target = rels.attributes().value(QLatin1String("Target")).toString();
+                path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+            }
         }
-    }
-    ThrowOnXmlError(rels);
-    throw std::runtime_error("the active sheet has no part");
+    });
+    if (path.isEmpty())
+        throw std::runtime_error("the active sheet has no part");
+    return path;
 }
 
 // Limits of a sheet, as the spreadsheet program has them.
@@ -192,7 +244,8 @@ bool CellPosition(QStringView ref, int &column, int &row)
     return true;
 }
 
-QString CellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &strings)
+QString CellText(const QString &type, const QString &value, const QString &inlineText, const QStringList &strings,
+                 const TNumberFormats &formats, int cellFormat)
 {
     if (type == QLatin1String("s")) {
         bool ok = false;
@@ -209,7 +262,7 @@ QString CellText(const QString &type, const QString &value, const QString &inlin
         return value;
     double number = 0;
     if (TryParseNumberWithExponent(value, QLatin1Char('.'), number))
-        return TSpreadsheet::NumberText(number);
+        return formats.Format(number, cellFormat);
     return value;
 }
 
@@ -217,79 +270,73 @@ QString CellText(const QString &type, const QString &value, const QString &inlin
 
 bool TSpreadsheet::OpenXlsxBytes(const QByteArray &bytes)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadXlsx(&buffer);
+}
+
+bool TSpreadsheet::ReadXlsx(QIODevice *device)
+{
     FRows.clear();
     FError.clear();
     try {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
         TZipArchive zip;
-        zip.OpenArchive(&buffer);
-        const QStringList strings = SharedStrings(EntryBytes(zip, QStringLiteral("xl/sharedStrings.xml")));
-        const QByteArray sheet = EntryBytes(zip, ActiveSheetPath(zip));
-        if (sheet.isEmpty())
-            throw std::runtime_error("the active sheet is missing");
+        zip.OpenArchive(device);
+        TWorkbookParts parts(zip, FMaxBytes, FMaxCells);
+        const QStringList strings = SharedStrings(parts);
+        TNumberFormats formats;
+        ReadStyles(parts, formats);
+        const QString sheetPath = ActiveSheetPath(parts, formats);
 
-        // Cells far apart (one in the last column of every row) would make rows of empty cells
-        // that no sheet of this size holds: the slots are bounded by the sheet's own size.
-        const qint64 slotLimit = qMin(qint64(sheet.size()) * 32 + (qint64(1) << 22), qint64(1) << 25);
-        qint64 cellSlots = 0;
-        QXmlStreamReader xml(sheet);
-        int rowIndex = -1;
-        int columnIndex = -1;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == QLatin1String("row")) {
-                bool ok = false;
-                const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-                rowIndex = (ok && r >= 1 && r <= MaxRows) ? r - 1 : rowIndex + 1;
-                columnIndex = -1;
-                continue;
+        TSheetCells cells(MaxRows, MaxColumns, FMaxCells);
+        const bool found = parts.Parse(sheetPath, [&](QXmlStreamReader &xml) {
+            int rowIndex = -1;
+            int columnIndex = -1;
+            while (!xml.atEnd() && !xml.hasError()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == QLatin1String("row")) {
+                    bool ok = false;
+                    const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
+                    rowIndex = (ok && r >= 1 && r <= MaxRows) ? r - 1 : rowIndex + 1;
+                    columnIndex = -1;
+                    continue;
+                }
+                if (xml.name() != QLatin1String("c"))
+                    continue;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QString type = attributes.value(QLatin1String("t")).toString();
+                const int cellFormat = attributes.value(QLatin1String("s")).toInt();
+                int column = columnIndex + 1, row = qMax(rowIndex, 0);
+                if (attributes.hasAttribute(QLatin1String("r"))) {
+                    if (!CellPosition(attributes.value(QLatin1String("r")), column, row))
+                        throw std::runtime_error("a cell has no valid position");
+                }
+                QString value, inlineText;
+                while (xml.readNext() != QXmlStreamReader::Invalid) {
+                    if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+                        value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    else if (xml.isStartElement() && xml.name() == QLatin1String("is"))
+                        inlineText = ElementText(xml);
+                    else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                        break;
+                }
+                if (xml.hasError())
+                    return;
+                cells.Put(row, column, CellText(type, value, inlineText, strings, formats, cellFormat));
+                rowIndex = row;
+                columnIndex = column;
             }
-            if (xml.name() != QLatin1String("c"))
-                continue;
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const QString type = attributes.value(QLatin1String("t")).toString();
-            int column = columnIndex + 1, row = qMax(rowIndex, 0);
-            if (attributes.hasAttribute(QLatin1String("r"))) {
-                if (!CellPosition(attributes.value(QLatin1String("r")), column, row))
-                    throw std::runtime_error("a cell has no valid position");
-            }
-            QString value, inlineText;
-            while (xml.readNext() != QXmlStreamReader::Invalid) {
-                if (xml.isStartElement() && xml.name() == QLatin1String("v"))
-                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                else if (xml.isStartElement() && xml.name() == QLatin1String("is"))
-                    inlineText = ElementText(xml);
-                else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
-                    break;
-            }
-            ThrowOnXmlError(xml);
-            if (column >= MaxColumns || row >= MaxRows)
-                throw std::runtime_error("a cell lies outside the sheet");
-            const QString text = CellText(type, value, inlineText, strings);
-            while (FRows.size() <= row)
-                FRows.append(QStringList());
-            QStringList &cells = FRows[row];
-            if (cells.size() <= column) {
-                cellSlots += column + 1 - cells.size();
-                if (cellSlots > slotLimit)
-                    throw std::runtime_error("the sheet's cells lie too far apart");
-            }
-            while (cells.size() <= column)
-                cells.append(QString());
-            cells[column] = text;
-            rowIndex = row;
-            columnIndex = column;
-        }
-        ThrowOnXmlError(xml);
+        });
+        if (!found)
+            throw std::runtime_error("the active sheet is missing");
+        FRows = cells.TakeRows();
     } catch (const std::exception &e) {
         FRows.clear();
-        FError = QStringLiteral("The file is no XLSX workbook this program can read: %1").arg(QString::fromLocal8Bit(e.what()));
+        FError = QStringLiteral("The file is no XLSX workbook this program can read: %1").arg(QString::fromUtf8(e.what()));
         return false;
     }
-    TrimTrailingEmpties(FRows);
     return true;
 }
 
@@ -297,6 +344,36 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
 {
     FRows.clear();
     FError.clear();
+    try {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot open the file");
+        if (file.size() > FMaxBytes)
+            throw std::runtime_error(
+                QStringLiteral("the workbook is larger than %1 MB").arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1).toStdString());
+        const QByteArray bytes = file.readAll();
+        const TCompoundFile compound(bytes);
+        if (compound.HasStream(QStringLiteral("Workbook"))) {
+            const QByteArray stream = compound.Stream(QStringLiteral("Workbook"));
+            if (IsBiff8Workbook(stream)) {
+                TSheetCells cells(65536, 256, FMaxCells);
+                ReadBiff8Workbook(stream, cells, FMaxCells);
+                FRows = cells.TakeRows();
+                return true;
+            }
+        }
+    } catch (const std::exception &e) {
+        FRows.clear();
+        FError = QStringLiteral("%1 cannot be read as an XLS workbook: %2").arg(fileName, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return OpenOlderXlsFile(fileName);
+}
+
+// Workbooks of Excel 95 and before (BIFF5 and older) through FreeXL: the first sheet, its
+// numbers as their shortest text and its dates as FreeXL writes them.
+bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
+{
     const void *handle = nullptr;
     const QByteArray path = QFile::encodeName(fileName);
     if (freexl_open(path.constData(), &handle) != FREEXL_OK) {
@@ -312,29 +389,34 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
     unsigned short columns = 0;
     ok = ok && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
          && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
-    for (unsigned int r = 0; ok && r < rows; ++r) {
-        QStringList row;
-        row.reserve(columns);
-        for (unsigned short c = 0; ok && c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
-                ok = false;
-                break;
-            }
-            switch (cell.type) {
-            case FREEXL_CELL_INT: row.append(QString::number(cell.value.int_value)); break;
-            case FREEXL_CELL_DOUBLE: row.append(NumberText(cell.value.double_value)); break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                row.append(cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString());
-                break;
-            default: row.append(QString()); break;
+    try {
+        TSheetCells cells(65536, 256, FMaxCells);
+        for (unsigned int r = 0; ok && r < rows; ++r) {
+            for (unsigned short c = 0; ok && c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
+                    ok = false;
+                    break;
+                }
+                switch (cell.type) {
+                case FREEXL_CELL_INT: cells.Put(int(r), c, QString::number(cell.value.int_value)); break;
+                case FREEXL_CELL_DOUBLE: cells.Put(int(r), c, NumberText(cell.value.double_value)); break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    if (cell.value.text_value)
+                        cells.Put(int(r), c, QString::fromUtf8(cell.value.text_value));
+                    break;
+                default: break;
+                }
             }
         }
-        FRows.append(row);
+        if (ok)
+            FRows = cells.TakeRows();
+    } catch (const std::exception &) {
+        ok = false;
     }
     freexl_close(handle);
     if (!ok) {
@@ -342,7 +424,6 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
         FError = QStringLiteral("%1 cannot be read as an XLS workbook").arg(fileName);
         return false;
     }
-    TrimTrailingEmpties(FRows);
     return true;
 }
 

@@ -3,9 +3,18 @@
 // written out as delimited ANSI text.
 //
 // The format is told from the content, not from the name: a zip archive is read as an XLSX
-// workbook (sheet XML, shared and inline strings, numbers), an OLE2 compound file as an XLS
-// workbook (through FreeXL). Numbers are written as their shortest decimal text ("12", "-3.5").
+// workbook (sheet XML, shared and inline strings, styles), an OLE2 compound file as an XLS
+// workbook (BIFF8 records read here; older BIFF versions through FreeXL). Each cell comes out
+// as a spreadsheet shows it: numbers in their cell's number format (dates, times, fixed
+// decimals, percentages; SpreadsheetCells.h), the stored result of a formula, true/false as
+// "TRUE"/"FALSE", so that one workbook saved as XLS and as XLSX gives the same text.
+//
+// A workbook is read within limits, so that a small file cannot take the memory or the time of
+// the program (a zip bomb): at most MaxWorkbookBytes of unpacked parts (or of XLS file), and at
+// most MaxCells cells in the active sheet and MaxCells shared strings (SetLimits changes them). Damaged stored data (a
+// zip entry whose CRC-32 does not match) is an error, never cells with changed numbers.
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,9 +43,23 @@ public:
     // The shortest decimal text of a cell's number.
     static QString NumberText(double value);
 
+    static constexpr qint64 MaxWorkbookBytes = qint64(100) << 20;
+    static constexpr qint64 MaxCells = 500000;
+    // The limits the next workbooks are read within.
+    void SetLimits(qint64 maxBytes, qint64 maxCells)
+    {
+        FMaxBytes = maxBytes;
+        FMaxCells = maxCells;
+    }
+
 private:
+    bool ReadXlsx(QIODevice *device);
+    bool OpenOlderXlsFile(const QString &fileName);
+
     QList<QStringList> FRows;
     QString FError;
+    qint64 FMaxBytes = MaxWorkbookBytes;
+    qint64 FMaxCells = MaxCells;
 };
 
 // Writes every line followed by CR LF in ANSI (windows-1252, "?" for characters it lacks)

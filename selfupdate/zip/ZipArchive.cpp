@@ -124,14 +124,36 @@ qint64 TZipSubStream::Seek(qint64 Offset, TSeekOrigin Origin)
     return target;
 }
 
+void TZipSubStream::ExpectCrc(quint32 crc, const QString &entryName)
+{
+    FCheck = true;
+    FExpectedCrc = crc;
+    FCrc = quint32(crc32(0, nullptr, 0));
+    FChecked = 0;
+    FEntryName = entryName;
+}
+
 qint64 TZipSubStream::readData(char *data, qint64 maxlen)
 {
+    if (FFailed)
+        return -1;
     const qint64 count = std::min(maxlen, FSize - pos());
     if (count <= 0)
         return 0;
     if (!FBaseStream->seek(FOffset + pos()))
         return -1;
-    return FBaseStream->read(data, count);
+    const qint64 got = FBaseStream->read(data, count);
+    if (!FCheck || got <= 0 || pos() != FChecked)
+        return got;
+    const quint32 crc = quint32(crc32(FCrc, reinterpret_cast<const Bytef *>(data), uInt(got)));
+    if (FChecked + got == FSize && crc != FExpectedCrc) {
+        FFailed = true;
+        setErrorString(QStringLiteral("The data of %1 is damaged (CRC-32 mismatch)").arg(FEntryName));
+        return -1;
+    }
+    FCrc = crc;
+    FChecked += got;
+    return got;
 }
 
 qint64 TZipSubStream::writeData(const char *, qint64)
@@ -149,6 +171,13 @@ struct TInflateStream::State {
     bool initialised = false;
     bool finished = false;
     bool failed = false;
+    // What the data must come to (ExpectContent).
+    bool check = false;
+    qint64 expectedSize = 0;
+    quint32 expectedCrc = 0;
+    QString entryName;
+    qint64 inflated = 0;
+    quint32 crc = 0;
 };
 
 TInflateStream::TInflateStream(std::unique_ptr<QIODevice> source)
@@ -168,6 +197,16 @@ TInflateStream::~TInflateStream()
 bool TInflateStream::atEnd() const
 {
     return FState->finished || FState->failed;
+}
+
+void TInflateStream::ExpectContent(qint64 size, quint32 crc, const QString &entryName)
+{
+    FState->check = true;
+    FState->expectedSize = size;
+    FState->expectedCrc = crc;
+    FState->entryName = entryName;
+    FState->inflated = 0;
+    FState->crc = quint32(crc32(0, nullptr, 0));
 }
 
 qint64 TInflateStream::readData(char *data, qint64 maxlen)
@@ -201,6 +240,22 @@ qint64 TInflateStream::readData(char *data, qint64 maxlen)
             setErrorString(QStringLiteral("The compressed data is damaged"));
             break;
         }
+        // A bomb that claims a small size is stopped as soon as it passes it.
+        if (s.check && s.inflated + produced > s.expectedSize) {
+            s.failed = true;
+            setErrorString(QStringLiteral("%1 unpacks to more bytes than its size says").arg(s.entryName));
+            return -1;
+        }
+    }
+    if (s.check && produced > 0) {
+        s.crc = quint32(crc32(s.crc, reinterpret_cast<const Bytef *>(data), uInt(produced)));
+        s.inflated += produced;
+    }
+    if (s.check && s.finished && !s.failed && (s.inflated != s.expectedSize || s.crc != s.expectedCrc)) {
+        // The last piece is kept back: a reader that goes on to the end learns of the damage.
+        s.failed = true;
+        setErrorString(QStringLiteral("The data of %1 is damaged (CRC-32 mismatch)").arg(s.entryName));
+        return -1;
     }
     if (s.failed && produced == 0)
         return -1;
@@ -424,7 +479,7 @@ QString TZipEntry::ZipFileName() const
     return NormalizeZipName(FileName());
 }
 
-std::unique_ptr<QIODevice> TZipEntry::GetStream(QIODevice *inputstream) const
+std::unique_ptr<QIODevice> TZipEntry::GetStream(QIODevice *inputstream, qint64 maxSize) const
 {
     if (IsFolder())
         throw EZipError(QStringLiteral("Can't get the stream for folder"));
@@ -432,14 +487,22 @@ std::unique_ptr<QIODevice> TZipEntry::GetStream(QIODevice *inputstream) const
     // length is in the central directory.
     const qint64 length = (FLFile.FGeneralPurposeBitFlags & kFlagDataDescriptor) ? qint64(FCdFile.FCompressedSize)
                                                                                   : FLFile.CompressedSize();
-    switch (CompressionMethod()) {
-    case cmStored:
-        return std::make_unique<TZipSubStream>(inputstream, FLFile.DataOffset(), length);
-    case cmDeflated:
-        return std::make_unique<TInflateStream>(std::make_unique<TZipSubStream>(inputstream, FLFile.DataOffset(), length));
-    default:
+    const quint8 method = CompressionMethod();
+    if (method != cmStored && method != cmDeflated)
         throw EZipError(QStringLiteral("Unsupported compression method"));
+    // Refused before a byte is unpacked: what the directory announces, and for stored data
+    // what lies on disk.
+    const qint64 size = FCdFile.UnCompressedSize();
+    if (size > maxSize || (method == cmStored && length > maxSize))
+        throw EZipError(QStringLiteral("%1 is too large to unpack").arg(FileName()));
+    auto window = std::make_unique<TZipSubStream>(inputstream, FLFile.DataOffset(), length);
+    if (method == cmStored) {
+        window->ExpectCrc(FCdFile.FCrc32, FileName());
+        return window;
     }
+    auto inflater = std::make_unique<TInflateStream>(std::move(window));
+    inflater->ExpectContent(size, FCdFile.FCrc32, FileName());
+    return inflater;
 }
 
 int TZipEntry::ParseLocalHeader(QIODevice *inputstream)
@@ -472,10 +535,10 @@ bool TZipEntries::Exists(const QString &filename) const
     return FNameIndex.KeyExists(NameKey(filename));
 }
 
-std::unique_ptr<QIODevice> TZipEntries::OpenFile(const QString &filename, QIODevice *inputstream) const
+std::unique_ptr<QIODevice> TZipEntries::OpenFile(const QString &filename, QIODevice *inputstream, qint64 maxSize) const
 {
     const TZipEntry *entry = GetEntryByName(filename);
-    return entry ? entry->GetStream(inputstream) : nullptr;
+    return entry ? entry->GetStream(inputstream, maxSize) : nullptr;
 }
 
 qint64 TZipEntries::GetUncompressedSize(const QString &FileName) const
@@ -561,7 +624,7 @@ std::unique_ptr<QIODevice> TZipArchive::OpenFile(const QString &filename) const
 {
     if (!Fcd || !FInputStream)
         return nullptr;
-    return Fcd->Entries().OpenFile(filename, FInputStream);
+    return Fcd->Entries().OpenFile(filename, FInputStream, FMaxEntrySize);
 }
 
 bool TZipArchive::Exists(const QString &filename) const

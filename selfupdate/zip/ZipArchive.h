@@ -7,7 +7,14 @@
 // (windows-1252). Qt Core and zlib only, so any layer may use it.
 //
 // Calling order for reading: OpenArchive -> OpenFile (as often as needed; each stream is freed
-// before the archive) -> destroy the archive. CRC-32 values are kept but not checked here.
+// before the archive) -> destroy the archive.
+//
+// An entry's stream checks what it hands out: read from start to end, the data must match the
+// central directory's CRC-32 and uncompressed size, else the read that reaches the end fails
+// (-1, errorString() names the entry and the fault), and so does every read after it. Data that
+// inflates beyond the size the directory gives fails as soon as it passes it. An entry whose
+// size is above the archive's cap (SetMaxEntrySize) gets no stream at all: EZipError
+// "<name> is too large to unpack".
 //
 // Failures raise EZipError (or its file-error kinds) with these texts: "Can't open zip archive",
 // "Can't get the stream for folder", "Unsupported compression method", "negative position",
@@ -77,6 +84,9 @@ public:
     bool seek(qint64 pos) override; // false outside 0..size
     // Positions the window; EZipError "negative position" / "invalid position" outside it.
     qint64 Seek(qint64 Offset, TSeekOrigin Origin);
+    // The window's bytes, read in order from its start, must have this CRC-32 (of entryName):
+    // the read that reaches the end fails otherwise. Reads after a seek elsewhere are not checked.
+    void ExpectCrc(quint32 crc, const QString &entryName);
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;
@@ -86,6 +96,12 @@ private:
     QIODevice *FBaseStream;
     qint64 FOffset;
     qint64 FSize;
+    bool FCheck = false;
+    bool FFailed = false;
+    quint32 FExpectedCrc = 0;
+    quint32 FCrc = 0;
+    qint64 FChecked = 0; // the bytes from the start that went into FCrc
+    QString FEntryName;
 };
 
 // Raw inflate (no zlib or gzip header) of another device, which it owns. Damaged or truncated
@@ -97,6 +113,9 @@ public:
     ~TInflateStream() override;
     bool isSequential() const override { return true; }
     bool atEnd() const override;
+    // The inflated data (of entryName) must be exactly size bytes with this CRC-32: more bytes
+    // fail as soon as they appear, a wrong count or checksum at the end of the data.
+    void ExpectContent(qint64 size, quint32 crc, const QString &entryName);
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;
@@ -204,8 +223,13 @@ public:
     bool IsFolder() const { return FCdFile.IsFolder(); }
     quint8 CompressionMethod() const { return FCdFile.CompressionMethod(); }
 
-    // A read stream of the entry's data over inputstream (not owned); owned by the caller.
-    std::unique_ptr<QIODevice> GetStream(QIODevice *inputstream) const;
+    // A read stream of the entry's data over inputstream (not owned); owned by the caller. It
+    // checks the data's CRC-32 and size as it is read (see the top of this file). An entry
+    // whose size (declared, or stored on disk) is above maxSize raises EZipError
+    // "<name> is too large to unpack".
+    std::unique_ptr<QIODevice> GetStream(QIODevice *inputstream, qint64 maxSize = DefaultMaxEntrySize) const;
+    // The cap for one entry's unpacked size unless the caller sets another.
+    static constexpr qint64 DefaultMaxEntrySize = qint64(256) << 20;
     int ParseLocalHeader(QIODevice *inputstream);
 };
 
@@ -218,7 +242,8 @@ public:
     TZipEntry *GetEntryByName(const QString &name) const;
     bool Exists(const QString &filename) const;
     // Null when no entry has that name.
-    std::unique_ptr<QIODevice> OpenFile(const QString &filename, QIODevice *inputstream) const;
+    std::unique_ptr<QIODevice> OpenFile(const QString &filename, QIODevice *inputstream,
+                                        qint64 maxSize = TZipEntry::DefaultMaxEntrySize) const;
     // The central directory's uncompressed size; 0 when there is no such entry.
     qint64 GetUncompressedSize(const QString &FileName) const;
     // Adds an entry under the next index; a later entry with the same name wins the name.
@@ -255,8 +280,12 @@ public:
     // Reading. Raise "Can't open zip archive" (or the file-open error).
     void OpenArchive(const QString &filename);
     void OpenArchive(QIODevice *stream); // not owned; must be open for reading
-    // A read stream of the named entry, or null when no entry has that name.
+    // A read stream of the named entry, or null when no entry has that name; an entry above
+    // MaxEntrySize() raises EZipError.
     std::unique_ptr<QIODevice> OpenFile(const QString &filename) const;
+    // The cap on one entry's unpacked size for OpenFile (TZipEntry::DefaultMaxEntrySize unless set).
+    void SetMaxEntrySize(qint64 bytes) { FMaxEntrySize = bytes; }
+    qint64 MaxEntrySize() const { return FMaxEntrySize; }
     bool Exists(const QString &filename) const;
     TZipEntries &ZipEntries() { return Fcd->Entries(); }
     TArchiveMode Mode() const { return FMode; }
@@ -286,6 +315,7 @@ private:
     std::unique_ptr<QIODevice> FOwnedStream;
     std::unique_ptr<TCentralDirectory> Fcd;
     TArchiveMode FMode = ArchiveModeNone;
+    qint64 FMaxEntrySize = TZipEntry::DefaultMaxEntrySize;
     bool FFreeOnDestroy = false;
     bool FClosed = false;
     bool FWriteFailed = false;

@@ -6,9 +6,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstring>
+#include <functional>
 
 #include "platform/Spreadsheet.h"
 #include "selfupdate/zip/ZipArchive.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
 #include "tests/support/WorkbookFixtures.h"
 
 namespace {
@@ -51,6 +56,15 @@ const QByteArray IifLines("!TRNS\tDATE\tACCNT\tAMOUNT\r\n"
                           "SPL\t\t\"Food, \"\"fresh\"\"\"\t12.5\r\n"
                           "\r\n"
                           "ENDTRNS\t3\t1e+20\r\n");
+
+// The rows as text, one line per row and cells between "|", for readable comparisons.
+std::string Text(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines.append(row.join(QLatin1Char('|')));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(SpreadsheetTest, XlsSheetBecomesTabDelimitedAnsiLines)
 {
@@ -162,6 +176,205 @@ TEST_F(SpreadsheetTest, DamagedXlsxIsRefused)
         EXPECT_FALSE(book.OpenXlsxBytes(b.data())) << sheet.cells.left(80).constData();
         EXPECT_TRUE(book.Rows().isEmpty());
     }
+}
+
+// One workbook made by LibreOffice Calc, saved as XLS and as XLSX (from libreoffice-book.fods by
+// fixtures/make-libreoffice-book.sh): two sheets, the second active, with dates and times in
+// several formats, formulas, true/false cells, percentages, fixed decimals and unicode text.
+TEST_F(SpreadsheetTest, LibreOfficeWorkbooksGiveTheSameTextAsXlsAndXlsx)
+{
+    const QList<QStringList> expected = {
+        {"!TRNS", "DATE", "ACCNT", "AMOUNT", "DOUBLE", "CLEAR", "RATE", "MEMO"},
+        {"TRNS", "2024-01-15", QString::fromUtf8("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC"),
+         "12.5", "25", "TRUE", "25%", "TRNS-12.5"},
+        {"SPL", "2/3/2024", "Food, \"fresh\"", "-12.50", "FALSE", "FALSE", "12.50%", "1,234.50"},
+        {"SPL", "01/15/2024 13:45", "13:45:30", "5-Dec-2024", "#DIV/0!", "0.1", "-3"},
+        {},
+        {"ENDTRNS"},
+    };
+    const QString fixtures = QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/");
+    for (const char *name : {"libreoffice-book.xls", "libreoffice-book.xlsx"}) {
+        TSpreadsheet book;
+        ASSERT_TRUE(book.Open(fixtures + QLatin1String(name))) << name << ": " << book.Error().toStdString();
+        EXPECT_EQ(Text(book.Rows()), Text(expected)) << name;
+    }
+}
+
+// Workbooks made here hold each kind of cell in both formats; the active sheet is the third.
+TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
+{
+    using WorkbookFixtures::Formatted;
+    using WorkbookFixtures::Formula;
+    const Sheet active = {
+        {QStringLiteral("!TRNS"), QStringLiteral("DATE"), QStringLiteral("AMOUNT"), QStringLiteral("CLEAR")},
+        {QStringLiteral("TRNS"), Formatted{45306, QStringLiteral("yyyy-mm-dd")}, Formula{QStringLiteral("D1*2"), 25.0},
+         true},
+        {QStringLiteral("SPL"), Formatted{45306.5729166667, QStringLiteral("m/d/yyyy h:mm")},
+         Formatted{-12.5, QStringLiteral("0.00")}, false},
+        {QStringLiteral("SPL"), Formula{QStringLiteral("A1&\"x\""), QStringLiteral("!TRNSx")},
+         Formula{QStringLiteral("1>0"), true}, Formatted{0.25, QStringLiteral("0%")}, Formula{QStringLiteral("2>3"), false}},
+    };
+    const QList<QStringList> expected = {
+        {"!TRNS", "DATE", "AMOUNT", "CLEAR"},
+        {"TRNS", "2024-01-15", "25", "TRUE"},
+        {"SPL", "1/15/2024 13:45", "-12.50", "FALSE"},
+        {"SPL", "!TRNSx", "TRUE", "25%", "FALSE"},
+    };
+    const Sheet other = {{QStringLiteral("not this one")}};
+    TSpreadsheet xls, xlsx;
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("book.xls"), WorkbookFixtures::XlsBook({other, other, active}, 2))))
+        << xls.Error().toStdString();
+    ASSERT_TRUE(xlsx.OpenXlsxBytes(WorkbookFixtures::XlsxFile({other, other, active}, 2))) << xlsx.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), Text(expected));
+    EXPECT_EQ(Text(xlsx.Rows()), Text(expected));
+
+    // Many shared strings run on through CONTINUE records, some split inside their characters.
+    Sheet many;
+    QList<QStringList> manyExpected;
+    for (int r = 0; r < 600; ++r) {
+        const QString text = QStringLiteral("Payee %1 ").arg(r, 4, 10, QLatin1Char('0')) + QString::fromUtf8(r % 3 ? "caf\xC3\xA9" : "\xE2\x82\xAC");
+        many.append({QStringLiteral("TRNS"), text});
+        manyExpected.append({"TRNS", text});
+    }
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("many.xls"), WorkbookFixtures::XlsBook({many}))))
+        << xls.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), Text(manyExpected));
+
+    // A window naming no sheet there is opens the first one.
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));
+    EXPECT_EQ(Text(xls.Rows()), "not this one");
+}
+
+// Damaged compound files and records are refused with a reason; they never crash or hang.
+TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
+{
+    const QByteArray good = WorkbookFixtures::XlsFile(IifSheet());
+    auto put32 = [](QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    const quint32 dirSector = qFromLittleEndian<quint32>(good.constData() + 0x30);
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+    } cases[] = {
+        {"the directory's chain runs in a circle", [&](QByteArray &b) { put32(b, 512 + 4 * dirSector, dirSector); }},
+        {"the sector table lies outside the file", [&](QByteArray &b) { put32(b, 0x4C, 5000); }},
+        {"more sector tables than sectors", [&](QByteArray &b) { put32(b, 0x2C, 0x10000000); }},
+        {"a list of sector tables that runs in a circle",
+         [&](QByteArray &b) {
+             put32(b, 0x2C, 200);
+             put32(b, 0x44, 1);
+             for (int i = 0; i < 128; ++i)
+                 put32(b, 1024 + 4 * i, 1);
+         }},
+        {"a stream larger than the file", [&](QByteArray &b) { put32(b, (dirSector + 1) * 512 + 128 + 120, 0x7FFFFFFF); }},
+        {"a stream that ends early", [&](QByteArray &b) { put32(b, 512 + 4 * 2, 0xFFFFFFFE); }},
+        {"no workbook stream", [&](QByteArray &b) { b[(dirSector + 1) * 512 + 128] = 'X'; }},
+        {"a small stream without a mini stream", [&](QByteArray &b) { put32(b, (dirSector + 1) * 512 + 128 + 120, 100); }},
+        {"a bad sector size", [&](QByteArray &b) { b[0x1E] = 20; }},
+        {"a record running past the stream", [&](QByteArray &b) { b[1024 + 2] = char(0xFF), b[1024 + 3] = char(0x7F); }},
+    };
+    for (const auto &c : cases) {
+        QByteArray bad = good;
+        c.damage(bad);
+        TSpreadsheet book;
+        EXPECT_FALSE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what;
+        EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+    }
+
+    // Every damaged byte of a real workbook either still reads or is refused.
+    QFile real(QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/libreoffice-book.xls"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    for (qsizetype i = 0; i < bytes.size(); i += 11) {
+        QByteArray bad = bytes;
+        bad[i] = char(bad[i] ^ 0xA5);
+        TSpreadsheet book;
+        if (!book.Open(Write(QStringLiteral("fuzz.xls"), bad))) {
+            EXPECT_FALSE(book.Error().isEmpty());
+        }
+    }
+}
+
+// An XLSX archive built byte by byte: the workbook, its relationships, the given sheet XML and
+// shared strings, each stored (method 0) or deflated.
+ZipFixture::Archive XlsxArchive(const QByteArray &sheetData, const QByteArray &strings = QByteArray(), quint16 method = 8)
+{
+    ZipFixture::Archive a;
+    a.add("xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>", method);
+    a.add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/s.xml\"/></Relationships>",
+          method);
+    if (!strings.isEmpty())
+        a.add("xl/sharedStrings.xml", "<sst>" + strings + "</sst>", method);
+    a.add("xl/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>", method);
+    return a;
+}
+
+QByteArray Repeated(const char *piece, int times)
+{
+    QByteArray out;
+    out.reserve(qsizetype(std::strlen(piece)) * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A small file that unpacks to a lot, or holds too many cells, is refused before it takes the
+// memory; so is a workbook whose stored bytes were damaged.
+TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
+{
+    const QByteArray row = "<row><c><v>1</v></c><c><v>2</v></c></row>";
+    const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells (6000 counted), 84 KB of sheet
+    const QByteArray strings = Repeated("<si><t>x</t></si>", 3000);
+    const struct {
+        const char *what;
+        QByteArray archive;
+        qint64 maxBytes, maxCells;
+        const char *reason; // "" when the workbook reads
+    } cases[] = {
+        {"within its limits", XlsxArchive(rows, strings).bytes(), 200000, 6000, ""},
+        {"a sheet that unpacks beyond the workbook's size", XlsxArchive(rows).bytes(), 50000, 6000,
+         "the workbook unpacks to more than"},
+        {"parts that together unpack beyond it", XlsxArchive(rows, strings).bytes(), 100000, 6000,
+         "the workbook unpacks to more than"},
+        {"too many cells", XlsxArchive(rows).bytes(), 200000, 5999, "the sheet holds more than 5999 cells"},
+        {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
+    };
+    for (const auto &c : cases) {
+        TSpreadsheet book;
+        book.SetLimits(c.maxBytes, c.maxCells);
+        const bool read = book.OpenXlsxBytes(c.archive);
+        EXPECT_EQ(read, *c.reason == 0) << c.what << ": " << book.Error().toStdString();
+        EXPECT_TRUE(book.Error().contains(QLatin1String(c.reason))) << c.what << ": " << book.Error().toStdString();
+        if (!read) {
+            EXPECT_TRUE(book.Rows().isEmpty());
+        }
+    }
+
+    // A bomb that claims a small size stops at that size.
+    ZipFixture::Archive lying = XlsxArchive(rows);
+    lying.entries.back().declaredSize = 1000;
+    TSpreadsheet book;
+    EXPECT_FALSE(book.OpenXlsxBytes(lying.bytes()));
+    EXPECT_TRUE(book.Error().contains(QLatin1String("unpacks to more bytes than its size says"))) << book.Error().toStdString();
+
+    // One changed byte in a stored sheet: "-12.5" would read as "-92.5".
+    QByteArray damaged = XlsxArchive("<row><c><v>-12.5</v></c></row>", QByteArray(), 0).bytes();
+    ASSERT_TRUE(book.OpenXlsxBytes(damaged));
+    EXPECT_EQ(book.Rows(), QList<QStringList>({{"-12.5"}}));
+    damaged[damaged.indexOf("-12.5") + 1] = '9';
+    EXPECT_FALSE(book.OpenXlsxBytes(damaged));
+    EXPECT_TRUE(book.Error().contains(QLatin1String("The data of xl/s.xml is damaged (CRC-32 mismatch)")))
+        << book.Error().toStdString();
+    EXPECT_TRUE(book.Rows().isEmpty());
+
+    // An XLS workbook is held to the same limits.
+    TSpreadsheet xls;
+    const QString path = Write(QStringLiteral("big.xls"), WorkbookFixtures::XlsFile(IifSheet()));
+    xls.SetLimits(TSpreadsheet::MaxWorkbookBytes, 10);
+    EXPECT_FALSE(xls.Open(path));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("more than 10 cells"))) << xls.Error().toStdString();
+    xls.SetLimits(1000, TSpreadsheet::MaxCells);
+    EXPECT_FALSE(xls.Open(path));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("larger than"))) << xls.Error().toStdString();
 }
 
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)

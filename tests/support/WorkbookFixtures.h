@@ -1,7 +1,8 @@
 #pragma once
 // Small spreadsheet workbooks made by the tests themselves: an XLS file (BIFF8 records in an
-// OLE2 compound file) with one sheet of text and number cells, and an XLSX file (sheet XML in a
-// zip archive written by the program's own zip writer) with one or more sheets.
+// OLE2 compound file) and an XLSX file (sheet XML in a zip archive written by the program's own
+// zip writer), each with one or more sheets of text, numbers (plain or in a number format),
+// true/false cells and formulas with their stored results.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -25,8 +26,20 @@ struct Inline {
     QString text;
 };
 
-// A cell: text, inline text, a number, or nothing.
-using Cell = std::variant<std::monostate, QString, double, Inline>;
+// A number shown in a number format ("0.00", "yyyy-mm-dd").
+struct Formatted {
+    double value;
+    QString code;
+};
+
+// A formula with its stored result.
+struct Formula {
+    QString expression; // as an XLSX file writes it ("A1*2"); XLS keeps no text of it here
+    std::variant<double, QString, bool> result;
+};
+
+// A cell: text, inline text, a number, a true/false value, a formatted number, a formula, or nothing.
+using Cell = std::variant<std::monostate, QString, double, Inline, bool, Formatted, Formula>;
 using Sheet = QList<QList<Cell>>;
 
 namespace detail {
@@ -77,16 +90,30 @@ inline QByteArray Bof(quint16 kind)
     return d;
 }
 
-// The BIFF8 workbook stream of one sheet.
-inline QByteArray WorkbookStream(const Sheet &sheet)
+// The number format codes of the sheets' formatted cells, each once, in order of appearance.
+inline QStringList FormatCodes(const QList<Sheet> &sheets)
+{
+    QStringList codes;
+    for (const Sheet &sheet : sheets)
+        for (const auto &row : sheet)
+            for (const Cell &cell : row)
+                if (const Formatted *f = std::get_if<Formatted>(&cell); f && !codes.contains(f->code))
+                    codes.append(f->code);
+    return codes;
+}
+
+// The BIFF8 workbook stream of the sheets, activeTab the one shown when it opens.
+inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab)
 {
     QStringList strings;
-    for (const auto &row : sheet)
-        for (const Cell &cell : row)
-            if (const QString *s = std::get_if<QString>(&cell); s && !strings.contains(*s))
-                strings.append(*s);
-            else if (const Inline *t = std::get_if<Inline>(&cell); t && !strings.contains(t->text))
-                strings.append(t->text);
+    for (const Sheet &sheet : sheets)
+        for (const auto &row : sheet)
+            for (const Cell &cell : row)
+                if (const QString *s = std::get_if<QString>(&cell); s && !strings.contains(*s))
+                    strings.append(*s);
+                else if (const Inline *t = std::get_if<Inline>(&cell); t && !strings.contains(t->text))
+                    strings.append(t->text);
+    const QStringList codes = FormatCodes(sheets);
 
     QByteArray globals;
     Record(globals, 0x0809, Bof(0x0005));
@@ -96,86 +123,159 @@ inline QByteArray WorkbookStream(const Sheet &sheet)
         Record(globals, 0x0042, d);
     }
     {
+        QByteArray d; // WINDOW1: position and size, flags, the active tab, first tab, selected tabs, ratio
+        for (int i = 0; i < 5; ++i)
+            U16(d, 0);
+        U16(d, quint16(activeTab));
+        U16(d, 0);
+        U16(d, 1);
+        U16(d, 600);
+        Record(globals, 0x003D, d);
+    }
+    {
         QByteArray d;
         U16(d, 0); // 1900 date system
         Record(globals, 0x0022, d);
     }
-    for (int i = 0; i < 16; ++i) { // cell formats: all "General"
+    for (int k = 0; k < codes.size(); ++k) {
         QByteArray d;
-        U16(d, 0);                   // font
-        U16(d, 0);                   // number format
-        U16(d, i < 15 ? 0xFFF5 : 1); // style XFs, then one cell XF
+        U16(d, quint16(164 + k));
+        d.append(UnicodeString(codes.at(k), false));
+        Record(globals, 0x041E, d);
+    }
+    for (int i = 0; i < 16 + codes.size(); ++i) { // style XFs, one "General" cell XF, one per format
+        QByteArray d;
+        U16(d, 0);                                       // font
+        U16(d, quint16(i < 16 ? 0 : 164 + (i - 16)));   // number format
+        U16(d, i < 15 ? 0xFFF5 : 1);
         d.append(QByteArray(14, '\0'));
         Record(globals, 0x00E0, d);
     }
-    const qsizetype sheetOffsetAt = globals.size() + 4; // where BOUNDSHEET's offset goes
-    {
+    QList<qsizetype> sheetOffsetAt; // where each BOUNDSHEET's offset goes
+    for (int k = 0; k < sheets.size(); ++k) {
+        sheetOffsetAt.append(globals.size() + 4);
         QByteArray d;
         U32(d, 0); // patched below
         U16(d, 0); // visible worksheet
-        d.append(UnicodeString(QStringLiteral("Sheet1"), true));
+        d.append(UnicodeString(QStringLiteral("Sheet%1").arg(k + 1), true));
         Record(globals, 0x0085, d);
     }
     {
-        QByteArray d;
-        U32(d, quint32(strings.size()));
-        U32(d, quint32(strings.size()));
-        for (const QString &s : strings)
-            d.append(UnicodeString(s, false));
-        Record(globals, 0x00FC, d);
+        // The shared strings in records of at most 8224 bytes, as Excel writes them: a string
+        // whose characters run on into a CONTINUE record starts that record with a new flags
+        // byte, here 0 (one byte per character) where the rest allows it.
+        constexpr qsizetype MaxRecord = 8224;
+        QList<QByteArray> records{QByteArray()};
+        U32(records.last(), quint32(strings.size()));
+        U32(records.last(), quint32(strings.size()));
+        for (const QString &s : strings) {
+            if (records.last().size() + 3 + 2 > MaxRecord)
+                records.append(QByteArray());
+            U16(records.last(), quint16(s.size()));
+            records.last().append(char(1));
+            bool wide = true;
+            for (qsizetype i = 0; i < s.size(); ++i) {
+                if (records.last().size() + (wide ? 2 : 1) > MaxRecord) {
+                    records.append(QByteArray());
+                    wide = false;
+                    for (qsizetype k = i; k < s.size() && !wide; ++k)
+                        wide = s.at(k).unicode() > 0xFF;
+                    records.last().append(char(wide ? 1 : 0));
+                }
+                if (wide)
+                    U16(records.last(), s.at(i).unicode());
+                else
+                    records.last().append(char(s.at(i).unicode()));
+            }
+        }
+        Record(globals, 0x00FC, records.first());
+        for (qsizetype k = 1; k < records.size(); ++k)
+            Record(globals, 0x003C, records.at(k));
     }
     // Padding, so the stream is long enough to live in ordinary sectors of the compound file.
     while (globals.size() < 4096)
         Record(globals, 0x0868, QByteArray(1024, '\0'));
     Record(globals, 0x000A, QByteArray());
 
-    const quint32 sheetOffset = quint32(globals.size());
-    qToLittleEndian(sheetOffset, globals.data() + sheetOffsetAt);
-
-    QByteArray ws;
-    Record(ws, 0x0809, Bof(0x0010));
-    quint16 columns = 0;
-    for (const auto &row : sheet)
-        columns = qMax(columns, quint16(row.size()));
-    {
-        QByteArray d;
-        U32(d, 0);
-        U32(d, quint32(sheet.size()));
-        U16(d, 0);
-        U16(d, columns);
-        U16(d, 0);
-        Record(ws, 0x0200, d);
-    }
-    for (int r = 0; r < sheet.size(); ++r) {
-        for (int c = 0; c < sheet.at(r).size(); ++c) {
-            const Cell &cell = sheet.at(r).at(c);
+    QByteArray stream = globals;
+    for (int k = 0; k < sheets.size(); ++k) {
+        const Sheet &sheet = sheets.at(k);
+        qToLittleEndian(quint32(stream.size()), stream.data() + sheetOffsetAt.at(k));
+        QByteArray ws;
+        Record(ws, 0x0809, Bof(0x0010));
+        quint16 columns = 0;
+        for (const auto &row : sheet)
+            columns = qMax(columns, quint16(row.size()));
+        {
             QByteArray d;
-            U16(d, quint16(r));
-            U16(d, quint16(c));
-            U16(d, 15);
-            if (const QString *s = std::get_if<QString>(&cell)) {
-                U32(d, quint32(strings.indexOf(*s)));
-                Record(ws, 0x00FD, d); // LABELSST
-            } else if (const Inline *t = std::get_if<Inline>(&cell)) {
-                U32(d, quint32(strings.indexOf(t->text)));
-                Record(ws, 0x00FD, d);
-            } else if (const double *v = std::get_if<double>(&cell)) {
-                F64(d, *v);
-                Record(ws, 0x0203, d); // NUMBER
+            U32(d, 0);
+            U32(d, quint32(sheet.size()));
+            U16(d, 0);
+            U16(d, columns);
+            U16(d, 0);
+            Record(ws, 0x0200, d);
+        }
+        for (int r = 0; r < sheet.size(); ++r) {
+            for (int c = 0; c < sheet.at(r).size(); ++c) {
+                const Cell &cell = sheet.at(r).at(c);
+                QByteArray d;
+                U16(d, quint16(r));
+                U16(d, quint16(c));
+                const Formatted *formatted = std::get_if<Formatted>(&cell);
+                U16(d, quint16(formatted ? 16 + codes.indexOf(formatted->code) : 15));
+                if (const QString *s = std::get_if<QString>(&cell)) {
+                    U32(d, quint32(strings.indexOf(*s)));
+                    Record(ws, 0x00FD, d); // LABELSST
+                } else if (const Inline *t = std::get_if<Inline>(&cell)) {
+                    U32(d, quint32(strings.indexOf(t->text)));
+                    Record(ws, 0x00FD, d);
+                } else if (const double *v = std::get_if<double>(&cell)) {
+                    F64(d, *v);
+                    Record(ws, 0x0203, d); // NUMBER
+                } else if (formatted) {
+                    F64(d, formatted->value);
+                    Record(ws, 0x0203, d);
+                } else if (const bool *b = std::get_if<bool>(&cell)) {
+                    d.append(char(*b ? 1 : 0));
+                    d.append(char(0));
+                    Record(ws, 0x0205, d); // BOOLERR
+                } else if (const Formula *f = std::get_if<Formula>(&cell)) {
+                    // The stored result, then flags, a cache id and a formula of one token (=1).
+                    const QString *text = std::get_if<QString>(&f->result);
+                    if (const double *n = std::get_if<double>(&f->result)) {
+                        F64(d, *n);
+                    } else {
+                        const bool *b = std::get_if<bool>(&f->result);
+                        d.append(char(text ? 0 : 1));
+                        d.append(char(0));
+                        d.append(char(b && *b ? 1 : 0));
+                        d.append(QByteArray(3, '\0'));
+                        U16(d, 0xFFFF);
+                    }
+                    U16(d, 0);
+                    U32(d, 0);
+                    U16(d, 2);
+                    d.append("\x1E\x01", 2); // (the formula's tokens: an integer 1, never read)
+                    Record(ws, 0x0006, d);
+                    if (text)
+                        Record(ws, 0x0207, UnicodeString(*text, false)); // STRING
+                }
             }
         }
+        Record(ws, 0x000A, QByteArray());
+        stream += ws;
     }
-    Record(ws, 0x000A, QByteArray());
-    return globals + ws;
+    return stream;
 }
 
 } // namespace detail
 
-// An XLS file (OLE2 compound file, 512-byte sectors) holding sheet as its only worksheet.
-inline QByteArray XlsFile(const Sheet &sheet)
+// An XLS file (OLE2 compound file, 512-byte sectors) holding the sheets ("Sheet1", ...),
+// activeTab the one shown when it opens.
+inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0)
 {
     using namespace detail;
-    QByteArray stream = WorkbookStream(sheet);
+    QByteArray stream = WorkbookStream(sheets, activeTab);
     const quint32 streamSize = quint32(stream.size());
     stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
     const quint32 streamSectors = quint32(stream.size() / 512);
@@ -205,6 +305,7 @@ inline QByteArray XlsFile(const Sheet &sheet)
     for (int i = 1; i < 109; ++i)
         U32(header, freeSector);
 
+    Q_ASSERT(streamSectors + 2 <= 128); // one FAT sector is enough
     QByteArray fat;
     U32(fat, fatSector);
     for (quint32 s = 0; s < streamSectors; ++s)
@@ -239,6 +340,12 @@ inline QByteArray XlsFile(const Sheet &sheet)
     return header + fat + stream + dir;
 }
 
+// An XLS file holding sheet as its only worksheet.
+inline QByteArray XlsFile(const Sheet &sheet)
+{
+    return XlsBook(QList<Sheet>{sheet});
+}
+
 namespace detail {
 
 inline QString XmlEscaped(const QString &s)
@@ -255,7 +362,7 @@ inline QString CellRef(int column, int row)
     return letters + QString::number(row + 1);
 }
 
-inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, bool withPositions)
+inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, const QStringList &codes, bool withPositions)
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -276,6 +383,22 @@ inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, bool withPo
                            .arg(ref, XmlEscaped(t->text));
             } else if (const double *v = std::get_if<double>(&cell)) {
                 xml += QStringLiteral("<c%1><v>%2</v></c>").arg(ref, QString::number(*v, 'g', 17));
+            } else if (const Formatted *f = std::get_if<Formatted>(&cell)) {
+                xml += QStringLiteral("<c%1 s=\"%2\"><v>%3</v></c>")
+                           .arg(ref)
+                           .arg(codes.indexOf(f->code) + 1)
+                           .arg(QString::number(f->value, 'g', 17));
+            } else if (const bool *b = std::get_if<bool>(&cell)) {
+                xml += QStringLiteral("<c%1 t=\"b\"><v>%2</v></c>").arg(ref, *b ? QStringLiteral("1") : QStringLiteral("0"));
+            } else if (const Formula *f = std::get_if<Formula>(&cell)) {
+                const QString formula = QStringLiteral("<f>%1</f>").arg(XmlEscaped(f->expression));
+                if (const double *n = std::get_if<double>(&f->result))
+                    xml += QStringLiteral("<c%1>%2<v>%3</v></c>").arg(ref, formula, QString::number(*n, 'g', 17));
+                else if (const QString *t = std::get_if<QString>(&f->result))
+                    xml += QStringLiteral("<c%1 t=\"str\">%2<v>%3</v></c>").arg(ref, formula, XmlEscaped(*t));
+                else
+                    xml += QStringLiteral("<c%1 t=\"b\">%2<v>%3</v></c>")
+                               .arg(ref, formula, std::get<bool>(f->result) ? QStringLiteral("1") : QStringLiteral("0"));
             } else if (!withPositions) {
                 xml += QStringLiteral("<c/>");
             }
@@ -306,6 +429,7 @@ inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool w
         TZipArchive zip;
         zip.CreateArchive(&buffer);
         QStringList strings;
+        const QStringList codes = FormatCodes(sheets);
         QString workbook = QStringLiteral(
                                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -323,7 +447,7 @@ inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool w
                                    "2006/relationships/worksheet\" Target=\"worksheets/sheet%2.xml\"/>")
                         .arg(id)
                         .arg(i + 1);
-            AddPart(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), SheetXml(sheets.at(i), strings, withPositions));
+            AddPart(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), SheetXml(sheets.at(i), strings, codes, withPositions));
         }
         workbook += QStringLiteral("</sheets></workbook>");
         rels += QStringLiteral("</Relationships>");
@@ -342,6 +466,17 @@ inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool w
         }
         shared += QStringLiteral("</sst>");
         AddPart(zip, QStringLiteral("xl/sharedStrings.xml"), shared.toUtf8());
+        // Number formats: cell format 0 is General, 1 and on the formats in order (ids from 164).
+        QString styles = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                        "<numFmts>");
+        for (int k = 0; k < codes.size(); ++k)
+            styles += QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>").arg(164 + k).arg(XmlEscaped(codes.at(k)));
+        styles += QStringLiteral("</numFmts><cellStyleXfs><xf numFmtId=\"9\"/></cellStyleXfs><cellXfs><xf numFmtId=\"0\"/>");
+        for (int k = 0; k < codes.size(); ++k)
+            styles += QStringLiteral("<xf numFmtId=\"%1\" applyNumberFormat=\"1\"/>").arg(164 + k);
+        styles += QStringLiteral("</cellXfs></styleSheet>");
+        AddPart(zip, QStringLiteral("xl/styles.xml"), styles.toUtf8());
         AddPart(zip, QStringLiteral("[Content_Types].xml"),
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");

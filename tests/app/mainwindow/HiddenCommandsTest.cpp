@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "platform/Spreadsheet.h"
+#include "tests/selfupdate/zip/ZipFixture.h"
 #include "tests/support/WorkbookFixtures.h"
 
 namespace {
@@ -112,6 +114,26 @@ TEST_F(HiddenCommands, WorkbookBecomesIifAndFailuresShowTheExcelMessage)
     services->clear();
     Convert(home.path() + QStringLiteral("/gone.csv"));
     EXPECT_EQ(services->messageTexts(), QStringList({MainMessage(MainMsg::CannotOpenExcel)}));
+
+    // Damaged stored bytes ("-7.25" read as "-9.25") and a zip bomb are failures, not IIF files
+    // with changed numbers; an existing output is left alone and nothing is asked.
+    ZipFixture::Archive book;
+    book.add("xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>", 0);
+    book.add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/s.xml\"/></Relationships>", 0);
+    book.add("xl/s.xml", "<worksheet><sheetData><row><c><v>-7.25</v></c></row></sheetData></worksheet>", 0);
+    QByteArray damaged = book.bytes();
+    damaged[damaged.indexOf("-7.25") + 1] = '9';
+    ZipFixture::Archive big = book;
+    big.entries.back().declaredSize = TSpreadsheet::MaxWorkbookBytes + 1; // what a bomb's sheet says it unpacks to
+    const QByteArray bomb = big.bytes();
+    for (const QByteArray &bytes : {damaged, bomb}) {
+        services->clear();
+        const QString bad = WriteFile(QStringLiteral("bad.xlsx"), bytes);
+        const QString badOut = WriteFile(QStringLiteral("bad.IIF"), "old");
+        Convert(bad);
+        EXPECT_EQ(services->messageTexts(), QStringList({MainMessage(MainMsg::CannotOpenExcel)}));
+        EXPECT_EQ(Read(badOut), QByteArray("old"));
+    }
 }
 
 TEST_F(HiddenCommands, CurrencyBoxListsCodesWithDescriptions)

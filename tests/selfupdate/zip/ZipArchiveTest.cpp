@@ -261,8 +261,10 @@ TEST(ZipArchiveTest, DataDescriptorsWrongChecksumsAndDamagedData)
     // The sizes of an entry with a data descriptor come from the central directory.
     EXPECT_EQ(z.read(QStringLiteral("described.txt")), Pattern(5000));
     EXPECT_EQ(z.read(QStringLiteral("stored-described.txt")), QByteArray("plain"));
-    // The reader does not check CRC-32 values.
-    EXPECT_EQ(z.read(QStringLiteral("badcrc.txt")), QByteArray("checksum is wrong"));
+    // A wrong CRC-32 is a read error at the end of the data, not bytes handed out as sound.
+    std::unique_ptr<QIODevice> badCrc = z.zip.OpenFile(QStringLiteral("badcrc.txt"));
+    EXPECT_EQ(badCrc->read(1000), QByteArray());
+    EXPECT_EQ(badCrc->errorString(), QStringLiteral("The data of badcrc.txt is damaged (CRC-32 mismatch)"));
 
     std::unique_ptr<QIODevice> broken = z.zip.OpenFile(QStringLiteral("damaged.bin"));
     char buffer[8192];
@@ -288,6 +290,91 @@ TEST(ZipArchiveTest, DataDescriptorsWrongChecksumsAndDamagedData)
         total += n;
     EXPECT_EQ(n, -1);
     EXPECT_LT(total, 20000);
+}
+
+// Reads the stream to its end in pieces: the bytes, or the error text when a read failed.
+QByteArray ReadToEnd(QIODevice *stream, qint64 piece = 4096)
+{
+    QByteArray all;
+    QByteArray buffer(int(piece), '\0');
+    for (;;) {
+        const qint64 n = stream->read(buffer.data(), piece);
+        if (n < 0)
+            return "error: " + stream->errorString().toUtf8();
+        if (n == 0)
+            return all;
+        all.append(buffer.constData(), n);
+    }
+}
+
+TEST(ZipArchiveTest, EveryEntryIsCheckedAgainstItsChecksumSizeAndCap)
+{
+    const QByteArray data = Pattern(100000);
+    const struct {
+        const char *name;
+        quint16 method;
+        bool badCrc;
+        qint64 declaredSize; // -1: the data's own
+        QByteArray expected;  // the bytes, or "error: ..." from the read that fails
+    } cases[] = {
+        {"sound.bin", 8, false, -1, data},
+        {"sound-stored.bin", 0, false, -1, data},
+        {"crc.bin", 8, true, -1, "error: The data of crc.bin is damaged (CRC-32 mismatch)"},
+        {"crc-stored.bin", 0, true, -1, "error: The data of crc-stored.bin is damaged (CRC-32 mismatch)"},
+        // A bomb that claims a small size stops at that size.
+        {"bomb.bin", 8, false, 1000, "error: bomb.bin unpacks to more bytes than its size says"},
+        {"short.bin", 8, false, 100001, "error: The data of short.bin is damaged (CRC-32 mismatch)"},
+    };
+    Archive a;
+    for (const auto &c : cases) {
+        a.add(c.name, data, c.method);
+        a.entries.back().badCrc = c.badCrc;
+        a.entries.back().declaredSize = c.declaredSize;
+    }
+    OpenedZip z(a.bytes());
+    z.open();
+    for (const auto &c : cases) {
+        for (qint64 piece : {qint64(1000), qint64(1) << 20}) {
+            std::unique_ptr<QIODevice> stream = z.zip.OpenFile(QString::fromLatin1(c.name));
+            const QByteArray got = ReadToEnd(stream.get(), piece);
+            EXPECT_EQ(got.left(200), c.expected.left(200)) << c.name << " " << piece;
+            EXPECT_EQ(got.size(), c.expected.size()) << c.name;
+            // A failed stream stays failed.
+            if (c.expected.startsWith("error: ")) {
+                EXPECT_EQ(stream->read(10), QByteArray()) << c.name;
+            }
+        }
+    }
+
+    // However the reader cuts its reads, a sound entry reads whole: also when the last output
+    // fills a read exactly while zlib still holds the end of the data.
+    for (const QByteArray &content : {data, Pattern(65536), QByteArray(200000, 'z'), QByteArray("x")}) {
+        Archive one;
+        one.add("one.bin", content, 8);
+        OpenedZip o(one.bytes());
+        o.open();
+        for (qint64 piece : {qint64(1), qint64(3), qint64(4096), qint64(16384), qint64(65536), qint64(content.size())}) {
+            std::unique_ptr<QIODevice> stream = o.zip.OpenFile(QStringLiteral("one.bin"));
+            EXPECT_EQ(ReadToEnd(stream.get(), piece), content) << content.size() << " in pieces of " << piece;
+        }
+    }
+
+    // Above the caller's cap no stream is made: by the declared size, and for stored data by
+    // its length on disk, whatever the directory says.
+    z.zip.SetMaxEntrySize(99999);
+    EXPECT_EQ(ZipErrorOf([&] { z.zip.OpenFile(QStringLiteral("sound.bin")); }),
+              QStringLiteral("sound.bin is too large to unpack"));
+    EXPECT_EQ(ZipErrorOf([&] { z.zip.OpenFile(QStringLiteral("bomb.bin")); }), QString());
+    Archive lying;
+    lying.add("stored.bin", data, 0);
+    lying.entries.back().declaredSize = 10;
+    OpenedZip l(lying.bytes());
+    l.open();
+    l.zip.SetMaxEntrySize(50000);
+    EXPECT_EQ(ZipErrorOf([&] { l.zip.OpenFile(QStringLiteral("stored.bin")); }),
+              QStringLiteral("stored.bin is too large to unpack"));
+    EXPECT_EQ(l.zip.MaxEntrySize(), 50000);
+    EXPECT_EQ(TZipArchive().MaxEntrySize(), TZipEntry::DefaultMaxEntrySize);
 }
 
 TEST(ZipArchiveTest, WrittenArchivesReadBackWithFoldersChecksumsAndSizes)

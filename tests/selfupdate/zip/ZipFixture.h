@@ -39,6 +39,7 @@ struct Entry {
     bool folder = false;    // external attribute 16
     bool dataDescriptor = false; // flag bit 3, zero sizes and CRC in the local header
     bool badCrc = false;    // a wrong CRC-32 in both headers
+    qint64 declaredSize = -1; // the uncompressed size both headers give, when not the data's own
 };
 
 struct Archive {
@@ -70,6 +71,7 @@ struct Archive {
         for (const Entry &e : entries) {
             const QByteArray packed = e.method == 8 ? RawDeflate(e.data) : e.data;
             const quint32 crc = Crc32(e.data) ^ (e.badCrc ? 0xFFFFFFFFu : 0u);
+            const quint32 size = quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
             const quint32 offset = quint32(out.size());
             const quint16 flags = e.dataDescriptor ? 8 : 0;
             put32(out, 0x04034B50);
@@ -79,7 +81,7 @@ struct Archive {
             put32(out, 0);
             put32(out, e.dataDescriptor ? 0 : crc);
             put32(out, e.dataDescriptor ? 0 : quint32(packed.size()));
-            put32(out, e.dataDescriptor ? 0 : quint32(e.data.size()));
+            put32(out, e.dataDescriptor ? 0 : size);
             put16(out, quint16(e.name.size()));
             put16(out, 4); // a small extra field, to be skipped
             out.append(e.name);
@@ -89,7 +91,7 @@ struct Archive {
                 put32(out, 0x08074B50);
                 put32(out, crc);
                 put32(out, quint32(packed.size()));
-                put32(out, quint32(e.data.size()));
+                put32(out, size);
             }
             put32(central, 0x02014B50);
             put16(central, 20);
@@ -99,7 +101,7 @@ struct Archive {
             put32(central, 0);
             put32(central, crc);
             put32(central, quint32(packed.size()));
-            put32(central, quint32(e.data.size()));
+            put32(central, size);
             put16(central, quint16(e.name.size()));
             put16(central, 2);
             put16(central, 3);

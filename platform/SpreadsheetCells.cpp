@@ -1,0 +1,502 @@
+#include "platform/SpreadsheetCells.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/dates/DateTimeValue.h"
+#include "core/text/NumberText.h"
+#include "platform/Spreadsheet.h"
+
+namespace {
+
+// One piece of a number format section.
+struct Token {
+    enum Kind {
+        Literal,
+        Zero,      // "0"
+        Hash,      // "#" or "?"
+        Point,     // "."
+        Comma,     // ","
+        Percent,   // "%": written, and the value times 100
+        Exponent,  // "E+" / "E-"
+        General,   // "General"
+        Year,
+        Month,     // or minutes, told by what stands around it
+        Minute,
+        Day,
+        Hour,
+        Second,
+        Fraction,  // ".0", ".00" after seconds
+        AmPm,      // "AM/PM" or "A/P", as written
+        ElapsedHours,
+        ElapsedMinutes,
+        ElapsedSeconds,
+    };
+    Token(Kind k, QString t = QString(), int n = 1) : kind(k), text(std::move(t)), length(n) {}
+    Kind kind;
+    QString text; // Literal: the text; AmPm: the marker as written; Exponent: "+" or "-"
+    int length = 1;
+};
+
+bool IsDatePart(Token::Kind k)
+{
+    return k >= Token::Year;
+}
+
+bool StartsWithNoCase(QStringView s, qsizetype at, QLatin1StringView word)
+{
+    return s.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The tokens of one section; colours, conditions and locale marks in brackets are dropped, the
+// currency text of "[$€-407]" is kept.
+QList<Token> Tokenize(QStringView s)
+{
+    QList<Token> tokens;
+    auto literal = [&tokens](const QString &text) {
+        if (!tokens.isEmpty() && tokens.last().kind == Token::Literal)
+            tokens.last().text += text;
+        else
+            tokens.append(Token{Token::Literal, text});
+    };
+    auto run = [&s](qsizetype i, QChar letter) {
+        qsizetype j = i;
+        while (j < s.size() && s.at(j).toLower() == letter)
+            ++j;
+        return int(j - i);
+    };
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s.at(i);
+        const QChar lower = c.toLower();
+        if (c == u'"') {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? s.size() : end;
+            literal(s.mid(i + 1, stop - i - 1).toString());
+            i = stop + 1;
+        } else if (c == u'\\') {
+            if (i + 1 < s.size())
+                literal(s.at(i + 1));
+            i += 2;
+        } else if (c == u'_') {
+            literal(QStringLiteral(" ")); // room as wide as the next character
+            i += 2;
+        } else if (c == u'*') {
+            i += 2; // fill to the column's width: nothing in text
+        } else if (c == u'[') {
+            const qsizetype end = s.indexOf(u']', i + 1);
+            const qsizetype stop = end < 0 ? s.size() : end;
+            const QStringView inside = s.mid(i + 1, stop - i - 1);
+            const QChar first = inside.isEmpty() ? QChar() : inside.at(0).toLower();
+            const bool same = !inside.isEmpty() && inside.count(inside.at(0)) == inside.size();
+            if (same && first == u'h')
+                tokens.append(Token{Token::ElapsedHours, {}, int(inside.size())});
+            else if (same && first == u'm')
+                tokens.append(Token{Token::ElapsedMinutes, {}, int(inside.size())});
+            else if (same && first == u's')
+                tokens.append(Token{Token::ElapsedSeconds, {}, int(inside.size())});
+            else if (first == u'$') {
+                const qsizetype dash = inside.indexOf(u'-');
+                literal(inside.mid(1, dash < 0 ? inside.size() - 1 : dash - 1).toString());
+            }
+            i = stop + 1;
+        } else if (StartsWithNoCase(s, i, QLatin1StringView("General"))) {
+            tokens.append(Token{Token::General});
+            i += 7;
+        } else if (StartsWithNoCase(s, i, QLatin1StringView("AM/PM"))) {
+            tokens.append(Token{Token::AmPm, s.mid(i, 5).toString(), 5});
+            i += 5;
+        } else if (StartsWithNoCase(s, i, QLatin1StringView("A/P"))) {
+            tokens.append(Token{Token::AmPm, s.mid(i, 3).toString(), 3});
+            i += 3;
+        } else if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's') {
+            const int n = run(i, lower);
+            const Token::Kind kind = lower == u'y' ? Token::Year
+                                     : lower == u'm' ? Token::Month
+                                     : lower == u'd' ? Token::Day
+                                     : lower == u'h' ? Token::Hour
+                                                     : Token::Second;
+            tokens.append(Token{kind, {}, n});
+            i += n;
+        } else if (lower == u'e' && i + 1 < s.size() && (s.at(i + 1) == u'+' || s.at(i + 1) == u'-')) {
+            tokens.append(Token{Token::Exponent, s.at(i + 1)});
+            i += 2;
+        } else if (c == u'0') {
+            tokens.append(Token{Token::Zero});
+            ++i;
+        } else if (c == u'#' || c == u'?') {
+            tokens.append(Token{Token::Hash});
+            ++i;
+        } else if (c == u'.') {
+            tokens.append(Token{Token::Point});
+            ++i;
+        } else if (c == u',') {
+            tokens.append(Token{Token::Comma});
+            ++i;
+        } else if (c == u'%') {
+            tokens.append(Token{Token::Percent});
+            ++i;
+        } else if (c == u'@') {
+            ++i; // the text of a text cell: numbers have none
+        } else {
+            literal(c);
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+// Splits a format code into its sections at ";" outside quotes, brackets and escapes.
+QList<QStringView> Sections(QStringView code)
+{
+    QList<QStringView> sections;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'"' || c == u'[') {
+            const qsizetype end = code.indexOf(c == u'"' ? u'"' : u']', i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == u';') {
+            sections.append(code.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    sections.append(code.mid(start));
+    return sections;
+}
+
+QString Padded(qint64 value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+const char *const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+const char *const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// The largest serial a spreadsheet shows as a date (9999-12-31).
+constexpr double LastDateSerial = 2958465.999;
+
+// A date or time section; false when the value is no date it can show.
+bool FormatDate(QList<Token> tokens, double value, bool date1904, QString &out)
+{
+    if (!(value >= 0 && value <= LastDateSerial))
+        return false;
+    // "m" right after hours or right before seconds is minutes; ".0" after seconds its fractions.
+    int decimals = 0;
+    bool twelveHours = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        Token &t = tokens[i];
+        if (t.kind == Token::AmPm)
+            twelveHours = true;
+        if (t.kind == Token::Month && t.length <= 2) {
+            qsizetype before = i - 1, after = i + 1;
+            while (before >= 0 && !IsDatePart(tokens.at(before).kind))
+                --before;
+            while (after < tokens.size() && !IsDatePart(tokens.at(after).kind))
+                ++after;
+            if ((before >= 0 && (tokens.at(before).kind == Token::Hour || tokens.at(before).kind == Token::ElapsedHours))
+                || (after < tokens.size()
+                    && (tokens.at(after).kind == Token::Second || tokens.at(after).kind == Token::ElapsedSeconds)))
+                t.kind = Token::Minute;
+        }
+        if (t.kind == Token::Point && i > 0
+            && (tokens.at(i - 1).kind == Token::Second || tokens.at(i - 1).kind == Token::ElapsedSeconds)) {
+            int n = 0;
+            while (i + 1 + n < tokens.size() && tokens.at(i + 1 + n).kind == Token::Zero)
+                ++n;
+            if (n > 0) {
+                t = {Token::Fraction, {}, qMin(n, 3)};
+                tokens.remove(i + 1, n);
+                decimals = qMax(decimals, t.length);
+            }
+        }
+    }
+    // Rounded to what is shown (whole seconds, or their fractions), then taken apart.
+    const qint64 perSecond = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    const qint64 units = qint64(std::llround(value * 86400.0 * double(perSecond)));
+    const qint64 totalSeconds = units / perSecond;
+    const qint64 fraction = units % perSecond;
+    const qint64 serial = totalSeconds / 86400;
+    const qint64 daySeconds = totalSeconds % 86400;
+    const int hour = int(daySeconds / 3600), minute = int(daySeconds / 60 % 60), second = int(daySeconds % 60);
+
+    int year = 1900, month = 1, day = 0;
+    int weekday = 6; // day 0 of 1900 was a Saturday
+    if (date1904) {
+        DecodeDate(TDateTime(serial + 1462), year, month, day);
+        weekday = int((serial + 1462 + 6) % 7);
+    } else if (serial == 60) {
+        month = 2, day = 29; // the leap day that 1900 never had, as spreadsheets count
+        weekday = 3;
+    } else if (serial > 0) {
+        const qint64 days = serial < 60 ? serial + 1 : serial;
+        DecodeDate(TDateTime(days), year, month, day);
+        weekday = int((days + 6) % 7);
+    }
+
+    for (const Token &t : std::as_const(tokens)) {
+        switch (t.kind) {
+        case Token::Year: out += t.length <= 2 ? Padded(year % 100, 2) : Padded(year, 4); break;
+        case Token::Month:
+            if (t.length <= 2)
+                out += Padded(month, t.length);
+            else if (t.length == 3)
+                out += QLatin1StringView(MonthNames[month - 1]).left(3);
+            else if (t.length == 5)
+                out += QLatin1Char(MonthNames[month - 1][0]);
+            else
+                out += QLatin1StringView(MonthNames[month - 1]);
+            break;
+        case Token::Day:
+            if (t.length <= 2)
+                out += Padded(day, t.length);
+            else
+                out += t.length == 3 ? QLatin1StringView(DayNames[weekday]).left(3) : QLatin1StringView(DayNames[weekday]);
+            break;
+        case Token::Hour:
+            out += Padded(twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour, qMin(t.length, 2));
+            break;
+        case Token::Minute: out += Padded(minute, qMin(t.length, 2)); break;
+        case Token::Second: out += Padded(second, qMin(t.length, 2)); break;
+        case Token::Fraction: out += QLatin1Char('.') + Padded(fraction, decimals).left(t.length); break;
+        case Token::AmPm: {
+            const bool pm = hour >= 12;
+            if (t.length == 5)
+                out += pm ? QStringLiteral("PM") : QStringLiteral("AM");
+            else
+                out += t.text.at(pm ? 2 : 0);
+            break;
+        }
+        case Token::ElapsedHours: out += Padded(totalSeconds / 3600, t.length); break;
+        case Token::ElapsedMinutes: out += Padded(totalSeconds / 60, t.length); break;
+        case Token::ElapsedSeconds: out += Padded(totalSeconds, t.length); break;
+        case Token::Literal: out += t.text; break;
+        // Number signs stand for themselves in a date.
+        case Token::Comma: out += QLatin1Char(','); break;
+        case Token::Point: out += QLatin1Char('.'); break;
+        case Token::Zero: out += QLatin1Char('0'); break;
+        case Token::Percent: out += QLatin1Char('%'); break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// A mask for FormatFloatMask from number tokens: digits, point and grouping as they stand,
+// everything else quoted.
+QString MaskOf(const QList<Token> &tokens, qsizetype from, qsizetype to)
+{
+    QString mask;
+    for (qsizetype i = from; i < to; ++i) {
+        const Token &t = tokens.at(i);
+        switch (t.kind) {
+        case Token::Zero: mask += QLatin1Char('0'); break;
+        case Token::Hash: mask += QLatin1Char('#'); break;
+        case Token::Point: mask += QLatin1Char('.'); break;
+        case Token::Comma: mask += QLatin1Char(','); break;
+        case Token::Percent: mask += QStringLiteral("\"%\""); break;
+        case Token::Literal: {
+            const QChar quote = t.text.contains(u'"') ? QLatin1Char('\'') : QLatin1Char('"');
+            mask += quote + t.text + quote;
+            break;
+        }
+        default: break;
+        }
+    }
+    return mask;
+}
+
+QString FormatNumber(const QList<Token> &tokens, double value)
+{
+    qsizetype lastDigit = -1, exponent = -1, general = -1;
+    bool fraction = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token::Kind k = tokens.at(i).kind;
+        if (k == Token::Percent)
+            value *= 100;
+        else if ((k == Token::Zero || k == Token::Hash) && exponent < 0)
+            lastDigit = i;
+        else if (k == Token::Exponent && exponent < 0)
+            exponent = i;
+        else if (k == Token::General)
+            general = i;
+        else if (k == Token::Literal && tokens.at(i).text.contains(u'/'))
+            fraction = true;
+    }
+    if (fraction && lastDigit >= 0)
+        return TSpreadsheet::NumberText(value); // "# ?/?": shown as its decimal text
+    if (general >= 0 || lastDigit < 0) {
+        QString out;
+        for (const Token &t : tokens) {
+            if (t.kind == Token::Literal)
+                out += t.text;
+            else if (t.kind == Token::Percent)
+                out += QLatin1Char('%');
+            else if (t.kind == Token::General)
+                out += TSpreadsheet::NumberText(value);
+        }
+        return out;
+    }
+    // Commas right behind the last digit divide by a thousand each.
+    QList<Token> parts = tokens;
+    for (qsizetype i = lastDigit + 1; i < parts.size() && parts.at(i).kind == Token::Comma;) {
+        value /= 1000;
+        parts.remove(i);
+    }
+    if (exponent < 0)
+        return FormatFloatMask(MaskOf(parts, 0, parts.size()), value, QLatin1Char('.'), QLatin1Char(','));
+
+    // Scientific: the mantissa keeps as many integer digits as the format has before its point.
+    int intPlaces = 0;
+    for (qsizetype i = 0; i < exponent && parts.at(i).kind != Token::Point; ++i)
+        intPlaces += (parts.at(i).kind == Token::Zero || parts.at(i).kind == Token::Hash) ? 1 : 0;
+    intPlaces = qMax(intPlaces, 1);
+    int power = 0;
+    if (value != 0) {
+        power = int(std::floor(std::log10(std::fabs(value))));
+        power = int(std::floor(double(power) / intPlaces)) * intPlaces;
+        if (intPlaces > 1 && power < 0 && power % intPlaces != 0)
+            power -= intPlaces;
+    }
+    int expDigits = 0;
+    qsizetype after = exponent + 1;
+    while (after < parts.size() && (parts.at(after).kind == Token::Zero || parts.at(after).kind == Token::Hash)) {
+        ++expDigits;
+        ++after;
+    }
+    const QString mantissa = FormatFloatMask(MaskOf(parts, 0, exponent), value / std::pow(10.0, power), QLatin1Char('.'),
+                                             QLatin1Char(','));
+    const QString sign = power < 0 ? QStringLiteral("-") : parts.at(exponent).text == QLatin1String("+") ? QStringLiteral("+") : QString();
+    QString out = mantissa + QLatin1Char('E') + sign + Padded(std::abs(power), qMax(expDigits, 1));
+    for (qsizetype i = after; i < parts.size(); ++i)
+        out += parts.at(i).kind == Token::Literal ? parts.at(i).text : QString();
+    return out;
+}
+
+} // namespace
+
+QString FormatCellNumber(double value, const QString &formatCode, bool date1904)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const QList<QStringView> sections = Sections(formatCode);
+    // Zero and above in the first section; below zero in the second, without its sign; zero in
+    // the third. The fourth is for text.
+    QStringView section = sections.at(0);
+    double shown = value;
+    if (sections.size() >= 2 && value < 0) {
+        section = sections.at(1);
+        shown = -value;
+    } else if (sections.size() >= 3 && value == 0) {
+        section = sections.at(2);
+    }
+    const QList<Token> tokens = Tokenize(section);
+    if (tokens.isEmpty())
+        return sections.size() >= 2 ? QString() : TSpreadsheet::NumberText(value);
+    bool date = false;
+    for (const Token &t : tokens)
+        date = date || IsDatePart(t.kind);
+    if (date) {
+        QString out;
+        if (FormatDate(tokens, shown, date1904, out))
+            return out;
+        return TSpreadsheet::NumberText(value);
+    }
+    return FormatNumber(tokens, shown);
+}
+
+QString BuiltInNumberFormat(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 5: return QStringLiteral("\"$\"#,##0_);(\"$\"#,##0)");
+    case 6: return QStringLiteral("\"$\"#,##0_);[Red](\"$\"#,##0)");
+    case 7: return QStringLiteral("\"$\"#,##0.00_);(\"$\"#,##0.00)");
+    case 8: return QStringLiteral("\"$\"#,##0.00_);[Red](\"$\"#,##0.00)");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 12: return QStringLiteral("# ?/?");
+    case 13: return QStringLiteral("# ?\?/?\?");
+    case 14: return QStringLiteral("m/d/yyyy");
+    case 15: return QStringLiteral("d-mmm-yy");
+    case 16: return QStringLiteral("d-mmm");
+    case 17: return QStringLiteral("mmm-yy");
+    case 18: return QStringLiteral("h:mm AM/PM");
+    case 19: return QStringLiteral("h:mm:ss AM/PM");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("m/d/yyyy h:mm");
+    case 37: return QStringLiteral("#,##0_);(#,##0)");
+    case 38: return QStringLiteral("#,##0_);[Red](#,##0)");
+    case 39: return QStringLiteral("#,##0.00_);(#,##0.00)");
+    case 40: return QStringLiteral("#,##0.00_);[Red](#,##0.00)");
+    case 41: return QStringLiteral("_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)");
+    case 42: return QStringLiteral("_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)");
+    case 43: return QStringLiteral("_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)");
+    case 44: return QStringLiteral("_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)");
+    case 45: return QStringLiteral("mm:ss");
+    case 46: return QStringLiteral("[h]:mm:ss");
+    case 47: return QStringLiteral("mm:ss.0");
+    case 48: return QStringLiteral("##0.0E+0");
+    default: return QString();
+    }
+}
+
+QString TNumberFormats::Format(double value, int cellFormat) const
+{
+    const int id = cellFormat >= 0 && cellFormat < FCellFormats.size() ? FCellFormats.at(cellFormat) : 0;
+    const auto own = FCodes.constFind(id);
+    if (id == 0 && own == FCodes.cend())
+        return TSpreadsheet::NumberText(value); // General, the commonest by far
+    return FormatCellNumber(value, own != FCodes.cend() ? own.value() : BuiltInNumberFormat(id), FDate1904);
+}
+
+TSheetCells::TSheetCells(int maxRows, int maxColumns, qint64 maxCells)
+    : FMaxRows(maxRows), FMaxColumns(maxColumns), FMaxCells(maxCells)
+{
+}
+
+void TSheetCells::Put(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= FMaxRows || column < 0 || column >= FMaxColumns)
+        throw std::runtime_error("a cell lies outside the sheet");
+    qint64 added = 0;
+    if (FRows.size() <= row)
+        added += row + 1 - FRows.size();
+    const qsizetype have = FRows.size() > row ? FRows.at(row).size() : 0;
+    if (have <= column)
+        added += column + 1 - have;
+    if (added > 0) {
+        // Checked before anything is made: far-apart cells would otherwise fill the memory with
+        // empty ones.
+        if (FCells + added > FMaxCells)
+            throw std::runtime_error(QStringLiteral("the sheet holds more than %1 cells").arg(FMaxCells).toStdString());
+        FCells += added;
+        while (FRows.size() <= row)
+            FRows.append(QStringList());
+        QStringList &cells = FRows[row];
+        while (cells.size() <= column)
+            cells.append(QString());
+    }
+    FRows[row][column] = text;
+}
+
+QList<QStringList> TSheetCells::TakeRows()
+{
+    QList<QStringList> rows = std::move(FRows);
+    FRows.clear();
+    FCells = 0;
+    for (QStringList &row : rows) {
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What XLS and XLSX workbooks share once their records are read: the text a spreadsheet shows
+// for a number in a cell of a given number format, the built-in number formats, and the rows of
+// the active sheet filled cell by cell within the limits a workbook may reach.
+//
+// Formatting never depends on the machine: dates and times are written with English month and
+// day names, "." is the decimal separator and "," the group separator, whatever the locale.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The text a spreadsheet shows for value in a cell formatted with formatCode (Excel's number
+// format syntax: up to four sections, quoted and escaped text, colours and conditions in
+// brackets, dates and times, fixed decimals, grouping, percentages, scientific notation).
+// date1904 tells the workbook's date system. An empty code or "General" gives the number's
+// shortest text (TSpreadsheet::NumberText).
+QString FormatCellNumber(double value, const QString &formatCode, bool date1904);
+
+// The code of a built-in number format id (0 to 49) as an English spreadsheet shows it: 14 is
+// "m/d/yyyy", 22 "m/d/yyyy h:mm", 9 "0%". Empty for General and ids that have none.
+QString BuiltInNumberFormat(int id);
+
+// Number formats of a workbook: its own codes by id, and for each cell format (the index a cell
+// names) the id of its number format.
+class TNumberFormats
+{
+public:
+    void AddCode(int id, const QString &code) { FCodes.insert(id, code); }
+    void AddCellFormat(int numberFormatId) { FCellFormats.append(numberFormatId); }
+    void SetDate1904(bool on) { FDate1904 = on; }
+    qsizetype CellFormatCount() const { return FCellFormats.size(); }
+    // The text of value in a cell of cell format index: the workbook's own code for the id,
+    // else the built-in one; General for an index or id the workbook lacks.
+    QString Format(double value, int cellFormat) const;
+
+private:
+    QHash<int, QString> FCodes;
+    QList<int> FCellFormats;
+    bool FDate1904 = false;
+};
+
+// The rows of a sheet, filled cell by cell in any order. What the rows hold is limited
+// (maxCells, counting every row and every cell up to the last used one in its row): beyond it
+// Put raises std::runtime_error, and so does a position outside the sheet's size
+// (maxRows x maxColumns).
+class TSheetCells
+{
+public:
+    TSheetCells(int maxRows, int maxColumns, qint64 maxCells);
+    void Put(int row, int column, const QString &text);
+    // The rows without the empty cells at the end of each row and the empty rows at the end.
+    QList<QStringList> TakeRows();
+
+private:
+    QList<QStringList> FRows;
+    int FMaxRows;
+    int FMaxColumns;
+    qint64 FMaxCells;
+    qint64 FCells = 0;
+};

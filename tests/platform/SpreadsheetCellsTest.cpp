@@ -1,0 +1,117 @@
+// Cell numbers shown in their number format, as XLS and XLSX workbooks both use it, and the
+// limits of a sheet's cells.
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "platform/SpreadsheetCells.h"
+
+namespace {
+
+TEST(SpreadsheetCells, NumbersAreShownInTheirCellsFormat)
+{
+    // Whatever the machine's locale: English names, "." and ",".
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        double value;
+        const char *code;
+        const char *shown;
+    } cases[] = {
+        // General and the plain built-ins.
+        {45306, "", "45306"},
+        {-12.5, "General", "-12.5"},
+        {0.1, "", "0.1"},
+        {3, "0.00", "3.00"},
+        {-12.5, "0.00", "-12.50"},
+        {2.675, "0.00", "2.68"},
+        {1234.5, "#,##0.00", "1,234.50"},
+        {1234567, "#,##0", "1,234,567"},
+        {0.25, "0%", "25%"},
+        {0.125, "0.00%", "12.50%"},
+        {-0.5, "0%", "-50%"},
+        {12345.678, "0.00E+00", "1.23E+04"},
+        {0.00012, "0.00E+00", "1.20E-04"},
+        // Sections: negative values without their sign, zero, and text around the number.
+        {-1234.5, "#,##0.00_);(#,##0.00)", "(1,234.50)"},
+        {1234.5, "#,##0.00_);(#,##0.00)", "1,234.50 "},
+        {0, "0.00;-0.00;\"nil\"", "nil"},
+        {0, "\"TRUE\";\"TRUE\";\"FALSE\"", "FALSE"},
+        {5, "\"TRUE\";\"TRUE\";\"FALSE\"", "TRUE"},
+        {-5, "0;;", ""},
+        {12.5, "[$\xE2\x82\xAC-407] #,##0.00", "\xE2\x82\xAC 12.50"},
+        {12.5, "[Red]0.0\\ \"kg\"", "12.5 kg"},
+        {1500000, "#,##0.0,,\"M\"", "1.5M"},
+        {0.75, "# ?/?", "0.75"},
+        // Dates and times.
+        {45306, "m/d/yyyy", "1/15/2024"},
+        {45306, "yyyy\\-mm\\-dd", "2024-01-15"},
+        {45306, "dd/mm/yy", "15/01/24"},
+        {45306, "d-mmm-yy", "15-Jan-24"},
+        {45306, "dddd, mmmm d, yyyy", "Monday, January 15, 2024"},
+        {45306, "ddd mmmmm", "Mon J"},
+        {45306.5729166667, "mm/dd/yyyy\\ hh:mm", "01/15/2024 13:45"},
+        {45306.5729166667, "m/d/yyyy h:mm", "1/15/2024 13:45"},
+        {0.573263888888889, "hh:mm:ss", "13:45:30"},
+        {0.573263888888889, "h:mm AM/PM", "1:45 PM"},
+        {0.0416666666666667, "h:mm:ss a/p", "1:00:00 a"},
+        {1.5, "[h]:mm:ss", "36:00:00"},
+        {0.000011574, "mm:ss.0", "00:01.0"},
+        {45306.99999999, "yyyy-mm-dd hh:mm:ss", "2024-01-16 00:00:00"},
+        {0, "yyyy-mm-dd", "1900-01-00"},
+        {60, "yyyy-mm-dd", "1900-02-29"},
+        {61, "yyyy-mm-dd", "1900-03-01"},
+        {1, "yyyy-mm-dd", "1900-01-01"},
+        {-1, "yyyy-mm-dd", "-1"}, // no date: the number
+        {3000000, "m/d/yyyy", "3000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatCellNumber(c.value, QString::fromUtf8(c.code), false), QString::fromUtf8(c.shown))
+            << c.code << " " << c.value;
+    // The 1904 date system counts from 1904-01-01.
+    EXPECT_EQ(FormatCellNumber(43844, QStringLiteral("yyyy-mm-dd"), true), QStringLiteral("2024-01-15"));
+    QLocale::setDefault(before);
+}
+
+TEST(SpreadsheetCells, BuiltInFormatsAndTheWorkbooksOwn)
+{
+    TNumberFormats formats;
+    formats.AddCellFormat(0);   // 0: General
+    formats.AddCellFormat(14);  // 1: the built-in date
+    formats.AddCellFormat(22);  // 2: date and time
+    formats.AddCellFormat(10);  // 3: percent with decimals
+    formats.AddCellFormat(164); // 4: the workbook's own
+    formats.AddCellFormat(999); // 5: an id nobody defines
+    formats.AddCode(164, QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(formats.Format(45306, 0), QStringLiteral("45306"));
+    EXPECT_EQ(formats.Format(45306, 1), QStringLiteral("1/15/2024"));
+    EXPECT_EQ(formats.Format(45306.5729166667, 2), QStringLiteral("1/15/2024 13:45"));
+    EXPECT_EQ(formats.Format(0.0125, 3), QStringLiteral("1.25%"));
+    EXPECT_EQ(formats.Format(45306, 4), QStringLiteral("2024-01-15"));
+    EXPECT_EQ(formats.Format(45306, 5), QStringLiteral("45306"));
+    EXPECT_EQ(formats.Format(45306, 6), QStringLiteral("45306")); // no such cell format
+    EXPECT_EQ(formats.Format(45306, -1), QStringLiteral("45306"));
+    formats.SetDate1904(true);
+    EXPECT_EQ(formats.Format(43844, 4), QStringLiteral("2024-01-15"));
+
+    for (int id = 14; id <= 22; ++id)
+        EXPECT_FALSE(BuiltInNumberFormat(id).isEmpty()) << id;
+    EXPECT_TRUE(BuiltInNumberFormat(0).isEmpty());
+}
+
+TEST(SpreadsheetCells, SheetCellsStayWithinTheirLimits)
+{
+    TSheetCells cells(100, 10, 50);
+    cells.Put(2, 1, QStringLiteral("b3"));
+    cells.Put(0, 0, QStringLiteral("a1"));
+    cells.Put(2, 3, QString());
+    EXPECT_THROW(cells.Put(100, 0, QStringLiteral("x")), std::runtime_error);
+    EXPECT_THROW(cells.Put(0, 10, QStringLiteral("x")), std::runtime_error);
+    EXPECT_THROW(cells.Put(-1, 0, QStringLiteral("x")), std::runtime_error);
+    // Far apart cells count the empty ones before them: refused before they are made.
+    EXPECT_THROW(cells.Put(60, 0, QStringLiteral("x")), std::runtime_error);
+    EXPECT_EQ(cells.TakeRows(), QList<QStringList>({{"a1"}, {}, {"", "b3"}}));
+}
+
+} // namespace
