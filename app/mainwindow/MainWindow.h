@@ -285,6 +285,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -298,6 +299,8 @@ private:
     void fitMinimumSizeToScreen();
     // What the window's frame adds to its size.
     QSize frameExtent() const;
+    // Once the shown window knows its frame: frame and all moved and sized onto the screen.
+    void placeOnScreenWhenFramed();
     // "Input Dates:" at start: a stored choice becomes the readers' order.
     void restoreInputDateOrder();
     // "Input Dates:" := the order the readers use now.
@@ -345,6 +348,7 @@ private:
     QString FHintControl;             // the control whose help the panel shows
     bool FHintFollowsControl = false; // false while the panel shows another text or none
     bool FMinimumCapped = false;      // the smallest size is held to the screen's
+    bool FPlaceAwaitsFrame = false;   // shown, but the frame is not known yet
     bool FFirstTime = false;
     bool FFirstTimeRun = false;
     bool FIdleScheduled = false;

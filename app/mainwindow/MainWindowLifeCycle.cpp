@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -545,18 +546,27 @@ void TfmMain::connectSignals()
 void TfmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Shown, the window knows its frame: frame and all stay on the screen.
-    if (!isMaximized() && !isFullScreen() && frameExtent() != QSize(0, 0)) {
-        fitMinimumSizeToScreen();
-        const QRect place = OnScreen(QRect(x(), y(), width(), height()), frameExtent());
-        if (place != QRect(x(), y(), width(), height())) {
-            move(place.topLeft());
-            resize(place.size());
-        }
-    }
+    // Shown, the window gets its frame: frame and all stay on the screen. A window manager adds
+    // the frame only after the window appears; the place is then made good at the first move or
+    // resize that comes with it.
+    FPlaceAwaitsFrame = true;
+    placeOnScreenWhenFramed();
     if (FFirstTime && !FIdleScheduled) {
         FIdleScheduled = true;
         QTimer::singleShot(0, this, [this] { RunGuarded([this] { ApplicationEvents1Idle(); }); });
+    }
+}
+
+void TfmMain::placeOnScreenWhenFramed()
+{
+    if (!FPlaceAwaitsFrame || isMaximized() || isFullScreen() || frameExtent() == QSize(0, 0))
+        return;
+    FPlaceAwaitsFrame = false;
+    fitMinimumSizeToScreen();
+    const QRect place = OnScreen(QRect(x(), y(), width(), height()), frameExtent());
+    if (place != QRect(x(), y(), width(), height())) {
+        move(place.topLeft());
+        resize(place.size());
     }
 }
 
@@ -564,6 +574,13 @@ void TfmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FTag = 1;
+    placeOnScreenWhenFramed();
+}
+
+void TfmMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    placeOnScreenWhenFramed();
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)

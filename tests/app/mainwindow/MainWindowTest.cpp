@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "app/application/ApplicationObject.h"
@@ -244,6 +245,18 @@ TEST_F(MainWindowLifeCycle, GeometryIsRestoredClampedAndMaximizedIsIgnored)
     Open();
     const QRect g(window->pos(), window->size());
     EXPECT_TRUE(avail.contains(g)) << "window " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+
+    // Shown, the window's frame stays on the screen too: its title bar and its bottom row of
+    // buttons are in reach, also when the window is framed in its normal state only after it
+    // appeared, as a window manager on X11 frames it. Here it appears maximized and turns normal.
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->showNormal();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->isMaximized());
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                       << frame.height();
 }
 
 TEST_F(MainWindowLifeCycle, SavePathKeepsTheFolderOfTheLastSave)
