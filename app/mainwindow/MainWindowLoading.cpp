@@ -109,8 +109,12 @@ void TfmMain::btReadFileClick()
         BeginLoadingBatch();
         try {
             for (const QString &file : result.files) {
-                if (!acceptedStatementExtension(file))
+                // A file of another type is only named: the file box keeps the last statement,
+                // so that a reload (Enter, "Input Dates:") never reads a file that was refused.
+                if (!acceptedStatementExtension(file)) {
                     notLoaded.append(QFileInfo(file).fileName());
+                    continue;
+                }
                 ui->edFileName->setText(file);
                 FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
                 edFileNameEnter();

@@ -404,10 +404,19 @@ TEST_F(Loading, AFileThatYieldsNoTransactionSaysSo)
     services->queueOpenFiles({good});
     Find<QPushButton>("btReadFile")->click();
     EXPECT_TRUE(services->messageTexts().isEmpty());
-    services->queueOpenFiles({WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n")});
+    const QString csv = WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n");
+    services->queueOpenFiles({good, csv});
     Find<QPushButton>("btReadFile")->click();
     ASSERT_EQ(services->messageTexts().size(), 1);
     EXPECT_TRUE(services->messageTexts().at(0).startsWith(QStringLiteral("Not loaded: c.csv\n")));
+    // The file box names the statement that was loaded, so Enter reloads it instead of emptying
+    // the grid with the refused file.
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), good);
+    const int rows = w.GridModel()->rowCount();
+    EXPECT_GT(rows, 0);
+    Find<QLineEdit>("edFileName")->setFocus();
+    QTest::keyClick(Find<QLineEdit>("edFileName"), Qt::Key_Return);
+    EXPECT_EQ(w.GridModel()->rowCount(), rows);
 }
 
 TEST_F(Loading, WithoutDocumentsTheDialogStartsInTheHomeFolder)
