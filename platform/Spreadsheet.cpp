@@ -289,7 +289,7 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
         ReadStyles(parts, formats);
         const QString sheetPath = ActiveSheetPath(parts, formats);
 
-        TSheetCells cells(MaxRows, MaxColumns, FMaxCells);
+        TSheetCells cells(MaxRows, MaxColumns, FMaxCells, FMaxBytes);
         const bool found = parts.Parse(sheetPath, [&](QXmlStreamReader &xml) {
             int rowIndex = -1;
             int columnIndex = -1;
@@ -356,7 +356,7 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
         if (compound.HasStream(QStringLiteral("Workbook"))) {
             const QByteArray stream = compound.Stream(QStringLiteral("Workbook"));
             if (IsBiff8Workbook(stream)) {
-                TSheetCells cells(65536, 256, FMaxCells);
+                TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
                 ReadBiff8Workbook(stream, cells, FMaxCells);
                 FRows = cells.TakeRows();
                 return true;
@@ -390,7 +390,7 @@ bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
     ok = ok && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
          && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
     try {
-        TSheetCells cells(65536, 256, FMaxCells);
+        TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
         for (unsigned int r = 0; ok && r < rows; ++r) {
             for (unsigned short c = 0; ok && c < columns; ++c) {
                 FreeXL_CellValue cell;

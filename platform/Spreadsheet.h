@@ -11,7 +11,8 @@
 //
 // A workbook is read within limits, so that a small file cannot take the memory or the time of
 // the program (a zip bomb): at most MaxWorkbookBytes of unpacked parts (or of XLS file), and at
-// most MaxCells cells in the active sheet and MaxCells shared strings (SetLimits changes them). Damaged stored data (a
+// most MaxCells cells in the active sheet and MaxCells shared strings, and at most
+// MaxWorkbookBytes characters in the active sheet's cells together (SetLimits changes them). Damaged stored data (a
 // zip entry whose CRC-32 does not match) is an error, never cells with changed numbers.
 
 #include <QIODevice>

@@ -324,6 +324,9 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
     const QByteArray row = "<row><c><v>1</v></c><c><v>2</v></c></row>";
     const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells (6000 counted), 84 KB of sheet
     const QByteArray strings = Repeated("<si><t>x</t></si>", 3000);
+    // One long string named by every cell: small on disk and unpacked, huge once in the cells.
+    const QByteArray longString = "<si><t>" + QByteArray(10000, 'x') + "</t></si>";
+    const QByteArray repeats = Repeated("<row><c t=\"s\"><v>0</v></c></row>", 2000);
     const struct {
         const char *what;
         QByteArray archive;
@@ -337,6 +340,8 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
          "the workbook unpacks to more than"},
         {"too many cells", XlsxArchive(rows).bytes(), 200000, 5999, "the sheet holds more than 5999 cells"},
         {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
+        {"one long string in every cell", XlsxArchive(repeats, longString).bytes(), 200000, 6000,
+         "the sheet's cells hold more than 200000 characters"},
     };
     for (const auto &c : cases) {
         TSpreadsheet book;
@@ -375,6 +380,14 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
     xls.SetLimits(1000, TSpreadsheet::MaxCells);
     EXPECT_FALSE(xls.Open(path));
     EXPECT_TRUE(xls.Error().contains(QLatin1String("larger than"))) << xls.Error().toStdString();
+    Sheet repeated;
+    for (int r = 0; r < 200; ++r)
+        repeated.append({QString(5000, QLatin1Char('x'))});
+    const QString repeatedPath = Write(QStringLiteral("repeated.xls"), WorkbookFixtures::XlsFile(repeated));
+    xls.SetLimits(100000, TSpreadsheet::MaxCells);
+    EXPECT_FALSE(xls.Open(repeatedPath));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("the sheet's cells hold more than 100000 characters")))
+        << xls.Error().toStdString();
 }
 
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)
