@@ -280,6 +280,37 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         EXPECT_FALSE(book.Error().isEmpty()) << c.what;
     }
 
+    // A damaged BIFF8 workbook is refused by our own reader, whatever its stream is called or
+    // marked as; only a BIFF5 workbook goes to the library for older files, which reads past
+    // the end of a format text longer than its record.
+    const QByteArray formatted = WorkbookFixtures::XlsFile({{WorkbookFixtures::Formatted{1.5, QStringLiteral("0.00")}}});
+    const qsizetype formatRecord = formatted.indexOf(QByteArray("\x1E\x04", 2), 1024);
+    ASSERT_GT(formatRecord, 0);
+    const qsizetype streamEntry = formatted.indexOf(QByteArray::fromRawData(reinterpret_cast<const char *>(u"Workbook"), 16));
+    ASSERT_GT(streamEntry, 0);
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+        bool readsUndamaged;
+    } unmarked[] = {
+        {"a stream that is not marked as one", [&](QByteArray &b) { b[streamEntry + 66] = 0; }, false},
+        {"a stream named as Excel 95 names it",
+         [&](QByteArray &b) {
+             b.replace(streamEntry, 16, QByteArray::fromRawData(reinterpret_cast<const char *>(u"Book\0\0\0\0"), 16));
+             b[streamEntry + 64] = 10;
+         },
+         true},
+    };
+    for (const auto &c : unmarked) {
+        QByteArray bad = formatted;
+        TSpreadsheet book;
+        c.damage(bad);
+        EXPECT_EQ(book.Open(Write(QStringLiteral("renamed.xls"), bad)), c.readsUndamaged) << c.what << ": " << book.Error().toStdString();
+        bad[formatRecord + 7] = char(0xC6); // the format text's length
+        EXPECT_FALSE(book.Open(Write(QStringLiteral("renamed.xls"), bad))) << c.what;
+        EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+    }
+
     // Every damaged byte of a real workbook either still reads or is refused.
     QFile real(QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/libreoffice-book.xls"));
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));
