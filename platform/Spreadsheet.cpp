@@ -289,7 +289,7 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
         ReadStyles(parts, formats);
         const QString sheetPath = ActiveSheetPath(parts, formats);
 
-        TSheetCells cells(MaxRows, MaxColumns, FMaxCells);
+        TSheetCells cells(MaxRows, MaxColumns, FMaxCells, FMaxBytes);
         const bool found = parts.Parse(sheetPath, [&](QXmlStreamReader &xml) {
             int rowIndex = -1;
             int columnIndex = -1;
@@ -353,15 +353,23 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
                 QStringLiteral("the workbook is larger than %1 MB").arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1).toStdString());
         const QByteArray bytes = file.readAll();
         const TCompoundFile compound(bytes);
-        if (compound.HasStream(QStringLiteral("Workbook"))) {
-            const QByteArray stream = compound.Stream(QStringLiteral("Workbook"));
+        // A BIFF8 workbook is read here whatever its stream is called; only a BIFF5 one goes to
+        // FreeXL, which is not safe with damaged files of the later version.
+        bool older = false;
+        for (const QString &name : {QStringLiteral("Workbook"), QStringLiteral("Book")}) {
+            if (!compound.HasStream(name))
+                continue;
+            const QByteArray stream = compound.Stream(name);
             if (IsBiff8Workbook(stream)) {
-                TSheetCells cells(65536, 256, FMaxCells);
+                TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
                 ReadBiff8Workbook(stream, cells, FMaxCells);
                 FRows = cells.TakeRows();
                 return true;
             }
+            older = older || IsBiff5Workbook(stream);
         }
+        if (!older)
+            throw std::runtime_error("the compound file holds no workbook stream this program can read");
     } catch (const std::exception &e) {
         FRows.clear();
         FError = QStringLiteral("%1 cannot be read as an XLS workbook: %2").arg(fileName, QString::fromUtf8(e.what()));
@@ -370,7 +378,7 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
     return OpenOlderXlsFile(fileName);
 }
 
-// Workbooks of Excel 95 and before (BIFF5 and older) through FreeXL: the first sheet, its
+// Workbooks of Excel 5 and 95 (BIFF5) through FreeXL: the first sheet, its
 // numbers as their shortest text and its dates as FreeXL writes them.
 bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
 {
@@ -390,7 +398,7 @@ bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
     ok = ok && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
          && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
     try {
-        TSheetCells cells(65536, 256, FMaxCells);
+        TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
         for (unsigned int r = 0; ok && r < rows; ++r) {
             for (unsigned short c = 0; ok && c < columns; ++c) {
                 FreeXL_CellValue cell;

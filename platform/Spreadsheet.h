@@ -4,14 +4,15 @@
 //
 // The format is told from the content, not from the name: a zip archive is read as an XLSX
 // workbook (sheet XML, shared and inline strings, styles), an OLE2 compound file as an XLS
-// workbook (BIFF8 records read here; older BIFF versions through FreeXL). Each cell comes out
+// workbook (BIFF8 records read here; BIFF5 through FreeXL). Each cell comes out
 // as a spreadsheet shows it: numbers in their cell's number format (dates, times, fixed
 // decimals, percentages; SpreadsheetCells.h), the stored result of a formula, true/false as
 // "TRUE"/"FALSE", so that one workbook saved as XLS and as XLSX gives the same text.
 //
 // A workbook is read within limits, so that a small file cannot take the memory or the time of
 // the program (a zip bomb): at most MaxWorkbookBytes of unpacked parts (or of XLS file), and at
-// most MaxCells cells in the active sheet and MaxCells shared strings (SetLimits changes them). Damaged stored data (a
+// most MaxCells cells in the active sheet and MaxCells shared strings, and at most
+// MaxWorkbookBytes characters in the active sheet's cells together (SetLimits changes them). Damaged stored data (a
 // zip entry whose CRC-32 does not match) is an error, never cells with changed numbers.
 
 #include <QIODevice>

@@ -457,8 +457,8 @@ QString TNumberFormats::Format(double value, int cellFormat) const
     return FormatCellNumber(value, own != FCodes.cend() ? own.value() : BuiltInNumberFormat(id), FDate1904);
 }
 
-TSheetCells::TSheetCells(int maxRows, int maxColumns, qint64 maxCells)
-    : FMaxRows(maxRows), FMaxColumns(maxColumns), FMaxCells(maxCells)
+TSheetCells::TSheetCells(int maxRows, int maxColumns, qint64 maxCells, qint64 maxChars)
+    : FMaxRows(maxRows), FMaxColumns(maxColumns), FMaxCells(maxCells), FMaxChars(maxChars)
 {
 }
 
@@ -472,6 +472,10 @@ void TSheetCells::Put(int row, int column, const QString &text)
     const qsizetype have = FRows.size() > row ? FRows.at(row).size() : 0;
     if (have <= column)
         added += column + 1 - have;
+    // A cell written again gives back the characters of its old text.
+    const qsizetype replaced = have > column ? FRows.at(row).at(column).size() : 0;
+    if (FChars - replaced + text.size() > FMaxChars)
+        throw std::runtime_error(QStringLiteral("the sheet's cells hold more than %1 characters").arg(FMaxChars).toStdString());
     if (added > 0) {
         // Checked before anything is made: far-apart cells would otherwise fill the memory with
         // empty ones.
@@ -485,6 +489,7 @@ void TSheetCells::Put(int row, int column, const QString &text)
             cells.append(QString());
     }
     FRows[row][column] = text;
+    FChars += text.size() - replaced;
 }
 
 QList<QStringList> TSheetCells::TakeRows()
@@ -492,6 +497,7 @@ QList<QStringList> TSheetCells::TakeRows()
     QList<QStringList> rows = std::move(FRows);
     FRows.clear();
     FCells = 0;
+    FChars = 0;
     for (QStringList &row : rows) {
         while (!row.isEmpty() && row.last().isEmpty())
             row.removeLast();

@@ -42,13 +42,14 @@ private:
 };
 
 // The rows of a sheet, filled cell by cell in any order. What the rows hold is limited
-// (maxCells, counting every row and every cell up to the last used one in its row): beyond it
-// Put raises std::runtime_error, and so does a position outside the sheet's size
+// (maxCells, counting every row and every cell up to the last used one in its row; maxChars,
+// the characters of all cells together, since many cells may name one long shared string):
+// beyond it Put raises std::runtime_error, and so does a position outside the sheet's size
 // (maxRows x maxColumns).
 class TSheetCells
 {
 public:
-    TSheetCells(int maxRows, int maxColumns, qint64 maxCells);
+    TSheetCells(int maxRows, int maxColumns, qint64 maxCells, qint64 maxChars);
     void Put(int row, int column, const QString &text);
     // The rows without the empty cells at the end of each row and the empty rows at the end.
     QList<QStringList> TakeRows();
@@ -59,4 +60,6 @@ private:
     int FMaxColumns;
     qint64 FMaxCells;
     qint64 FCells = 0;
+    qint64 FMaxChars;
+    qint64 FChars = 0;
 };

@@ -209,10 +209,24 @@ struct Sheet {
 
 } // namespace
 
-bool IsBiff8Workbook(const QByteArray &stream)
+namespace {
+
+bool IsWorkbookOfVersion(const QByteArray &stream, quint16 version)
 {
     return stream.size() >= 8 && qFromLittleEndian<quint16>(stream.constData()) == rtBof
-           && qFromLittleEndian<quint16>(stream.constData() + 4) == 0x0600;
+           && qFromLittleEndian<quint16>(stream.constData() + 4) == version;
+}
+
+} // namespace
+
+bool IsBiff8Workbook(const QByteArray &stream)
+{
+    return IsWorkbookOfVersion(stream, 0x0600);
+}
+
+bool IsBiff5Workbook(const QByteArray &stream)
+{
+    return IsWorkbookOfVersion(stream, 0x0500);
 }
 
 void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStrings)

@@ -8,8 +8,10 @@
 
 class TSheetCells;
 
-// Whether stream begins with the beginning-of-file record of a BIFF8 workbook.
+// Whether stream begins with the beginning-of-file record of a BIFF8 workbook (Excel 97 and
+// later) or of a BIFF5 one (Excel 5 and 95).
 bool IsBiff8Workbook(const QByteArray &stream);
+bool IsBiff5Workbook(const QByteArray &stream);
 
 // Reads the active worksheet of a BIFF8 workbook stream into cells. Raises std::runtime_error
 // with the reason when the records are damaged, the workbook is encrypted, holds no worksheet,

@@ -104,6 +104,9 @@ bool TSelfUpdater::CopyMe(const QString &source, const QString &dest)
 {
     if (!IsReplaceableProgram(dest))
         return false;
+    // The running program named as its own destination: nothing to replace (and no backup).
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
+        return false;
     const QString backup = BackupPath(dest);
     // The old program may still be ending: wait a second before each attempt.
     bool copied = false;

@@ -127,7 +127,7 @@ void TSelfUpdater::SetExtraCaCertificates(const QList<QSslCertificate> &certific
 
 QString TSelfUpdater::CreateDownloadFolder()
 {
-    // The user's runtime folder when it is really theirs (no other user can enter it), else the
+    // The user's runtime folder when it is really theirs (no other user can enter or write it), else the
     // temporary folder; either way a fresh folder of our own that only this user can enter.
     QString parent = QDir::tempPath();
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
@@ -136,7 +136,8 @@ QString TSelfUpdater::CreateDownloadFolder()
 #ifdef Q_OS_WIN
         if (info.isDir())
 #else
-        if (info.isDir() && !info.isSymLink() && info.ownerId() == uint(geteuid()))
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == uint(geteuid())
+            && !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)))
 #endif
             parent = info.absoluteFilePath();
     }

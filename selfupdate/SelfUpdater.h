@@ -86,7 +86,8 @@ public:
     // The replacement step, run by the new executable: copies source over dest (after a backup
     // of dest beside it), retrying for about four seconds; false at once, touching nothing, when
     // dest is not the installed program (an existing regular executable file named like this
-    // program, "corvatel" with or without ".exe", not a link) or this process may not replace it.
+    // program, "corvatel" with or without ".exe", not a link, not source itself) or this process
+    // may not replace it.
     static bool CopyMe(const QString &source, const QString &dest);
     // Whether dest is a file that the replacement step may replace (see CopyMe).
     static bool IsReplaceableProgram(const QString &dest);

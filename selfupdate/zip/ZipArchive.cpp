@@ -143,7 +143,13 @@ qint64 TZipSubStream::readData(char *data, qint64 maxlen)
     if (!FBaseStream->seek(FOffset + pos()))
         return -1;
     const qint64 got = FBaseStream->read(data, count);
-    if (!FCheck || got <= 0 || pos() != FChecked)
+    if (got <= 0) {
+        // The file ends inside the window: the entry's data is not all there.
+        FFailed = true;
+        setErrorString(QStringLiteral("The data of %1 ends early").arg(FEntryName));
+        return -1;
+    }
+    if (!FCheck || pos() != FChecked)
         return got;
     const quint32 crc = quint32(crc32(FCrc, reinterpret_cast<const Bytef *>(data), uInt(got)));
     if (FChecked + got == FSize && crc != FExpectedCrc) {

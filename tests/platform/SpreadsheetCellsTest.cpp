@@ -102,7 +102,7 @@ TEST(SpreadsheetCells, BuiltInFormatsAndTheWorkbooksOwn)
 
 TEST(SpreadsheetCells, SheetCellsStayWithinTheirLimits)
 {
-    TSheetCells cells(100, 10, 50);
+    TSheetCells cells(100, 10, 50, 12);
     cells.Put(2, 1, QStringLiteral("b3"));
     cells.Put(0, 0, QStringLiteral("a1"));
     cells.Put(2, 3, QString());
@@ -111,6 +111,10 @@ TEST(SpreadsheetCells, SheetCellsStayWithinTheirLimits)
     EXPECT_THROW(cells.Put(-1, 0, QStringLiteral("x")), std::runtime_error);
     // Far apart cells count the empty ones before them: refused before they are made.
     EXPECT_THROW(cells.Put(60, 0, QStringLiteral("x")), std::runtime_error);
+    // The characters of all cells together: a cell written again gives back its old ones.
+    cells.Put(5, 0, QStringLiteral("12345678"));
+    cells.Put(5, 0, QString());
+    EXPECT_THROW(cells.Put(4, 0, QStringLiteral("123456789")), std::runtime_error);
     EXPECT_EQ(cells.TakeRows(), QList<QStringList>({{"a1"}, {}, {"", "b3"}}));
 }
 

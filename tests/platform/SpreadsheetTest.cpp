@@ -280,6 +280,37 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         EXPECT_FALSE(book.Error().isEmpty()) << c.what;
     }
 
+    // A damaged BIFF8 workbook is refused by our own reader, whatever its stream is called or
+    // marked as; only a BIFF5 workbook goes to the library for older files, which reads past
+    // the end of a format text longer than its record.
+    const QByteArray formatted = WorkbookFixtures::XlsFile({{WorkbookFixtures::Formatted{1.5, QStringLiteral("0.00")}}});
+    const qsizetype formatRecord = formatted.indexOf(QByteArray("\x1E\x04", 2), 1024);
+    ASSERT_GT(formatRecord, 0);
+    const qsizetype streamEntry = formatted.indexOf(QByteArray::fromRawData(reinterpret_cast<const char *>(u"Workbook"), 16));
+    ASSERT_GT(streamEntry, 0);
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+        bool readsUndamaged;
+    } unmarked[] = {
+        {"a stream that is not marked as one", [&](QByteArray &b) { b[streamEntry + 66] = 0; }, false},
+        {"a stream named as Excel 95 names it",
+         [&](QByteArray &b) {
+             b.replace(streamEntry, 16, QByteArray::fromRawData(reinterpret_cast<const char *>(u"Book\0\0\0\0"), 16));
+             b[streamEntry + 64] = 10;
+         },
+         true},
+    };
+    for (const auto &c : unmarked) {
+        QByteArray bad = formatted;
+        TSpreadsheet book;
+        c.damage(bad);
+        EXPECT_EQ(book.Open(Write(QStringLiteral("renamed.xls"), bad)), c.readsUndamaged) << c.what << ": " << book.Error().toStdString();
+        bad[formatRecord + 7] = char(0xC6); // the format text's length
+        EXPECT_FALSE(book.Open(Write(QStringLiteral("renamed.xls"), bad))) << c.what;
+        EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+    }
+
     // Every damaged byte of a real workbook either still reads or is refused.
     QFile real(QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/libreoffice-book.xls"));
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));
@@ -324,6 +355,9 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
     const QByteArray row = "<row><c><v>1</v></c><c><v>2</v></c></row>";
     const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells (6000 counted), 84 KB of sheet
     const QByteArray strings = Repeated("<si><t>x</t></si>", 3000);
+    // One long string named by every cell: small on disk and unpacked, huge once in the cells.
+    const QByteArray longString = "<si><t>" + QByteArray(10000, 'x') + "</t></si>";
+    const QByteArray repeats = Repeated("<row><c t=\"s\"><v>0</v></c></row>", 2000);
     const struct {
         const char *what;
         QByteArray archive;
@@ -337,6 +371,8 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
          "the workbook unpacks to more than"},
         {"too many cells", XlsxArchive(rows).bytes(), 200000, 5999, "the sheet holds more than 5999 cells"},
         {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
+        {"one long string in every cell", XlsxArchive(repeats, longString).bytes(), 200000, 6000,
+         "the sheet's cells hold more than 200000 characters"},
     };
     for (const auto &c : cases) {
         TSpreadsheet book;
@@ -375,6 +411,14 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
     xls.SetLimits(1000, TSpreadsheet::MaxCells);
     EXPECT_FALSE(xls.Open(path));
     EXPECT_TRUE(xls.Error().contains(QLatin1String("larger than"))) << xls.Error().toStdString();
+    Sheet repeated;
+    for (int r = 0; r < 200; ++r)
+        repeated.append({QString(5000, QLatin1Char('x'))});
+    const QString repeatedPath = Write(QStringLiteral("repeated.xls"), WorkbookFixtures::XlsFile(repeated));
+    xls.SetLimits(100000, TSpreadsheet::MaxCells);
+    EXPECT_FALSE(xls.Open(repeatedPath));
+    EXPECT_TRUE(xls.Error().contains(QLatin1String("the sheet's cells hold more than 100000 characters")))
+        << xls.Error().toStdString();
 }
 
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)

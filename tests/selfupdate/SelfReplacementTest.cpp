@@ -225,6 +225,15 @@ TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
         if (QFileInfo(c.target).isFile())
             EXPECT_EQ(readFile(c.target), content) << c.label;
     }
+    // The running program itself, by its own path or another spelling of it: there is nothing
+    // to replace, so no backup is written and nothing is started.
+    const QStringList beforeSelf = QDir(tempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &self : {source, tempFolder + QStringLiteral("/../temp folder/./Corvatel.exe")}) {
+        EXPECT_FALSE(TSelfUpdater::CopyMe(source, self)) << self.toStdString();
+        EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), self}, source), ReplacementStep::Failed) << self.toStdString();
+    }
+    EXPECT_EQ(QDir(tempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beforeSelf);
+    EXPECT_EQ(readFile(source), kNewProgram);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(other), QByteArray("#!/bin/sh\n"));
     EXPECT_FALSE(QFile::exists(home + QStringLiteral("/missing")));

@@ -528,6 +528,17 @@ TEST_F(SelfUpdaterTest, TheDownloadGoesIntoAFreshFolderOfTheUsersOwn)
     EXPECT_EQ(ModeOf(inRuntime), 0700);
     RemoveDownloadFolder(inRuntime);
     EXPECT_FALSE(QFileInfo::exists(inRuntime));
+    // One that others may write into as well is passed over: they could move the fresh folder
+    // away and put one of their own in its place.
+    for (const QFileDevice::Permissions shared : {QFileDevice::WriteOther, QFileDevice::WriteGroup}) {
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                           | QFileDevice::ExeOther | shared);
+        const QString inShared = TSelfUpdater::CreateDownloadFolder();
+        EXPECT_EQ(QFileInfo(inShared).absolutePath(), QFileInfo(tempFolder).absoluteFilePath());
+        RemoveDownloadFolder(inShared);
+    }
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (geteuid() == 0 && chown(QFile::encodeName(runtime).constData(), 65534, 65534) == 0) {
         const QString notThere = TSelfUpdater::CreateDownloadFolder();
         EXPECT_EQ(QFileInfo(notThere).absolutePath(), QFileInfo(tempFolder).absoluteFilePath());

@@ -290,6 +290,22 @@ TEST(ZipArchiveTest, DataDescriptorsWrongChecksumsAndDamagedData)
         total += n;
     EXPECT_EQ(n, -1);
     EXPECT_LT(total, 20000);
+
+    // A stored entry whose size runs past the end of the file (a damaged local header) ends in
+    // an error too, never in a short read taken as the whole entry.
+    Archive stored;
+    stored.add("stored.txt", "plain text", 0);
+    const QByteArray storedBytes = stored.bytes();
+    OpenedZip past(storedBytes);
+    past.open();
+    TZipEntry *storedEntry = past.zip.ZipEntries().GetEntry(0);
+    storedEntry->FLFile.FCompressedSize = quint32(storedBytes.size() + 100);
+    std::unique_ptr<QIODevice> overlong = storedEntry->GetStream(&past.buffer);
+    total = 0;
+    while ((n = overlong->read(buffer, sizeof buffer)) > 0)
+        total += n;
+    EXPECT_EQ(n, -1);
+    EXPECT_FALSE(overlong->errorString().isEmpty());
 }
 
 // Reads the stream to its end in pieces: the bytes, or the error text when a read failed.
