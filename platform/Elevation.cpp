@@ -37,6 +37,19 @@ QStringList DisplayAssignments()
     }
     return assignments;
 }
+
+// env with the display variables, then the program and its arguments. env reads every word with
+// a "=" before the program as one more variable, so a program whose path holds one is started
+// through sh, which takes it as a plain word.
+QStringList EnvCommandLine(const QString &program, const QStringList &arguments)
+{
+    QStringList line{QStringLiteral("/usr/bin/env")};
+    line << DisplayAssignments();
+    if (program.contains(QLatin1Char('=')))
+        line << QStringLiteral("/bin/sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\" \"$@\"");
+    line << program << arguments;
+    return line;
+}
 #endif
 } // namespace
 
@@ -101,9 +114,7 @@ Command ElevatedStartCommand(const QString &program, const QStringList &argument
         return {program, arguments};
     // pkexec hands the program a bare environment: the display goes along through env, so that
     // the program can later start the updated one on this user's desktop.
-    QStringList elevated{QStringLiteral("/usr/bin/env")};
-    elevated << DisplayAssignments() << program << arguments;
-    return {QStringLiteral("pkexec"), elevated};
+    return {QStringLiteral("pkexec"), EnvCommandLine(program, arguments)};
 #endif
 }
 
@@ -119,9 +130,8 @@ Command RequestingUserStartCommand(const QString &program, const QStringList &ar
     const struct passwd *user = getpwuid(uid);
     if (!user || !user->pw_name || !*user->pw_name)
         return {}; // never as root on someone else's behalf
-    QStringList asUser{QStringLiteral("-u"), QString::fromLocal8Bit(user->pw_name), QStringLiteral("--"),
-                       QStringLiteral("/usr/bin/env")};
-    asUser << DisplayAssignments() << program << arguments;
+    QStringList asUser{QStringLiteral("-u"), QString::fromLocal8Bit(user->pw_name), QStringLiteral("--")};
+    asUser << EnvCommandLine(program, arguments);
     return {QStringLiteral("runuser"), asUser};
 #endif
 }

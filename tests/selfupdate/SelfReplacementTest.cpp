@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QProcess>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -374,6 +375,26 @@ TEST(ElevationTest, ElevatedStartGoesThroughPkexecOnlyWhenNeeded)
     EXPECT_EQ(elevated.arguments.first(), QStringLiteral("/usr/bin/env"));
     EXPECT_TRUE(elevated.arguments.contains(QStringLiteral("DISPLAY=:5")));
     EXPECT_EQ(elevated.arguments.mid(elevated.arguments.size() - 3), QStringList{QStringLiteral("/tmp/Corvatel.exe")} + args);
+    // A program whose path holds a "=" is still the program env starts, not one more variable.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a=b")));
+    const QString program = dir.filePath(QStringLiteral("a=b/corvatel"));
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + QFile::encodeName(marker) + "\"\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Elevation::Command withEquals = Elevation::ElevatedStartCommand(program, args, QStringLiteral("/opt"));
+    ASSERT_EQ(withEquals.program, QStringLiteral("pkexec"));
+    QProcess env; // what pkexec would run, run here without it
+    env.start(withEquals.arguments.first(), withEquals.arguments.mid(1));
+    ASSERT_TRUE(env.waitForFinished(10000));
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the program was not started";
+    EXPECT_EQ(started.readAll(), QByteArray("setup|/opt/My Apps/corvatel|"));
+
     Elevation::SetOverride(std::nullopt);
     if (savedDisplay.isNull())
         qunsetenv("DISPLAY");
