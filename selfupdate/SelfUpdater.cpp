@@ -54,6 +54,9 @@ QNetworkRequest UpdateRequest(const QString &url, int timeoutMs)
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
+    // Asked for plainly: the network layer would otherwise ask for gzip and inflate the answer
+    // itself, where a few compressed bytes stand for gigabytes and the size is no longer known.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (!g_extraCaCertificates.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(g_extraCaCertificates);

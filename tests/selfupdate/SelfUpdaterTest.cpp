@@ -397,6 +397,8 @@ TEST_F(SelfUpdaterTest, AnInformationFileLongerThanTheCapIsAFailedCheck)
         pendingAction = nullptr;
         EXPECT_EQ(updater.FCheckFailed, !c.offered) << c.label;
         EXPECT_EQ(!offeredVersion.isEmpty(), c.offered) << c.label;
+        // Never a compressed answer, whose inflated size no cap can see coming.
+        EXPECT_EQ(server.header("Accept-Encoding", int(server.requests.size()) - 1), QByteArray("identity")) << c.label;
     }
     EXPECT_TRUE(services.messageTexts().isEmpty());
 }
