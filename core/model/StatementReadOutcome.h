@@ -9,7 +9,8 @@ struct StatementReadOutcome {
     bool statementFound = false;
     // False when the text ends before it is whole (a file cut off), or when it is damaged.
     bool complete = true;
-    // True when a transaction's content stands where no transaction was opened (its start tag
-    // damaged): that transaction could not be read.
+    // True when a transaction's tags are damaged: its content stands where no transaction was
+    // opened (its start tag), two transactions run together (the tags between them), or a bank
+    // transaction lacks its amount (its amount tag). That transaction could not be read.
     bool damaged = false;
 };

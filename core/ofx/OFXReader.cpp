@@ -325,8 +325,8 @@ public:
                 EndOfText();
             if (outcome) {
                 outcome->statementFound = FStarted;
-                outcome->complete = !FCutOff && !FStrayAmount;
-                outcome->damaged = FStrayAmount;
+                outcome->complete = !FCutOff && !FDamaged;
+                outcome->damaged = FDamaged;
             }
             HandOver();
         } catch (...) {
@@ -357,6 +357,10 @@ private:
                 qsizetype k = line.indexOf(QLatin1String("<OFX>"));
                 if (k < 0)
                     k = line.indexOf(QLatin1String("<OFC>"));
+                // An XML declaration or OFX processing instruction before the root: OFX 2 in XML,
+                // whose root always closes.
+                if (QStringView(line).left(k < 0 ? line.size() : k).contains(QLatin1String("<?")))
+                    FXmlForm = true;
                 if (k < 0)
                     continue;
                 FStarted = true;
@@ -476,8 +480,8 @@ private:
         return true;
     }
 
-    // The text ended. It is whole when its root element has closed, or, for the files that end
-    // without "</OFX>", when every message set it opened has closed and one of them held more
+    // The text ended. It is whole when its root element has closed, or, for the SGML files that
+    // end without "</OFX>" (XML requires the close), when every message set it opened has closed and one of them held more
     // than the sign-on (and the securities its statements name have been listed). A statement
     // or a transaction still open, a tag cut short, anything else means the file was cut off;
     // the transaction it was reading is kept when it holds an amount.
@@ -495,7 +499,7 @@ private:
             FHasTag = FHasValue = false;
         }
         const bool ended = !FRootOpen
-                           || (!FTagCutShort && FOpenMessageSets == 0 && FStatementSetClosed
+                           || (!FXmlForm && !FTagCutShort && FOpenMessageSets == 0 && FStatementSetClosed
                                && (FSecListSeen || !FSecuritiesNamed));
         FCutOff = FStatementOpen || FInTransaction || !ended;
         if (FInTransaction && !FSlots[sAmount].isEmpty())
@@ -653,7 +657,7 @@ private:
             if (FInTransaction)
                 KeepValue(id);
             else if (FInTranList && (id == TagId::TrnAmt || id == TagId::Total))
-                FStrayAmount = true; // a transaction whose start tag is damaged: it is lost
+                FDamaged = true; // a transaction whose start tag is damaged: it is lost
             break;
         }
     }
@@ -663,7 +667,12 @@ private:
     void NoteStructure(TagId id)
     {
         switch (id) {
-        case TagId::Root: FRootOpen = true; break;
+        case TagId::Root:
+            // Another root: it is whole only once a message set of its own beyond the sign-on
+            // has closed, or it closes itself.
+            FRootOpen = true;
+            FStatementSetClosed = false;
+            break;
         case TagId::RootEnd: FRootOpen = false; break;
         case TagId::SecList: FSecListSeen = true; break;
         case TagId::UniqueId:
@@ -723,7 +732,13 @@ private:
         case TagId::DtUser: FSlots[sDtUser] = FValue; break;
         case TagId::DtSettle: FSlots[sDtSettle] = FValue; break;
         case TagId::DtTrade: FSlots[sDtTrade] = FValue; break;
-        case TagId::TrnAmt: case TagId::Total: FSlots[sAmount] = FValue; break;
+        case TagId::TrnAmt: case TagId::Total:
+            // Two amounts: the end of one transaction and the start of the next were lost between
+            // them, and the first transaction with them.
+            if (!FSlots[sAmount].isEmpty())
+                FDamaged = true;
+            FSlots[sAmount] = FValue;
+            break;
         case TagId::FitId: FSlots[sFitId] = FValue; break;
         case TagId::Name: FSlots[sName] = FValue; break;
         case TagId::Memo: FSlots[sMemo] = FValue; break;
@@ -858,6 +873,9 @@ private:
 
     void Commit()
     {
+        // A bank transaction always has an amount; without one its amount tag was damaged.
+        if (FAction.isEmpty() && FSlots[sAmount].isEmpty())
+            FDamaged = true;
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
@@ -1012,12 +1030,15 @@ private:
     bool FCutOff = false;              // the text ended before it was whole
     bool FRootOpen = false;            // the root element is open
     bool FTagCutShort = false;         // the last tag of the text lacks its ">"
+    bool FXmlForm = false;             // an XML header stands before the root
     int FOpenMessageSets = 0;
     bool FStatementSetClosed = false;  // a message set other than the sign-on has closed
     bool FSecuritiesNamed = false;     // a security id outside the security list
     bool FSecListSeen = false;
     bool FInTranList = false;          // inside a statement's transaction list
-    bool FStrayAmount = false;         // an amount in a transaction list outside any transaction
+    // A transaction's start tag, amount tag or end tag damaged: an amount in a transaction list
+    // outside any transaction, a second amount in one transaction, a bank transaction without one.
+    bool FDamaged = false;
     bool FInCcStatement = false;
     bool FInTransaction = false;
     bool FReprocess = false;
