@@ -479,6 +479,8 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
     ASSERT_TRUE(sample.contains("<STMTTRN>"));
     QByteArray damaged = sample;
     damaged.replace(damaged.indexOf("<STMTTRN>"), 9, "<STMTTRX>");
+    QByteArray amountDamaged = sample;
+    amountDamaged.replace(amountDamaged.indexOf("<TRNAMT>"), 8, "<TRNAMX>");
     const QByteArray firstStatement = QByteArray(kStatementHead) + kTransaction +
                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
                                       "</STMTTRNRS>\r\n";
@@ -499,6 +501,11 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
         {"the first 20 lines of the sample", HeadLines(sample, 20), "incomplete"},
         {"an investment statement cut inside its security list", cusip, "incomplete"},
         {"a transaction's start tag damaged", damaged, "damaged"},
+        {"a transaction's amount tag damaged", amountDamaged, "damaged"},
+        {"an XML statement cut after its last message set",
+         "<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n" +
+             firstStatement.mid(firstStatement.indexOf("<OFX>")) + "</BANKMSGSRSV1>\n",
+         "incomplete"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
