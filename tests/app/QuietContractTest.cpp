@@ -284,13 +284,14 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     }
 
     // An output that is there but is no regular file (links followed) is refused before any
-    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder and
-    // a link to a device. The device is a node of this test's own (made only where the test may
+    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder, a
+    // link that leads to itself and a link to a device. The device is a node of this test's own (made only where the test may
     // make one), never one of the system's.
     WriteRaw("in.ofx", good);
     ASSERT_EQ(::mkfifo(PathOf("fifo.qif").constData(), 0600), 0);
     ASSERT_EQ(::symlink(PathOf("fifo.qif").constData(), PathOf("fifolink.qif").constData()), 0);
     ASSERT_EQ(::mkdir(PathOf("folder.qif").constData(), 0700), 0);
+    ASSERT_EQ(::symlink(PathOf("loop.qif").constData(), PathOf("loop.qif").constData()), 0);
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listening, 0);
     sockaddr_un address{};
@@ -309,7 +310,8 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     QList<Odd> odd{{"fifo.qif", "not a regular file but a named pipe", {{"fifo.qif", S_IFIFO}}},
                    {"fifolink.qif", "not a regular file but a named pipe", {{"fifolink.qif", S_IFLNK}, {"fifo.qif", S_IFIFO}}},
                    {"sock.qif", "not a regular file but a socket", {{"sock.qif", S_IFSOCK}}},
-                   {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}}};
+                   {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}},
+                   {"loop.qif", "not a regular file but a loop of symbolic links", {{"loop.qif", S_IFLNK}}}};
     if (device)
         odd.append({"devlink.qif", "not a regular file but a device", {{"devlink.qif", S_IFLNK}, {"null.dev", S_IFCHR}}});
     for (const Odd &o : odd) {
