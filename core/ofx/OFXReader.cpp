@@ -900,8 +900,15 @@ private:
             T->SetOptionSellType(FSlots[sOptSellType]);
         if (!FSlots[sOptBuyType].isEmpty())
             T->SetOptionBuyType(FSlots[sOptBuyType]);
-        if (!FSlots[sAmount].isEmpty())
-            T->SetAmount(StrToAmount(FSlots[sAmount]));
+        if (!FSlots[sAmount].isEmpty()) {
+            // An amount that is no number was damaged; it would be written as 0.00.
+            double amount = 0;
+            if (!TryParseAmount(FSlots[sAmount], amount, false)) {
+                FDamaged = true;
+                amount = 0;
+            }
+            T->SetAmount(amount);
+        }
         if (!FSlots[sCurSym].isEmpty())
             T->SetCurrency(FSlots[sCurSym]);
         if (!FSlots[sCurRate].isEmpty()) {
@@ -1037,7 +1044,8 @@ private:
     bool FSecListSeen = false;
     bool FInTranList = false;          // inside a statement's transaction list
     // A transaction's start tag, amount tag or end tag damaged: an amount in a transaction list
-    // outside any transaction, a second amount in one transaction, a bank transaction without one.
+    // outside any transaction, a second amount in one transaction, a bank transaction without one,
+    // an amount that is no number.
     bool FDamaged = false;
     bool FInCcStatement = false;
     bool FInTransaction = false;

@@ -172,6 +172,8 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
         {"investment purchase start damaged", damaged(investment, "<BUYSTOCK>", "<BUYSTOCX>"), 1, true},
         {"bank transaction end damaged: nothing lost", damaged(bank, "</STMTTRN>", "</STMTTRX>"), 2, false},
         {"bank transaction amount tag damaged", damaged(bank, "<TRNAMT>", "<TRNAMX>"), 2, true},
+        {"bank transaction amount damaged", damaged(bank, "<TRNAMT>-5.00", "<TRNAMT>-5X00"), 2, true},
+        {"next tag's bracket damaged into the amount", damaged(bank, "-5.00<FITID>", "-5.00XFITID>"), 2, true},
         {"bank transaction end and the next start run together", damaged(bank, "</STMTTRN>\n", "</STMTTRNX\n"), 1,
          true},
         {"date and amount tags run together", damaged(bank, "<DTPOSTED>20240102<TRNAMT>", "<DTPOSTEDX20240102<TRNAMT>"),
