@@ -286,6 +286,13 @@ bool IsInvestmentAggregate(const QString &name)
     return !name.isEmpty() && InvestmentAggregates().contains(name);
 }
 
+// The same names, each only as a whole.
+bool IsExactInvestmentAggregate(const QString &name)
+{
+    static const QStringList names = InvestmentAggregates().split(QLatin1Char(','));
+    return names.contains(name);
+}
+
 // A message set of a server's response: a tag whose name ends in "MSGSRSV" and a version
 // ("<BANKMSGSRSV1>", "</SIGNONMSGSRSV1>"). signOn tells the sign-on message set, which holds
 // no statement.
@@ -520,9 +527,15 @@ private:
             ClearSecurity();
             break;
         case TagId::SecInfo:
+            // A security outside any security list: the list's start tag was damaged.
+            if (!FInSecList)
+                FDamaged = true;
             FSecCommit = false;
             break;
         case TagId::SecInfoEnd:
+            // Every security has an id; without one its id tag was damaged and it is lost.
+            if (FInSecList && FSecUniqueId.isEmpty())
+                FDamaged = true;
             FSecCommit = true;
             break;
         case TagId::SecListEnd:
@@ -572,6 +585,11 @@ private:
         }
 
         if (!FInStatement) {
+            // A transaction outside any statement: the statement's start tag was damaged, and
+            // every transaction of it is lost.
+            if (id == TagId::StmtTrn || (id == TagId::Other && !FTag.startsWith(QLatin1String("</"))
+                                         && IsExactInvestmentAggregate(TagName(FTag, 1))))
+                FDamaged = true;
             // Nothing else is read outside a statement; an account left empty goes.
             if (FCurrent && !FCurrent->HasTransactions()) {
                 RemoveFromRead(FCurrent);
@@ -1045,7 +1063,8 @@ private:
     bool FInTranList = false;          // inside a statement's transaction list
     // A transaction's start tag, amount tag or end tag damaged: an amount in a transaction list
     // outside any transaction, a second amount in one transaction, a bank transaction without one,
-    // an amount that is no number.
+    // an amount that is no number; a transaction outside any statement; a security outside any
+    // security list or without an id.
     bool FDamaged = false;
     bool FInCcStatement = false;
     bool FInTransaction = false;

@@ -178,6 +178,10 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
          true},
         {"date and amount tags run together", damaged(bank, "<DTPOSTED>20240102<TRNAMT>", "<DTPOSTEDX20240102<TRNAMT>"),
          1, true},
+        {"investment statement start damaged", damaged(investment, "<INVSTMTRS>", "<INVSTMTRX>"), 0, true},
+        {"security list start damaged", damaged(investment, "<SECLIST>", "<SECLISX>"), 2, true},
+        {"security id tag damaged", damaged(investment, "<SECINFO><SECID><UNIQUEID>", "<SECINFO><SECID><UNIQUEIX>"), 2,
+         true},
         {"investment total tag damaged: other transactions have no total either",
          damaged(investment, "<TOTAL>-505", "<TOTAX>-505"), 2, false},
     };
