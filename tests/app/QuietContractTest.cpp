@@ -223,6 +223,8 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
         {"line break in a name", {{"a\nb.ofx", QByteArray(kStatementHead) + kTransaction + "<STMTTRN><TRNAMT>-1"}},
          {"a\nb.ofx", "out.qif"}, true, 1, After::Kept, "a\\nb.ofx is incomplete"},
         {"line break in a missing name", {}, {"x\ny.ofx", "out.qif"}, true, 1, After::Kept, "File not found: x\\ny.ofx\n"},
+        {"Unicode line separator in a missing name", {}, {"x\xe2\x80\xa8y.ofx", "out.qif"}, true, 1, After::Kept,
+         "File not found: x\\u2028y.ofx\n"},
         // The toolkit's own options are no options here: every argument names a file, and
         // without a display nothing asks for one.
         {"toolkit options", {{"in.ofx", good}}, {"-platform", "xcb", "in.ofx", "out.qif"}, true, 1, After::Kept,
