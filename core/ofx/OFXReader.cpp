@@ -75,6 +75,10 @@ char32_t EntityAt(QStringView text, qsizetype from, qsizetype &length)
     }
     if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
+    // A control character (a line break above all) would break the line a value is written on
+    // in a QIF file, where the rest would read as records of its own: it stands as a space.
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+        return U' ';
     return code;
 }
 
