@@ -309,8 +309,8 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
     if (!outcome.complete) {
         NoteInputFailure(aFileName);
         LoadingMessage(outcome.damaged
-                           ? QStringLiteral("The file %1 is incomplete: it is damaged, an amount in it stands outside "
-                                            "any transaction.\nThe transactions that could be read are loaded.")
+                           ? QStringLiteral("The file %1 is incomplete: it is damaged, a transaction in it could not be "
+                                            "read whole.\nThe transactions that could be read are loaded.")
                                  .arg(shown)
                            : QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
                                             "The transactions read up to that point are loaded.")

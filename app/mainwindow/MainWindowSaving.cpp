@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 
@@ -67,8 +68,15 @@ bool WriteWhole(QSaveFile &file, const QByteArray &bytes)
 QString OutputTargetProblem(const QString &fileName)
 {
     // Links followed: what a save would replace is what they lead to.
+    // A link that leads nowhere yet is written through, as a shell's redirection would; one that
+    // cannot be followed (a loop) has nothing a save could replace but the link itself.
     struct stat st {};
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0 || S_ISREG(st.st_mode))
+    if (fileName.isEmpty())
+        return QString();
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return errno == ELOOP ? QStringLiteral("not a regular file but a loop of symbolic links; it is left as it is")
+                              : QString();
+    if (S_ISREG(st.st_mode))
         return QString();
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("a folder of that name exists");

@@ -110,6 +110,8 @@ QString OneLineText(const QString &text)
         default:
             if (c.category() == QChar::Other_Control)
                 shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+                shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 shown += c;
         }

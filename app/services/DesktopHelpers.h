@@ -43,7 +43,8 @@ QString DocumentsFolderPath();  // "/" when there is no Documents folder
 QString DownloadsFolderPath();  // profile + "Downloads/", else Documents, else the profile folder
 
 // Text (a file name, a message) written on one line: line breaks, tabs and other control
-// characters become the escapes "\n", "\r", "\t" and "\xHH"; everything else stays as it is.
+// characters become the escapes "\n", "\r", "\t" and "\xHH", the Unicode line and paragraph
+// separators "\u2028" and "\u2029"; everything else stays as it is.
 QString OneLineText(const QString &text);
 
 // path with a trailing "/" added when it has none (on Windows "\" also counts); empty stays empty.

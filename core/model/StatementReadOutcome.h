@@ -9,7 +9,10 @@ struct StatementReadOutcome {
     bool statementFound = false;
     // False when the text ends before it is whole (a file cut off), or when it is damaged.
     bool complete = true;
-    // True when a transaction's content stands where no transaction was opened (its start tag
-    // damaged): that transaction could not be read.
+    // True when tags are damaged so that something could not be read: a transaction's content
+    // stands where no transaction was opened (its start tag), two transactions run together (the
+    // tags between them), a bank transaction lacks its amount or its amount is no number, a
+    // transaction stands outside any statement (the statement's start tag), or a security outside
+    // any security list or without its id.
     bool damaged = false;
 };

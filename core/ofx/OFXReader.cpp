@@ -75,6 +75,10 @@ char32_t EntityAt(QStringView text, qsizetype from, qsizetype &length)
     }
     if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
+    // A control character (a line break above all) would break the line a value is written on
+    // in a QIF file, where the rest would read as records of its own: it stands as a space.
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+        return U' ';
     return code;
 }
 
@@ -286,6 +290,13 @@ bool IsInvestmentAggregate(const QString &name)
     return !name.isEmpty() && InvestmentAggregates().contains(name);
 }
 
+// The same names, each only as a whole.
+bool IsExactInvestmentAggregate(const QString &name)
+{
+    static const QStringList names = InvestmentAggregates().split(QLatin1Char(','));
+    return names.contains(name);
+}
+
 // A message set of a server's response: a tag whose name ends in "MSGSRSV" and a version
 // ("<BANKMSGSRSV1>", "</SIGNONMSGSRSV1>"). signOn tells the sign-on message set, which holds
 // no statement.
@@ -325,8 +336,8 @@ public:
                 EndOfText();
             if (outcome) {
                 outcome->statementFound = FStarted;
-                outcome->complete = !FCutOff && !FStrayAmount;
-                outcome->damaged = FStrayAmount;
+                outcome->complete = !FCutOff && !FDamaged;
+                outcome->damaged = FDamaged;
             }
             HandOver();
         } catch (...) {
@@ -357,6 +368,10 @@ private:
                 qsizetype k = line.indexOf(QLatin1String("<OFX>"));
                 if (k < 0)
                     k = line.indexOf(QLatin1String("<OFC>"));
+                // An XML declaration or OFX processing instruction before the root: OFX 2 in XML,
+                // whose root always closes.
+                if (QStringView(line).left(k < 0 ? line.size() : k).contains(QLatin1String("<?")))
+                    FXmlForm = true;
                 if (k < 0)
                     continue;
                 FStarted = true;
@@ -476,8 +491,8 @@ private:
         return true;
     }
 
-    // The text ended. It is whole when its root element has closed, or, for the files that end
-    // without "</OFX>", when every message set it opened has closed and one of them held more
+    // The text ended. It is whole when its root element has closed, or, for the SGML files that
+    // end without "</OFX>" (XML requires the close), when every message set it opened has closed and one of them held more
     // than the sign-on (and the securities its statements name have been listed). A statement
     // or a transaction still open, a tag cut short, anything else means the file was cut off;
     // the transaction it was reading is kept when it holds an amount.
@@ -495,7 +510,7 @@ private:
             FHasTag = FHasValue = false;
         }
         const bool ended = !FRootOpen
-                           || (!FTagCutShort && FOpenMessageSets == 0 && FStatementSetClosed
+                           || (!FXmlForm && !FTagCutShort && FOpenMessageSets == 0 && FStatementSetClosed
                                && (FSecListSeen || !FSecuritiesNamed));
         FCutOff = FStatementOpen || FInTransaction || !ended;
         if (FInTransaction && !FSlots[sAmount].isEmpty())
@@ -516,9 +531,15 @@ private:
             ClearSecurity();
             break;
         case TagId::SecInfo:
+            // A security outside any security list: the list's start tag was damaged.
+            if (!FInSecList)
+                FDamaged = true;
             FSecCommit = false;
             break;
         case TagId::SecInfoEnd:
+            // Every security has an id; without one its id tag was damaged and it is lost.
+            if (FInSecList && FSecUniqueId.isEmpty())
+                FDamaged = true;
             FSecCommit = true;
             break;
         case TagId::SecListEnd:
@@ -568,6 +589,11 @@ private:
         }
 
         if (!FInStatement) {
+            // A transaction outside any statement: the statement's start tag was damaged, and
+            // every transaction of it is lost.
+            if (id == TagId::StmtTrn || (id == TagId::Other && !FTag.startsWith(QLatin1String("</"))
+                                         && IsExactInvestmentAggregate(TagName(FTag, 1))))
+                FDamaged = true;
             // Nothing else is read outside a statement; an account left empty goes.
             if (FCurrent && !FCurrent->HasTransactions()) {
                 RemoveFromRead(FCurrent);
@@ -653,7 +679,7 @@ private:
             if (FInTransaction)
                 KeepValue(id);
             else if (FInTranList && (id == TagId::TrnAmt || id == TagId::Total))
-                FStrayAmount = true; // a transaction whose start tag is damaged: it is lost
+                FDamaged = true; // a transaction whose start tag is damaged: it is lost
             break;
         }
     }
@@ -663,7 +689,12 @@ private:
     void NoteStructure(TagId id)
     {
         switch (id) {
-        case TagId::Root: FRootOpen = true; break;
+        case TagId::Root:
+            // Another root: it is whole only once a message set of its own beyond the sign-on
+            // has closed, or it closes itself.
+            FRootOpen = true;
+            FStatementSetClosed = false;
+            break;
         case TagId::RootEnd: FRootOpen = false; break;
         case TagId::SecList: FSecListSeen = true; break;
         case TagId::UniqueId:
@@ -723,7 +754,13 @@ private:
         case TagId::DtUser: FSlots[sDtUser] = FValue; break;
         case TagId::DtSettle: FSlots[sDtSettle] = FValue; break;
         case TagId::DtTrade: FSlots[sDtTrade] = FValue; break;
-        case TagId::TrnAmt: case TagId::Total: FSlots[sAmount] = FValue; break;
+        case TagId::TrnAmt: case TagId::Total:
+            // Two amounts: the end of one transaction and the start of the next were lost between
+            // them, and the first transaction with them.
+            if (!FSlots[sAmount].isEmpty())
+                FDamaged = true;
+            FSlots[sAmount] = FValue;
+            break;
         case TagId::FitId: FSlots[sFitId] = FValue; break;
         case TagId::Name: FSlots[sName] = FValue; break;
         case TagId::Memo: FSlots[sMemo] = FValue; break;
@@ -858,6 +895,9 @@ private:
 
     void Commit()
     {
+        // A bank transaction always has an amount; without one its amount tag was damaged.
+        if (FAction.isEmpty() && FSlots[sAmount].isEmpty())
+            FDamaged = true;
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
@@ -882,8 +922,15 @@ private:
             T->SetOptionSellType(FSlots[sOptSellType]);
         if (!FSlots[sOptBuyType].isEmpty())
             T->SetOptionBuyType(FSlots[sOptBuyType]);
-        if (!FSlots[sAmount].isEmpty())
-            T->SetAmount(StrToAmount(FSlots[sAmount]));
+        if (!FSlots[sAmount].isEmpty()) {
+            // An amount that is no number was damaged; it would be written as 0.00.
+            double amount = 0;
+            if (!TryParseAmount(FSlots[sAmount], amount, false)) {
+                FDamaged = true;
+                amount = 0;
+            }
+            T->SetAmount(amount);
+        }
         if (!FSlots[sCurSym].isEmpty())
             T->SetCurrency(FSlots[sCurSym]);
         if (!FSlots[sCurRate].isEmpty()) {
@@ -1012,12 +1059,17 @@ private:
     bool FCutOff = false;              // the text ended before it was whole
     bool FRootOpen = false;            // the root element is open
     bool FTagCutShort = false;         // the last tag of the text lacks its ">"
+    bool FXmlForm = false;             // an XML header stands before the root
     int FOpenMessageSets = 0;
     bool FStatementSetClosed = false;  // a message set other than the sign-on has closed
     bool FSecuritiesNamed = false;     // a security id outside the security list
     bool FSecListSeen = false;
     bool FInTranList = false;          // inside a statement's transaction list
-    bool FStrayAmount = false;         // an amount in a transaction list outside any transaction
+    // A transaction's start tag, amount tag or end tag damaged: an amount in a transaction list
+    // outside any transaction, a second amount in one transaction, a bank transaction without one,
+    // an amount that is no number; a transaction outside any statement; a security outside any
+    // security list or without an id.
+    bool FDamaged = false;
     bool FInCcStatement = false;
     bool FInTransaction = false;
     bool FReprocess = false;

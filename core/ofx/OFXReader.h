@@ -59,5 +59,6 @@ QString DecodeAmpersands(const QString &text);
 
 // The character entities of an OFX value decoded once, left to right: "&amp;", "&lt;", "&gt;",
 // "&quot;" and "&apos;" in any letter case, and numeric ones ("&#38;", "&#x26;"). Anything else
-// that starts with "&" stays as written; "&amp;lt;" becomes "&lt;", not "<".
+// that starts with "&" stays as written; "&amp;lt;" becomes "&lt;", not "<". A numeric entity of
+// a control character ("&#10;") becomes a space: no value holds a line break.
 QString DecodeCharacterEntities(const QString &text);

@@ -223,6 +223,8 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
         {"line break in a name", {{"a\nb.ofx", QByteArray(kStatementHead) + kTransaction + "<STMTTRN><TRNAMT>-1"}},
          {"a\nb.ofx", "out.qif"}, true, 1, After::Kept, "a\\nb.ofx is incomplete"},
         {"line break in a missing name", {}, {"x\ny.ofx", "out.qif"}, true, 1, After::Kept, "File not found: x\\ny.ofx\n"},
+        {"Unicode line separator in a missing name", {}, {"x\xe2\x80\xa8y.ofx", "out.qif"}, true, 1, After::Kept,
+         "File not found: x\\u2028y.ofx\n"},
         // The toolkit's own options are no options here: every argument names a file, and
         // without a display nothing asks for one.
         {"toolkit options", {{"in.ofx", good}}, {"-platform", "xcb", "in.ofx", "out.qif"}, true, 1, After::Kept,
@@ -284,13 +286,14 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     }
 
     // An output that is there but is no regular file (links followed) is refused before any
-    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder and
-    // a link to a device. The device is a node of this test's own (made only where the test may
+    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder, a
+    // link that leads to itself and a link to a device. The device is a node of this test's own (made only where the test may
     // make one), never one of the system's.
     WriteRaw("in.ofx", good);
     ASSERT_EQ(::mkfifo(PathOf("fifo.qif").constData(), 0600), 0);
     ASSERT_EQ(::symlink(PathOf("fifo.qif").constData(), PathOf("fifolink.qif").constData()), 0);
     ASSERT_EQ(::mkdir(PathOf("folder.qif").constData(), 0700), 0);
+    ASSERT_EQ(::symlink(PathOf("loop.qif").constData(), PathOf("loop.qif").constData()), 0);
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listening, 0);
     sockaddr_un address{};
@@ -309,7 +312,8 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     QList<Odd> odd{{"fifo.qif", "not a regular file but a named pipe", {{"fifo.qif", S_IFIFO}}},
                    {"fifolink.qif", "not a regular file but a named pipe", {{"fifolink.qif", S_IFLNK}, {"fifo.qif", S_IFIFO}}},
                    {"sock.qif", "not a regular file but a socket", {{"sock.qif", S_IFSOCK}}},
-                   {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}}};
+                   {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}},
+                   {"loop.qif", "not a regular file but a loop of symbolic links", {{"loop.qif", S_IFLNK}}}};
     if (device)
         odd.append({"devlink.qif", "not a regular file but a device", {{"devlink.qif", S_IFLNK}, {"null.dev", S_IFCHR}}});
     for (const Odd &o : odd) {
@@ -479,6 +483,8 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
     ASSERT_TRUE(sample.contains("<STMTTRN>"));
     QByteArray damaged = sample;
     damaged.replace(damaged.indexOf("<STMTTRN>"), 9, "<STMTTRX>");
+    QByteArray amountDamaged = sample;
+    amountDamaged.replace(amountDamaged.indexOf("<TRNAMT>"), 8, "<TRNAMX>");
     const QByteArray firstStatement = QByteArray(kStatementHead) + kTransaction +
                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>10<DTASOF>20240104</LEDGERBAL></STMTRS>"
                                       "</STMTTRNRS>\r\n";
@@ -499,6 +505,11 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
         {"the first 20 lines of the sample", HeadLines(sample, 20), "incomplete"},
         {"an investment statement cut inside its security list", cusip, "incomplete"},
         {"a transaction's start tag damaged", damaged, "damaged"},
+        {"a transaction's amount tag damaged", amountDamaged, "damaged"},
+        {"an XML statement cut after its last message set",
+         "<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n" +
+             firstStatement.mid(firstStatement.indexOf("<OFX>")) + "</BANKMSGSRSV1>\n",
+         "incomplete"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,6 +88,10 @@ TEST_F(OFXCompletenessTest, AFileIsWholeOnlyWhenItsStructureHasClosed)
 {
     const QString twoStatements = BankFile(Bank("1") + Bank("2"));
     const QString investment = QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities);
+    // The same statements in the XML form, whose root always closes.
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" "
+                                       "VERSION=\"211\" SECURITY=\"NONE\"?>\n") +
+                        twoStatements.mid(twoStatements.indexOf(QLatin1String("<OFX>")));
     const struct {
         const char *name;
         QString text;
@@ -116,11 +120,17 @@ TEST_F(OFXCompletenessTest, AFileIsWholeOnlyWhenItsStructureHasClosed)
          1, true},
         {"OFC cut", QStringLiteral("<OFC><ACCTSTMT><STMTRS><STMTTRN><DTPOSTED>20240102<TRNAMT>2</STMTTRN></STMTRS>"), 1,
          false},
+        {"XML form, root closed", xml + QStringLiteral("</OFX>\n"), 4, true},
+        {"XML form cut after its last message set", xml, 4, false},
         {"two roots, both closed", twoStatements + QStringLiteral("</OFX>\n<OFX><BANKMSGSRSV1>") + Bank("3") +
                                        QStringLiteral("</BANKMSGSRSV1></OFX>"),
          6, true},
         {"two roots, the second cut", twoStatements + QStringLiteral("</OFX>\n<OFX><BANKMSGSRSV1>") + Bank("3"), 6,
          false},
+        {"two roots, the second cut after its sign-on",
+         twoStatements + QStringLiteral("</OFX>\n") + QString::fromLatin1(kSignOn).mid(QString::fromLatin1(kSignOn).indexOf("<OFX>")), 4,
+         false},
+        {"two roots, the second cut right after it opens", twoStatements + QStringLiteral("</OFX>\n<OFX>\n"), 4, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +171,19 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
          true},
         {"investment purchase start damaged", damaged(investment, "<BUYSTOCK>", "<BUYSTOCX>"), 1, true},
         {"bank transaction end damaged: nothing lost", damaged(bank, "</STMTTRN>", "</STMTTRX>"), 2, false},
+        {"bank transaction amount tag damaged", damaged(bank, "<TRNAMT>", "<TRNAMX>"), 2, true},
+        {"bank transaction amount damaged", damaged(bank, "<TRNAMT>-5.00", "<TRNAMT>-5X00"), 2, true},
+        {"next tag's bracket damaged into the amount", damaged(bank, "-5.00<FITID>", "-5.00XFITID>"), 2, true},
+        {"bank transaction end and the next start run together", damaged(bank, "</STMTTRN>\n", "</STMTTRNX\n"), 1,
+         true},
+        {"date and amount tags run together", damaged(bank, "<DTPOSTED>20240102<TRNAMT>", "<DTPOSTEDX20240102<TRNAMT>"),
+         1, true},
+        {"investment statement start damaged", damaged(investment, "<INVSTMTRS>", "<INVSTMTRX>"), 0, true},
+        {"security list start damaged", damaged(investment, "<SECLIST>", "<SECLISX>"), 2, true},
+        {"security id tag damaged", damaged(investment, "<SECINFO><SECID><UNIQUEID>", "<SECINFO><SECID><UNIQUEIX>"), 2,
+         true},
+        {"investment total tag damaged: other transactions have no total either",
+         damaged(investment, "<TOTAL>-505", "<TOTAX>-505"), 2, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -392,6 +392,7 @@ TEST_F(OFXReaderTest, CharacterEntitiesAreDecodedOnceInEveryValue)
         {"no entity & raw; &unknown; &amp", "no entity & raw; &unknown; &amp"},
         {"&#0; &#xD800; &#x110000; &#; &#x; &#12a;", "&#0; &#xD800; &#x110000; &#; &#x; &#12a;"},
         {"&&amp;&", "&&&"},
+        {"A&#10;T-999.00&#13;&#x0A;^&#9;&#x85;&#127;B", "A T-999.00  ^   B"}, // no line breaks, no controls
         {"", ""},
     };
     for (const Case &c : entities)
