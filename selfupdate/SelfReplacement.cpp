@@ -11,6 +11,10 @@
 
 #include <zlib.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 #include "app/application/ProductDefinition.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
@@ -97,6 +101,14 @@ bool TSelfUpdater::IsReplaceableProgram(const QString &dest)
     if (name.compare(product, Qt::CaseInsensitive) != 0
         && name.compare(product + QStringLiteral(".exe"), Qt::CaseInsensitive) != 0)
         return false;
+#ifndef Q_OS_WIN
+    // A folder anyone may write into without the sticky bit: another user could plant a link
+    // at the backup's name between our checks, and an elevated copy would write through it.
+    struct stat folder {};
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0
+        || ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX)))
+        return false;
+#endif
     return Elevation::MayWriteInto(info.absolutePath());
 }
 

@@ -2,6 +2,7 @@
 #include <QProcess>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "selfupdate/SelfUpdater.h"
@@ -203,6 +204,11 @@ TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
     const QString link = home + QStringLiteral("/links/corvatel");
     QDir().mkpath(QFileInfo(link).absolutePath());
     ASSERT_TRUE(QFile::link(other, link));
+    const QString inOpenFolder = home + QStringLiteral("/open/corvatel"); // in a folder anyone may write
+    QDir().mkpath(QFileInfo(inOpenFolder).absolutePath());
+    writeFile(inOpenFolder, "#!/bin/sh\n");
+    makeExecutable(inOpenFolder);
+    ASSERT_EQ(chmod(QFile::encodeName(QFileInfo(inOpenFolder).absolutePath()).constData(), 0777), 0);
 
     const struct {
         const char *label;
@@ -214,6 +220,7 @@ TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
         {"a file of the program's name that is no program", plain},
         {"a program of another name", other},
         {"a link of the program's name", link},
+        {"the program in a folder anyone may write", inOpenFolder},
         {"nothing", QString()},
     };
     for (const auto &c : cases) {
