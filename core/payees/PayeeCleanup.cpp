@@ -622,7 +622,7 @@ const std::vector<const char *> &PayeeCleanUpPhrases()
                                      "CKCD",
                                      "XXXX",
                                      "DEBIT",
-                                     "CARD"};;
+                                     "CARD"};
     return phrases;
 }
 
