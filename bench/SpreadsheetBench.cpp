@@ -12,7 +12,7 @@
 #include "bench/BenchSupport.h"
 
 #include "platform/Spreadsheet.h"
-#include "selfupdate/zip/ZipArchive.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <QBuffer>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 #include "localization/SelfTranslate.h"
 #include "ui_SelfTranslate.h"
 
-#include "app/application/ProductDefinition.h"
+#include "platform/product/ProductIdentity.h"
 #include "core/text/CodePage.h"
 #include "platform/UserPrompts.h"
 #include "platform/LocaleInfo.h"

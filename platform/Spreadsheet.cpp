@@ -17,7 +17,7 @@
 #include "platform/SpreadsheetCells.h"
 #include "platform/SpreadsheetCompoundFile.h"
 #include "platform/SpreadsheetXls.h"
-#include "selfupdate/zip/ZipArchive.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/application/ProductDefinition.h"
+#include "platform/product/ProductIdentity.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
 #include "platform/FileReplace.h"
 #include "platform/UserPrompts.h"
-#include "selfupdate/zip/ZipArchive.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace {
 

@@ -1,23 +1,12 @@
 #pragma once
-// The product definition: name, version and the addresses of the maker's services and pages.
-// Every address lives on one host, defined here once.
+// The product definition: the product's identity (platform/product/ProductIdentity.h) handed to
+// the application object, with the version text and the addresses built on the maker's host.
+
+#include "platform/product/ProductIdentity.h"
 
 #include <QString>
 
 namespace BusinessModel {
-
-inline constexpr const char *ProductName = "Corvatel";
-inline constexpr const char *MakerHost = "www.vantorelle.com";
-inline constexpr const char *SupportEmail = "support@vantorelle.com";
-inline constexpr const char *SetupFileName = "Corvatel.zip";
-
-// Paths of the addresses on the maker's host.
-inline constexpr const char *InstallNoticePath = "/services/install-notice";
-inline constexpr const char *VersionPath = "/corvatel.inf";
-inline constexpr const char *DownloadPath = "/corvatel.zip";
-inline constexpr const char *DownloadWebPath = "/download/corvatel";
-inline constexpr const char *ManualPath = "/support/corvatel";
-inline constexpr const char *ProductPagePath = "/products/corvatel";
 
 // Fills the application object (name, version, addresses, archive name) and sets the message
 // title. Runs once; AppObject() runs it on first use, so calling it is only needed for the title.

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "platform/Spreadsheet.h"
-#include "selfupdate/zip/ZipArchive.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "platform/zip/ZipArchive.h"
+#include "tests/platform/zip/ZipFixture.h"
 #include "tests/support/WorkbookFixtures.h"
 
 namespace {

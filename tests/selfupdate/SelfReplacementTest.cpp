@@ -7,7 +7,7 @@
 
 #include "selfupdate/SelfUpdater.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "tests/platform/zip/ZipFixture.h"
 
 using ZipFixture::Archive;
 

@@ -19,7 +19,7 @@
 #include "selfupdate/windows/UpdateCheckWindow.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "tests/platform/zip/ZipFixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -15,8 +15,8 @@
 #include <memory>
 #include <variant>
 
-#include "selfupdate/zip/ZipArchive.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "platform/zip/ZipArchive.h"
+#include "tests/platform/zip/ZipFixture.h"
 
 namespace WorkbookFixtures {
 

@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "platform/Spreadsheet.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "tests/platform/zip/ZipFixture.h"
 #include "tests/support/WorkbookFixtures.h"
 
 namespace {

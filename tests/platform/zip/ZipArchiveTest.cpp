@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "selfupdate/zip/ZipArchive.h"
-#include "tests/selfupdate/zip/ZipFixture.h"
+#include "platform/zip/ZipArchive.h"
+#include "tests/platform/zip/ZipFixture.h"
 
 using ZipFixture::Archive;
 

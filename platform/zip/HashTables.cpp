@@ -1,4 +1,4 @@
-#include "selfupdate/zip/HashTables.h"
+#include "platform/zip/HashTables.h"
 
 THashObjectEntry::~THashObjectEntry()
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "selfupdate/zip/HashTables.h"
+#include "platform/zip/HashTables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "selfupdate/zip/ZipArchive.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <QSaveFile>
 #include <QtEndian>

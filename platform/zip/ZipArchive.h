@@ -29,7 +29,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "selfupdate/zip/HashTables.h"
+#include "platform/zip/HashTables.h"
 
 class EZipError : public std::runtime_error
 {
