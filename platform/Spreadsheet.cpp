@@ -7,6 +7,7 @@
 
 #include <freexl.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -101,6 +102,37 @@ private:
     qint64 FMaxCells;
 };
 
+// The text of an XLSX string with its escapes decoded: "_x000D_" is a carriage return, and
+// "_x005F_" an underscore, which is how a text that reads like an escape is kept literal. As
+// LibreOffice does, only the characters XML cannot hold as they are (controls, surrogates,
+// U+FFFE and U+FFFF) and the underscore are decoded; "_x0041_" stays as it is written.
+QString DecodeEscapes(QString text)
+{
+    qsizetype at = text.indexOf(QLatin1String("_x"));
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; at >= 0 && at + 7 <= text.size(); at = text.indexOf(QLatin1String("_x"), at)) {
+        bool ok = text.at(at + 6) == u'_';
+        const uint code = ok ? QStringView(text).mid(at + 2, 4).toUInt(&ok, 16) : 0;
+        // toUInt takes a sign or blanks; an escape is four hex digits.
+        for (qsizetype i = at + 2; ok && i < at + 6; ++i)
+            ok = isxdigit(text.at(i).unicode() < 128 ? text.at(i).toLatin1() : 'g') != 0;
+        if (!ok || !(code < 0x20 || code == 0x5F || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE)) {
+            at += 2;
+            continue;
+        }
+        out += QStringView(text).mid(done, at - done);
+        out += QChar(char16_t(code));
+        at += 7;
+        done = at;
+    }
+    out += QStringView(text).mid(done);
+    return out;
+}
+
 // Every <t> text inside the current element (a shared string or an inline string), leaving out
 // phonetic runs; the reader ends on the element's end tag.
 QString ElementText(QXmlStreamReader &xml)
@@ -113,7 +145,7 @@ QString ElementText(QXmlStreamReader &xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += DecodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;

@@ -31,6 +31,7 @@ struct Token {
         ElapsedHours,
         ElapsedMinutes,
         ElapsedSeconds,
+        Text,      // "@": where a text cell's text goes
     };
     Token(Kind k, QString t = QString(), int n = 1) : kind(k), text(std::move(t)), length(n) {}
     Kind kind;
@@ -40,7 +41,7 @@ struct Token {
 
 bool IsDatePart(Token::Kind k)
 {
-    return k >= Token::Year;
+    return k >= Token::Year && k <= Token::ElapsedSeconds;
 }
 
 bool StartsWithNoCase(QStringView s, qsizetype at, QLatin1StringView word)
@@ -49,7 +50,7 @@ bool StartsWithNoCase(QStringView s, qsizetype at, QLatin1StringView word)
 }
 
 // The tokens of one section; colours, conditions and locale marks in brackets are dropped, the
-// currency text of "[$€-407]" is kept.
+// currency text of "[$€-407]" is kept ("[$-409]" names only a locale: nothing is written).
 QList<Token> Tokenize(QStringView s)
 {
     QList<Token> tokens;
@@ -96,7 +97,9 @@ QList<Token> Tokenize(QStringView s)
                 tokens.append(Token{Token::ElapsedSeconds, {}, int(inside.size())});
             else if (first == u'$') {
                 const qsizetype dash = inside.indexOf(u'-');
-                literal(inside.mid(1, dash < 0 ? inside.size() - 1 : dash - 1).toString());
+                const QStringView currency = inside.mid(1, dash < 0 ? inside.size() - 1 : dash - 1);
+                if (!currency.isEmpty())
+                    literal(currency.toString());
             }
             i = stop + 1;
         } else if (StartsWithNoCase(s, i, QLatin1StringView("General"))) {
@@ -136,7 +139,8 @@ QList<Token> Tokenize(QStringView s)
             tokens.append(Token{Token::Percent});
             ++i;
         } else if (c == u'@') {
-            ++i; // the text of a text cell: numbers have none
+            tokens.append(Token{Token::Text});
+            ++i;
         } else {
             literal(c);
             ++i;
@@ -164,6 +168,68 @@ QList<QStringView> Sections(QStringView code)
     }
     sections.append(code.mid(start));
     return sections;
+}
+
+// The condition in brackets at the head of a section ("[>=1000]", "[<>0]").
+struct Condition {
+    enum Op { None, Less, LessOrEqual, Greater, GreaterOrEqual, Equal, NotEqual };
+    Op op = None;
+    double limit = 0;
+    bool Holds(double value) const
+    {
+        switch (op) {
+        case Less: return value < limit;
+        case LessOrEqual: return value <= limit;
+        case Greater: return value > limit;
+        case GreaterOrEqual: return value >= limit;
+        case Equal: return value == limit;
+        case NotEqual: return value != limit;
+        case None: break;
+        }
+        return true;
+    }
+};
+
+// The first condition of a section, found among its brackets outside quotes and escapes.
+Condition SectionCondition(QStringView section)
+{
+    Condition condition;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'"') {
+            const qsizetype end = section.indexOf(u'"', i + 1);
+            i = end < 0 ? section.size() : end;
+        } else if (c == u'[') {
+            const qsizetype end = section.indexOf(u']', i + 1);
+            const QStringView inside = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1);
+            i = end < 0 ? section.size() : end;
+            qsizetype n = 0;
+            if (inside.startsWith(QLatin1StringView("<=")))
+                condition.op = Condition::LessOrEqual, n = 2;
+            else if (inside.startsWith(QLatin1StringView(">=")))
+                condition.op = Condition::GreaterOrEqual, n = 2;
+            else if (inside.startsWith(QLatin1StringView("<>")))
+                condition.op = Condition::NotEqual, n = 2;
+            else if (inside.startsWith(u'<'))
+                condition.op = Condition::Less, n = 1;
+            else if (inside.startsWith(u'>'))
+                condition.op = Condition::Greater, n = 1;
+            else if (inside.startsWith(u'='))
+                condition.op = Condition::Equal, n = 1;
+            else
+                continue;
+            double limit = 0;
+            if (!TryParseNumberWithExponent(inside.mid(n).trimmed().toString(), QLatin1Char('.'), limit)) {
+                condition.op = Condition::None; // no number to compare with: no condition
+                continue;
+            }
+            condition.limit = limit;
+            return condition;
+        }
+    }
+    return condition;
 }
 
 QString Padded(qint64 value, int width)
@@ -308,6 +374,88 @@ QString MaskOf(const QList<Token> &tokens, qsizetype from, qsizetype to)
     return mask;
 }
 
+// A number section without exponent: the digits of the value (not negative) fill the digit
+// placeholders, the integer ones from the right (what is left over goes to the first) and the
+// decimals from the left, while the text between them stays where it stands: "000-00-0000"
+// writes 123456789 as 123-45-6789. A "," among the integer placeholders groups the digits.
+QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
+{
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < parts.size() && point < 0; ++i)
+        point = parts.at(i).kind == Token::Point ? i : -1;
+    const qsizetype intEnd = point < 0 ? parts.size() : point;
+    QString intMask, fracMask;
+    bool grouping = false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const Token::Kind k = parts.at(i).kind;
+        if (k == Token::Zero || k == Token::Hash)
+            (i < intEnd ? intMask : fracMask) += QLatin1Char(k == Token::Zero ? '0' : '#');
+        else if (k == Token::Comma && i < intEnd)
+            grouping = true;
+    }
+    // Rounding and the digits themselves come from the mask formatter; only their places are
+    // chosen here.
+    QString mask = (grouping ? QStringLiteral(",") : QString()) + intMask;
+    if (!fracMask.isEmpty())
+        mask += QLatin1Char('.') + fracMask;
+    const QString digits = FormatFloatMask(mask, magnitude, QLatin1Char('.'), QChar());
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString intDigits = dot < 0 ? digits : digits.left(dot);
+    intDigits.remove(QChar()); // no group separators: they are placed here
+    const QString fracDigits = dot < 0 ? QString() : digits.mid(dot + 1);
+    nonZero = false;
+    for (const QChar c : digits)
+        nonZero = nonZero || (c >= u'1' && c <= u'9');
+
+    // Each integer digit with the group separator that follows it.
+    auto integerDigit = [&](qsizetype fromRight) {
+        QString d = intDigits.at(intDigits.size() - 1 - fromRight);
+        if (grouping && fromRight > 0 && fromRight % 3 == 0)
+            d += QLatin1Char(',');
+        return d;
+    };
+    QList<QString> placed(parts.size());
+    qsizetype fromRight = 0;
+    qsizetype first = -1;
+    for (qsizetype i = intEnd - 1; i >= 0; --i) {
+        const Token::Kind k = parts.at(i).kind;
+        if (k != Token::Zero && k != Token::Hash)
+            continue;
+        first = i;
+        if (fromRight < intDigits.size())
+            placed[i] = integerDigit(fromRight++);
+    }
+    if (first >= 0) {
+        while (fromRight < intDigits.size())
+            placed[first].prepend(integerDigit(fromRight++));
+    }
+    qsizetype fromLeft = 0;
+    for (qsizetype i = intEnd + 1; i < parts.size(); ++i) {
+        const Token::Kind k = parts.at(i).kind;
+        if ((k == Token::Zero || k == Token::Hash) && fromLeft < fracDigits.size())
+            placed[i] = fracDigits.at(fromLeft++);
+    }
+
+    QString out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const Token &t = parts.at(i);
+        switch (t.kind) {
+        case Token::Zero:
+        case Token::Hash: out += placed.at(i); break;
+        case Token::Point:
+            if (i == point && !fracDigits.isEmpty())
+                out += QLatin1Char('.');
+            break;
+        case Token::Percent: out += QLatin1Char('%'); break;
+        case Token::Literal: out += t.text; break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+// value is the one the section shows: a minus is written in front of all for a negative one
+// (unless it rounds to zero).
 QString FormatNumber(const QList<Token> &tokens, double value)
 {
     qsizetype lastDigit = -1, exponent = -1, general = -1;
@@ -345,8 +493,13 @@ QString FormatNumber(const QList<Token> &tokens, double value)
         value /= 1000;
         parts.remove(i);
     }
-    if (exponent < 0)
-        return FormatFloatMask(MaskOf(parts, 0, parts.size()), value, QLatin1Char('.'), QLatin1Char(','));
+    const bool negative = value < 0;
+    value = std::fabs(value);
+    if (exponent < 0) {
+        bool nonZero = false;
+        const QString shown = LayOutDigits(parts, value, nonZero);
+        return negative && nonZero ? QLatin1Char('-') + shown : shown;
+    }
 
     // Scientific: the mantissa keeps as many integer digits as the format has before its point.
     int intPlaces = 0;
@@ -369,7 +522,8 @@ QString FormatNumber(const QList<Token> &tokens, double value)
     const QString mantissa = FormatFloatMask(MaskOf(parts, 0, exponent), value / std::pow(10.0, power), QLatin1Char('.'),
                                              QLatin1Char(','));
     const QString sign = power < 0 ? QStringLiteral("-") : parts.at(exponent).text == QLatin1String("+") ? QStringLiteral("+") : QString();
-    QString out = mantissa + QLatin1Char('E') + sign + Padded(std::abs(power), qMax(expDigits, 1));
+    QString out = (negative ? QStringLiteral("-") : QString()) + mantissa + QLatin1Char('E') + sign
+                  + Padded(std::abs(power), qMax(expDigits, 1));
     for (qsizetype i = after; i < parts.size(); ++i)
         out += parts.at(i).kind == Token::Literal ? parts.at(i).text : QString();
     return out;
@@ -382,22 +536,40 @@ QString FormatCellNumber(double value, const QString &formatCode, bool date1904)
     if (!std::isfinite(value))
         return QString();
     const QList<QStringView> sections = Sections(formatCode);
-    // Zero and above in the first section; below zero in the second, without its sign; zero in
-    // the third. The fourth is for text.
-    QStringView section = sections.at(0);
-    double shown = value;
-    if (sections.size() >= 2 && value < 0) {
-        section = sections.at(1);
-        shown = -value;
-    } else if (sections.size() >= 3 && value == 0) {
-        section = sections.at(2);
-    }
-    const QList<Token> tokens = Tokenize(section);
+    // Which section shows the value, as LibreOffice and Excel choose it: the first when its
+    // condition holds, else the second when it has none or its own holds, else the third (the
+    // fourth is for text). Without conditions of their own, two sections are ">= 0" and the rest,
+    // three are "> 0", "< 0" and the rest (zero).
+    Condition first = SectionCondition(sections.at(0));
+    Condition second = sections.size() >= 2 ? SectionCondition(sections.at(1)) : Condition();
+    if (sections.size() >= 2 && first.op == Condition::None)
+        first = {Condition::Greater, 0};
+    if (sections.size() >= 3 && second.op == Condition::None)
+        second = {Condition::Less, 0};
+    if (sections.size() == 2 && first.op == Condition::Greater && first.limit == 0 && second.op == Condition::None)
+        first.op = Condition::GreaterOrEqual;
+    const qsizetype index = first.Holds(value) ? 0 : second.Holds(value) ? 1 : 2;
+    // Only the first section writes a minus, and not when it is the one for negative values
+    // ("[<0]" or "[<=0]" before the rest).
+    const bool firstForNegatives = first.limit == 0 && second.limit == 0
+                                   && ((first.op == Condition::Less
+                                        && (second.op == Condition::Greater || second.op == Condition::Equal
+                                            || second.op == Condition::GreaterOrEqual || second.op == Condition::None))
+                                       || (first.op == Condition::LessOrEqual
+                                           && (second.op == Condition::None || second.op == Condition::Greater)));
+    const double shown = index == 0 && !firstForNegatives ? value : std::fabs(value);
+    if (index >= qMin<qsizetype>(sections.size(), 3))
+        return TSpreadsheet::NumberText(shown); // no section for it: the number itself
+    const QList<Token> tokens = Tokenize(sections.at(index));
     if (tokens.isEmpty())
         return sections.size() >= 2 ? QString() : TSpreadsheet::NumberText(value);
     bool date = false;
-    for (const Token &t : tokens)
+    for (const Token &t : tokens) {
+        // A text format shows a number as it is.
+        if (t.kind == Token::Text)
+            return TSpreadsheet::NumberText(shown);
         date = date || IsDatePart(t.kind);
+    }
     if (date) {
         QString out;
         if (FormatDate(tokens, shown, date1904, out))
@@ -432,6 +604,11 @@ QString BuiltInNumberFormat(int id)
     case 20: return QStringLiteral("h:mm");
     case 21: return QStringLiteral("h:mm:ss");
     case 22: return QStringLiteral("m/d/yyyy h:mm");
+    // The East Asian dates and times, as an English spreadsheet shows them.
+    case 27: case 28: case 29: case 30: case 31: case 36:
+    case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+        return QStringLiteral("m/d/yyyy");
+    case 32: case 33: case 34: case 35: return QStringLiteral("h:mm:ss");
     case 37: return QStringLiteral("#,##0_);(#,##0)");
     case 38: return QStringLiteral("#,##0_);[Red](#,##0)");
     case 39: return QStringLiteral("#,##0.00_);(#,##0.00)");
@@ -466,12 +643,14 @@ void TSheetCells::Put(int row, int column, const QString &text)
 {
     if (row < 0 || row >= FMaxRows || column < 0 || column >= FMaxColumns)
         throw std::runtime_error("a cell lies outside the sheet");
-    qint64 added = 0;
-    if (FRows.size() <= row)
-        added += row + 1 - FRows.size();
     const qsizetype have = FRows.size() > row ? FRows.at(row).size() : 0;
-    if (have <= column)
-        added += column + 1 - have;
+    // An empty cell beyond a row's last one changes nothing (the rows end at their last used
+    // cell): styled empty cells far away make nothing.
+    if (have <= column && text.isEmpty())
+        return;
+    // Cells count, the empty ones before a cell in its row too; rows are held to the sheet's
+    // size only.
+    const qint64 added = have <= column ? column + 1 - have : 0;
     // A cell written again gives back the characters of its old text.
     const qsizetype replaced = have > column ? FRows.at(row).at(column).size() : 0;
     if (FChars - replaced + text.size() > FMaxChars)

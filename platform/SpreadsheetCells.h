@@ -12,14 +12,17 @@
 #include <QStringList>
 
 // The text a spreadsheet shows for value in a cell formatted with formatCode (Excel's number
-// format syntax: up to four sections, quoted and escaped text, colours and conditions in
-// brackets, dates and times, fixed decimals, grouping, percentages, scientific notation).
-// date1904 tells the workbook's date system. An empty code or "General" gives the number's
-// shortest text (TSpreadsheet::NumberText).
+// format syntax: up to four sections chosen by sign or by their conditions in brackets, quoted
+// and escaped text, colours, locale and currency prefixes ("[$-409]", "[$€-407]"), dates and
+// times, digit placeholders with text between them, fixed decimals, grouping, percentages,
+// scientific notation), as LibreOffice shows it. date1904 tells the workbook's date system. An
+// empty code, "General" or a text format ("@") gives the number's shortest text
+// (TSpreadsheet::NumberText).
 QString FormatCellNumber(double value, const QString &formatCode, bool date1904);
 
-// The code of a built-in number format id (0 to 49) as an English spreadsheet shows it: 14 is
-// "m/d/yyyy", 22 "m/d/yyyy h:mm", 9 "0%". Empty for General and ids that have none.
+// The code of a built-in number format id (0 to 58) as an English spreadsheet shows it: 14 is
+// "m/d/yyyy", 22 "m/d/yyyy h:mm", 9 "0%"; the East Asian dates (27-31, 36, 50-58) are
+// "m/d/yyyy" and times (32-35) "h:mm:ss". Empty for General and ids that have none.
 QString BuiltInNumberFormat(int id);
 
 // Number formats of a workbook: its own codes by id, and for each cell format (the index a cell
@@ -42,10 +45,10 @@ private:
 };
 
 // The rows of a sheet, filled cell by cell in any order. What the rows hold is limited
-// (maxCells, counting every row and every cell up to the last used one in its row; maxChars,
-// the characters of all cells together, since many cells may name one long shared string):
-// beyond it Put raises std::runtime_error, and so does a position outside the sheet's size
-// (maxRows x maxColumns).
+// (maxCells, counting every cell up to the last used one in its row; maxChars, the characters
+// of all cells together, since many cells may name one long shared string): beyond it Put
+// raises std::runtime_error, and so does a position outside the sheet's size (maxRows x
+// maxColumns). An empty cell beyond the last one of its row is not kept.
 class TSheetCells
 {
 public:

@@ -65,6 +65,63 @@ TEST(SpreadsheetCells, NumbersAreShownInTheirCellsFormat)
         {1, "yyyy-mm-dd", "1900-01-01"},
         {-1, "yyyy-mm-dd", "-1"}, // no date: the number
         {3000000, "m/d/yyyy", "3000000"},
+        // Twelve-hour clocks: noon is PM and midnight AM, both as 12.
+        {0.5, "h:mm AM/PM", "12:00 PM"},
+        {0, "h:mm AM/PM", "12:00 AM"},
+        {0.5208333333333334, "h:mm AM/PM", "12:30 PM"},
+        {0.020833333333333332, "h:mm AM/PM", "12:30 AM"},
+        {0.9993055555555556, "h:mm AM/PM", "11:59 PM"},
+        {0.5, "hh:mm:ss a/p", "12:00:00 p"},
+        // A text format shows a number as General; a locale prefix is no text, a currency one is.
+        {1234.5, "[$-409]@", "1234.5"},
+        {-7, "[$-407]@", "-7"},
+        {12.5, "\"T:\"@", "12.5"},
+        {12.5, "[$USD] 0.00", "USD 12.50"},
+        {1.5, "[$-409]0.00", "1.50"},
+        {45306, "[$-F800]dddd, mmmm dd, yyyy", "Monday, January 15, 2024"},
+        // Conditions choose the section: the first that holds, else the second when it has none
+        // or its own holds, else the third. Only the first section writes a minus, unless it is
+        // the one for negatives ("[<0]"); no section left shows the number without its sign.
+        {999, "[>=1000]#,##0,\"K\";0", "999"},
+        {1500, "[>=1000]#,##0,\"K\";0", "2K"},
+        {-5, "[>=1000]#,##0,\"K\";0", "5"},
+        {-5, "[Red][<=100]0.00;[Blue][>100]0.00", "-5.00"},
+        {150, "[Red][<=100]0.00;[Blue][>100]0.00", "150.00"},
+        {-5, "[<0]\"neg\";[>1000]\"big\";0", "neg"},
+        {500, "[<0]\"neg\";[>1000]\"big\";0", "500"},
+        {2000, "[<0]\"neg\";[>1000]\"big\";0", "big"},
+        {0, "[<0]\"neg\";[>1000]\"big\";0", "0"},
+        {700, "[>1000]\"big\";[>500]\"mid\"", "mid"},
+        {-3, "[>1000]\"big\";[>500]\"mid\"", "3"},
+        {-3, "[>1000]0.0;[>500]0.00;", ""},
+        {-5, "[<0]0.0;0", "5.0"},
+        {0, "[<=0]0.0;0", "0.0"},
+        {-500, "[>100]0;[<-100]0;0.0", "500"},
+        {-5, "[>100]0;[<-100]0;0.0", "5.0"},
+        {-3, "[=0]\"zero\";0.0", "3.0"},
+        {-3, "[<>0]0.0;\"zero\"", "-3.0"},
+        {0, "[<>0]0.0;\"zero\"", "zero"},
+        {-7, "[<-5]0.0;0.00;\"z\"", "-7.0"},
+        {-3, "[<-5]0.0;0.00;\"z\"", "3.00"},
+        {3, "[<-5]0.0;0.00;\"z\"", "z"},
+        // Text between digit placeholders stays where it stands; the minus goes in front of all.
+        {123456789, "000-00-0000", "123-45-6789"},
+        {12, "000-00-0000", "000-00-0012"},
+        {1234567890, "000-00-0000", "1234-56-7890"},
+        {5551234567, "(###) ###-####", "(555) 123-4567"},
+        {1234567, "(###) ###-####", "() 123-4567"},
+        {0, "(###) ###-####", "() -"},
+        {-123, "00-00", "-01-23"},
+        {12345, "0\" \"0", "1234 5"},
+        {1.2345, "0.00\" x \"0", "1.23 x 5"},
+        {1.234, "0.0-0", "1.2-3"},
+        {-5, "\"$\"0.00", "-$5.00"},
+        {-1234.5, "#,##0 \"kr\"", "-1,235 kr"},
+        {1234567, "0,000", "1,234,567"},
+        {5, "#.##", "5"},
+        {0.5, "#.##", ".5"},
+        {-0.001, "0.00", "0.00"},
+        {-12345, "0.00E+00", "-1.23E+04"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatCellNumber(c.value, QString::fromUtf8(c.code), false), QString::fromUtf8(c.shown))
@@ -97,25 +154,42 @@ TEST(SpreadsheetCells, BuiltInFormatsAndTheWorkbooksOwn)
 
     for (int id = 14; id <= 22; ++id)
         EXPECT_FALSE(BuiltInNumberFormat(id).isEmpty()) << id;
+    // The East Asian ids, as an English spreadsheet shows them: dates, and 32-35 times.
+    for (int id = 27; id <= 58; id = id == 36 ? 50 : id + 1) {
+        TNumberFormats east;
+        east.AddCellFormat(id);
+        EXPECT_EQ(east.Format(45306.25, 0), id >= 32 && id <= 35 ? QStringLiteral("6:00:00") : QStringLiteral("1/15/2024"))
+            << id;
+    }
     EXPECT_TRUE(BuiltInNumberFormat(0).isEmpty());
 }
 
 TEST(SpreadsheetCells, SheetCellsStayWithinTheirLimits)
 {
-    TSheetCells cells(100, 10, 50, 12);
+    TSheetCells cells(100, 100, 50, 12);
     cells.Put(2, 1, QStringLiteral("b3"));
     cells.Put(0, 0, QStringLiteral("a1"));
     cells.Put(2, 3, QString());
     EXPECT_THROW(cells.Put(100, 0, QStringLiteral("x")), std::runtime_error);
-    EXPECT_THROW(cells.Put(0, 10, QStringLiteral("x")), std::runtime_error);
+    EXPECT_THROW(cells.Put(0, 100, QStringLiteral("x")), std::runtime_error);
     EXPECT_THROW(cells.Put(-1, 0, QStringLiteral("x")), std::runtime_error);
-    // Far apart cells count the empty ones before them: refused before they are made.
-    EXPECT_THROW(cells.Put(60, 0, QStringLiteral("x")), std::runtime_error);
+    // A far cell counts the empty ones before it in its row: refused before they are made.
+    EXPECT_THROW(cells.Put(3, 60, QStringLiteral("x")), std::runtime_error);
     // The characters of all cells together: a cell written again gives back its old ones.
     cells.Put(5, 0, QStringLiteral("12345678"));
     cells.Put(5, 0, QString());
     EXPECT_THROW(cells.Put(4, 0, QStringLiteral("123456789")), std::runtime_error);
     EXPECT_EQ(cells.TakeRows(), QList<QStringList>({{"a1"}, {}, {"", "b3"}}));
+
+    // The cap counts cells, not rows: two rows of two cells fill a cap of four.
+    TSheetCells four(100, 10, 4, 100);
+    for (int row = 0; row < 2; ++row) {
+        four.Put(row, 0, QStringLiteral("a"));
+        four.Put(row, 1, QStringLiteral("b"));
+    }
+    four.Put(40, 9, QString()); // an empty cell beyond the rest makes nothing
+    EXPECT_THROW(four.Put(2, 0, QStringLiteral("c")), std::runtime_error);
+    EXPECT_EQ(four.TakeRows(), QList<QStringList>({{"a", "b"}, {"a", "b"}}));
 }
 
 } // namespace

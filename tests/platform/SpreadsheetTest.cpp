@@ -200,6 +200,73 @@ TEST_F(SpreadsheetTest, LibreOfficeWorkbooksGiveTheSameTextAsXlsAndXlsx)
     }
 }
 
+// The rows of a CSV text as LibreOffice writes it: "," between cells, quoted cells with doubled
+// quotes and line breaks inside; the empty cells at the end of a row left out.
+QList<QStringList> CsvRows(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"')
+                cell += text.at(++i);
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',' || c == u'\n') {
+            row.append(cell);
+            cell.clear();
+            if (c == u'\n') {
+                while (!row.isEmpty() && row.last().isEmpty())
+                    row.removeLast();
+                rows.append(row);
+                row.clear();
+            }
+        } else {
+            cell += c;
+        }
+    }
+    return rows;
+}
+
+// Number formats as LibreOffice shows them (tests/platform/fixtures/make-libreoffice-formats.py):
+// a hand-made XLSX with text formats under locale prefixes, conditions and colours, text
+// between digit placeholders, twelve-hour times, the built-in East Asian formats and escaped
+// characters, and the XLSX and XLS that LibreOffice wrote from it; beside each, the CSV of its
+// cells as LibreOffice shows them.
+TEST_F(SpreadsheetTest, NumberFormatsAsLibreOfficeShowsThem)
+{
+    const QString fixtures = QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/");
+    const struct {
+        const char *book, *shown;
+    } cases[] = {
+        {"libreoffice-formats-seed.xlsx", "libreoffice-formats.csv"},
+        {"libreoffice-formats.xlsx", "libreoffice-formats.csv"},
+        {"libreoffice-formats.xls", "libreoffice-formats.xls.csv"},
+    };
+    for (const auto &c : cases) {
+        const QList<QStringList> expected = CsvRows(QString::fromUtf8(Read(fixtures + QLatin1String(c.shown))));
+        ASSERT_GT(expected.size(), 90) << c.shown;
+        TSpreadsheet book;
+        ASSERT_TRUE(book.Open(fixtures + QLatin1String(c.book))) << c.book << ": " << book.Error().toStdString();
+        ASSERT_EQ(book.Rows().size(), expected.size()) << c.book;
+        for (qsizetype r = 0; r < expected.size(); ++r) {
+            QStringList row = book.Rows().at(r);
+            // LibreOffice shows a carriage return kept in an XLS string as a line feed; the XLS
+            // reader gives the character stored.
+            if (QByteArray(c.book).endsWith(".xls"))
+                row.replaceInStrings(QStringLiteral("\r"), QStringLiteral("\n"));
+            EXPECT_EQ(row, expected.at(r)) << c.book << " row " << r + 1;
+        }
+    }
+}
+
 // Workbooks made here hold each kind of cell in both formats; the active sheet is the third.
 TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
 {
@@ -353,7 +420,7 @@ QByteArray Repeated(const char *piece, int times)
 TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
 {
     const QByteArray row = "<row><c><v>1</v></c><c><v>2</v></c></row>";
-    const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells (6000 counted), 84 KB of sheet
+    const QByteArray rows = Repeated(row, 2000); // 2000 rows of 2 cells, 84 KB of sheet
     const QByteArray strings = Repeated("<si><t>x</t></si>", 3000);
     // One long string named by every cell: small on disk and unpacked, huge once in the cells.
     const QByteArray longString = "<si><t>" + QByteArray(10000, 'x') + "</t></si>";
@@ -369,7 +436,8 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
          "the workbook unpacks to more than"},
         {"parts that together unpack beyond it", XlsxArchive(rows, strings).bytes(), 100000, 6000,
          "the workbook unpacks to more than"},
-        {"too many cells", XlsxArchive(rows).bytes(), 200000, 5999, "the sheet holds more than 5999 cells"},
+        {"as many cells as the cap", XlsxArchive(rows).bytes(), 200000, 4000, ""},
+        {"too many cells", XlsxArchive(rows).bytes(), 200000, 3999, "the sheet holds more than 3999 cells"},
         {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
         {"one long string in every cell", XlsxArchive(repeats, longString).bytes(), 200000, 6000,
          "the sheet's cells hold more than 200000 characters"},
@@ -419,6 +487,29 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
     EXPECT_FALSE(xls.Open(repeatedPath));
     EXPECT_TRUE(xls.Error().contains(QLatin1String("the sheet's cells hold more than 100000 characters")))
         << xls.Error().toStdString();
+}
+
+// Characters XML cannot hold are written as _xHHHH_ (a carriage return as _x000D_), and _x005F_
+// is the underscore that keeps such a text literal. Other characters so written stay as they
+// are, as LibreOffice reads them (and writes the text "_x0041_" as "_x005F_x0041_").
+TEST_F(SpreadsheetTest, EscapedCharactersInXlsxText)
+{
+    const QByteArray strings = "<si><t>a_x000D__x000A_b</t></si>"
+                               "<si><t>_x005F_x000D_</t></si>"
+                               "<si><r><t>lower_x000d_</t></r><r><t>_x0009_tab</t></r></si>"
+                               "<si><t>_x0041_ _x00e9_ _x0020_ _x2028_ _X0041_ _x00G1_ _x000D</t></si>"
+                               "<si><t>_xD83D__xDE00_ m_x005F_x005F_x000D_</t></si>";
+    const QByteArray sheet = "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
+                             "<row><c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c>"
+                             "<c t=\"inlineStr\"><is><t>in_x000A_line</t></is></c></row>";
+    TSpreadsheet book;
+    ASSERT_TRUE(book.OpenXlsxBytes(XlsxArchive(sheet, strings).bytes())) << book.Error().toStdString();
+    const QList<QStringList> expected = {
+        {"a\r\nb", "_x000D_", "lower\r\ttab"},
+        {"_x0041_ _x00e9_ _x0020_ _x2028_ _X0041_ _x00G1_ _x000D",
+         QString::fromUtf8("\xF0\x9F\x98\x80 m_x005F\r"), "in\nline"},
+    };
+    EXPECT_EQ(book.Rows(), expected);
 }
 
 TEST_F(SpreadsheetTest, NoWorkbookIsRefused)
