@@ -826,7 +826,8 @@ TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Lon
     for (int k = 2; k <= 11; ++k)
         manyLongIds << (k < 10 ? a253 : a252) + QLatin1Char('-') + QString::number(k);
 
-    // Accounts: 0 bank 1111, 1 bank 2222, 2 bank 22-22 (written 2222 too), 3 card 1111.
+    // Accounts: 0 bank 1111, 1 bank 2222, 2 bank 22-22 (written 2222 too), 3 card 1111,
+    // 4 bank 1111 of another bank.
     const struct {
         const char *what;
         QList<std::pair<int, QString>> records; // account, own reference
@@ -836,6 +837,7 @@ TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Lon
          {{0, "1"}, {0, "2"}, {0, "3"}, {1, "1"}, {1, "2"}, {1, "3"}},
          {{"1", "2", "3"}, {"1", "2", "3"}}},
         {"a card and a bank account of one number are two accounts", {{0, "7"}, {3, "7"}}, {{"7"}, {"7"}}},
+        {"accounts of one number at two banks are two accounts", {{0, "7"}, {4, "7"}}, {{"7"}, {"7"}}},
         {"one account written as two statements is one account",
          {{1, "1"}, {2, "1"}, {2, "2"}},
          {{"1"}, {"1-2", "2"}}},
@@ -859,9 +861,12 @@ TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Lon
         SCOPED_TRACE(c.what);
         ResetCoreState();
         TOFXWriter::ResetOptions();
+        TOFXWriter::SetKeepAsInSource(true);
         TParsedAccount *accounts[] = {Account(atcBank, QStringLiteral("1111")), Account(atcBank, QStringLiteral("2222")),
                                       Account(atcBank, QStringLiteral("22-22")),
-                                      Account(atcCreditCard, QStringLiteral("1111"))};
+                                      Account(atcCreditCard, QStringLiteral("1111")),
+                                      Account(atcBank, QStringLiteral("1111"))};
+        accounts[4]->SetBankID(QStringLiteral("021000021"));
         QList<TParsedTransaction *> list;
         int day = 1;
         for (const auto &[account, reference] : c.records) {
