@@ -12,7 +12,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 int TOFXWriter::OFXVersion = 0;
 int TOFXWriter::QFXVersion = -3;
@@ -55,27 +57,47 @@ using W = TOFXWriter;
 
 int g_transactionNumber = 0;
 
-// The FITIDs written since the file's header, and for each id written more than once the
-// last suffix number it took.
-QSet<QString> g_fitidsInFile;
-QHash<QString, int> g_fitidRepeats;
+// The FITIDs one account holds in the file being written, and for each id written more than
+// once the last suffix number it took.
+struct FITIDScope {
+    QSet<QString> Ids;
+    QHash<QString, int> Repeats;
+};
+
+// The scopes of the file being written, by the account as the file names it (see AccountKey),
+// and the last account asked for with its scope.
+std::unordered_map<QString, FITIDScope> g_fitidScopes;
+const TParsedAccount *g_lastAccount = nullptr;
+FITIDScope *g_lastScope = nullptr;
 
 // The longest FITID OFX allows.
 constexpr int FITIDLimit = 255;
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-const QString &AmountMask()
+const TFloatMask &AmountMask()
 {
-    static const QString mask = QStringLiteral("0.00;-0.00");
+    static const TFloatMask mask(QStringLiteral("0.00;-0.00"));
     return mask;
 }
 
-// Amounts take the user's decimal separator (OFX readers take a point or a comma).
+// Amounts take the user's decimal separator (OFX readers take a point or a comma). The
+// mask's 15 significant digits hold the cents below 10^13; larger amounts are rounded to the
+// cent from their exact value, so that they keep their cents.
 QString OFXAmount(double value)
 {
     const RegionalSettings &rs = RegionalSettings::current();
-    return FormatFloatMask(AmountMask(), value, rs.decimalSeparator, rs.thousandSeparator);
+    if (std::fabs(value) >= 1e13 && std::isfinite(value))
+        return FormatFixedExact(value, 2, rs.decimalSeparator);
+    return AmountMask().Format(value, rs.decimalSeparator, rs.thousandSeparator);
+}
+
+// The amount in the text hashed for generated FITIDs: the mask's text at every size, so that the
+// ids of earlier files stay.
+QString HashedAmount(double value)
+{
+    const RegionalSettings &rs = RegionalSettings::current();
+    return AmountMask().Format(value, rs.decimalSeparator, rs.thousandSeparator);
 }
 
 bool IsOFX(int index) { return W::OFXVersion == index; }
@@ -220,7 +242,7 @@ QString GeneratedFITID(const TParsedTransaction *T, double amount, const QString
     if (W::DeterministicReference) {
         // The date without its zone, so that the id stays when daylight saving time starts or ends.
         return QLatin1Char('R')
-               + FnvHashText(OFXDateBody(T->Date(), QString()) + OFXAmount(amount) + UpperChars(Copy(name, 1, 30)));
+               + FnvHashText(OFXDateBody(T->Date(), QString()) + HashedAmount(amount) + UpperChars(Copy(name, 1, 30)));
     }
     const TDateTime now = Clock::Now();
     int h = 0, mi = 0, s = 0, ms = 0;
@@ -229,15 +251,77 @@ QString GeneratedFITID(const TParsedTransaction *T, double amount, const QString
            + QString::number(NextOFXTransactionNumber());
 }
 
-// Control characters (and DEL) as blanks.
+// C0 and C1 controls, DEL and the line and paragraph separators: no SGML declaration takes
+// them as text.
+bool IsControl(char16_t u)
+{
+    return u < 32 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
+// Control characters as blanks.
 QString WithoutControls(const QString &s)
 {
+    const auto first = std::find_if(s.cbegin(), s.cend(), [](QChar c) { return IsControl(c.unicode()); });
+    if (first == s.cend())
+        return s;
     QString r = s;
-    for (QChar &c : r) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            c = QLatin1Char(' ');
+    for (auto it = r.begin() + (first - s.cbegin()); it != r.end(); ++it) {
+        if (IsControl(it->unicode()))
+            *it = QLatin1Char(' ');
     }
     return r;
+}
+
+// The text an element holds for value (AddOFXTag): control characters blanks, trimmed.
+QString ElementValue(const QString &value)
+{
+    return Trim(WithoutControls(value));
+}
+
+// The first candidate that leaves an element text once cleaned (each through clean).
+template <class Clean>
+QString FirstWritten(std::initializer_list<QString> candidates, Clean clean)
+{
+    for (const QString &candidate : candidates) {
+        QString v = ElementValue(clean(candidate));
+        if (!v.isEmpty())
+            return v;
+    }
+    return QString();
+}
+
+QString WithoutDashes(QString s)
+{
+    s.remove(QLatin1Char('-'));
+    return s;
+}
+
+QString AsGiven(const QString &s) { return s; }
+
+// The account id the statement's ACCTID holds: the target id, the account's own or the default,
+// whichever is the first left with text once its dashes are removed.
+QString WrittenAccountID(const TParsedAccount *A)
+{
+    return FirstWritten({A ? Trim(A->TargetAccountID()) : QString(), A ? A->AccountID() : QString(),
+                         W::DefaultAccountID, S("10000001")},
+                        WithoutDashes);
+}
+
+// The bank id of a bank statement's BANKID.
+QString WrittenBankID(const TParsedAccount *A)
+{
+    const bool own = A && W::KeepAsInSource;
+    return FirstWritten({own ? A->BankID() : QString(), W::DefaultBankID, S("122000661")}, AsGiven);
+}
+
+// The first n UTF-16 units of s, one fewer when the cut would split a surrogate pair.
+QString LeftWhole(const QString &s, qsizetype n)
+{
+    if (s.size() <= n)
+        return s;
+    if (n > 0 && s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
 }
 
 // A value as TransactionItemToOFX writes it: trimmed, without "<" and ">".
@@ -249,34 +333,62 @@ QString WrittenItem(const QString &value)
     return Trim(v);
 }
 
-// fitid itself the first time it is written in the current file; a repeat (two identical
-// purchases of one day hash alike) gets "-2", "-3", ... so that an importer that drops
-// duplicates by FITID keeps both. The first occurrence keeps its id, so ids stored from earlier
-// files stay valid. Each base id remembers its last suffix, and a candidate is taken only when
-// no id of the file holds it yet: every written id blocks at most one candidate, so a file
-// costs time linear in its records.
-QString DistinctFITID(const QString &fitid)
+// An account as an importer tells accounts apart: the kind of statement, the bank id of a bank
+// statement and the account id, as the file writes them.
+QString AccountKey(const TParsedAccount *A)
 {
-    if (!g_fitidsInFile.contains(fitid)) {
-        g_fitidsInFile.insert(fitid);
+    const quint8 type = WrittenType(A);
+    QString key = QString::number(type == atcCreditCard || type == atcInvestment ? int(type) : int(atcBank));
+    key += QLatin1Char('\n');
+    if (type != atcCreditCard && type != atcInvestment)
+        key += WrittenBankID(A);
+    key += QLatin1Char('\n');
+    key += WrittenAccountID(A);
+    return key;
+}
+
+// The FITIDs of account A in the current file. Two account objects that the file names alike
+// share one scope: an importer takes them for one account.
+FITIDScope &ScopeOf(const TParsedAccount *A)
+{
+    if (!g_lastScope || A != g_lastAccount) {
+        g_lastScope = &g_fitidScopes[AccountKey(A)];
+        g_lastAccount = A;
+    }
+    return *g_lastScope;
+}
+
+// fitid (at most FITIDLimit long) itself the first time its account's statement holds it; a
+// repeat (two identical purchases of one day hash alike) gets "-2", "-3", ... so that an
+// importer that drops duplicates by FITID keeps both. OFX asks FITIDs to be unique within one
+// account, so an id of another account is no repeat. The first occurrence keeps its id, so
+// ids stored from earlier files stay valid. A suffixed id is cut to keep within FITIDLimit.
+// Each base id remembers its last suffix, and a candidate is taken only when no id of the
+// account holds it yet: every written id blocks at most one candidate, so a file costs time
+// linear in its records.
+QString DistinctFITID(FITIDScope &scope, const QString &fitid)
+{
+    if (!scope.Ids.contains(fitid)) {
+        scope.Ids.insert(fitid);
         return fitid;
     }
-    int &last = g_fitidRepeats[fitid];
+    int &last = scope.Repeats[fitid];
     if (last < 1)
         last = 1;
     QString candidate;
     do {
         const QString suffix = QLatin1Char('-') + QString::number(++last);
-        candidate = Trim(fitid.left(FITIDLimit - suffix.size())) + suffix;
-    } while (g_fitidsInFile.contains(candidate));
-    g_fitidsInFile.insert(candidate);
+        candidate = Trim(LeftWhole(fitid, FITIDLimit - suffix.size())) + suffix;
+    } while (scope.Ids.contains(candidate));
+    scope.Ids.insert(candidate);
     return candidate;
 }
 
 void ForgetFITIDs()
 {
-    g_fitidsInFile.clear();
-    g_fitidRepeats.clear();
+    g_fitidScopes.clear();
+    g_lastAccount = nullptr;
+    g_lastScope = nullptr;
 }
 
 // What a security is known by in the security list.
@@ -349,12 +461,14 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
 
     // The own reference as the element will hold it; one that cleans away to nothing is
     // replaced like a missing one, as every record needs its FITID.
-    QString fitid = (!T->Reference().isEmpty() && !W::GenerateUniqueReference) ? WrittenItem(T->Reference())
-                                                                                : QString();
+    QString fitid = (!T->Reference().isEmpty() && !W::GenerateUniqueReference)
+                        ? ElementValue(WrittenItem(T->Reference()))
+                        : QString();
     if (fitid.isEmpty())
-        fitid = WrittenItem(GeneratedFITID(T, amount, name));
-    // Told apart as the file will show it.
-    W::TransactionItemToOFX(OFXLines, S("<FITID>"), DistinctFITID(WithoutControls(fitid)));
+        fitid = ElementValue(WrittenItem(GeneratedFITID(T, amount, name)));
+    // Within OFX's limit, and told apart as the file will show it.
+    fitid = Trim(LeftWhole(fitid, FITIDLimit));
+    W::TransactionItemToOFX(OFXLines, S("<FITID>"), DistinctFITID(ScopeOf(account), fitid));
 
     if (IsOFX(W::OFXDominioContabil))
         W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"),
@@ -407,10 +521,11 @@ void TOFXWriter::ResetOptions()
 
 void TOFXWriter::AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const QString &value, bool CloseThisTag)
 {
-    const QString v = Trim(value);
+    // Control characters are blanks before the trim: a value of nothing else writes nothing.
+    const QString v = ElementValue(value);
     if (v.isEmpty())
         return;
-    QString line = OFXTag + OFXElementText(v);
+    QString line = OFXTag + EscapeXMLText(v);
     if (CloseThisTag || CloseAllTags)
         line += S("</") + OFXTag.mid(1);
     OFXLines.append(line);
@@ -467,6 +582,8 @@ void TOFXWriter::AddAccountHeader(QStringList &OFXLines, const TParsedAccount *A
 {
     const quint8 type = WrittenType(A);
     const StatementTags tags = TagsFor(type);
+    g_lastAccount = nullptr; // the options may have changed how the file names the account
+    g_lastScope = nullptr;
 
     OFXLines << Open(tags.Wrapper);
     AddOFXTag(OFXLines, S("<TRNUID>"), S("0"));
@@ -480,25 +597,21 @@ void TOFXWriter::AddAccountHeader(QStringList &OFXLines, const TParsedAccount *A
     if (type == atcInvestment)
         AddOFXTag(OFXLines, S("<DTASOF>"), OFXDateToStr(A ? A->MaxDate() : 0));
 
-    const QString currency = (!A || A->Currency().isEmpty() || ForceCurrency) ? DefaultCurrency : A->Currency();
+    // CURDEF, BANKID and ACCTID are required: each value is chosen as the element will hold
+    // it, so one that cleans away to nothing gives way to the next.
+    const QString currency = FirstWritten(
+        {(A && !ForceCurrency) ? A->Currency() : QString(), DefaultCurrency, S("USD")}, AsGiven);
     AddOFXTag(OFXLines, S("<CURDEF>"), UpperAscii(currency));
 
     OFXLines << Open(tags.Account);
     if (type == atcInvestment) {
         AddOFXTag(OFXLines, S("<BROKERID>"), S("1"));
     } else if (type != atcCreditCard) {
-        const bool own = A && !A->BankID().isEmpty() && KeepAsInSource;
-        AddOFXTag(OFXLines, S("<BANKID>"), Trim(own ? A->BankID() : DefaultBankID));
+        AddOFXTag(OFXLines, S("<BANKID>"), WrittenBankID(A));
         AddOFXTag(OFXLines, S("<BRANCHID>"), BranchID);
     }
 
-    QString accountID = A ? Trim(A->TargetAccountID()) : QString();
-    if (accountID.isEmpty())
-        accountID = A ? A->AccountID() : QString();
-    if (accountID.isEmpty())
-        accountID = DefaultAccountID;
-    accountID.remove(QLatin1Char('-'));
-    AddOFXTag(OFXLines, S("<ACCTID>"), accountID);
+    AddOFXTag(OFXLines, S("<ACCTID>"), WrittenAccountID(A));
 
     // By the type the blocks take: the raw default text only when even that names no type.
     switch (type) {

@@ -18,7 +18,9 @@
 // OFXFileLines makes a whole file that way from a list of transactions.
 //
 // Every element value passes OFXElementText on its way out, so no text can open markup or an
-// entity. FITIDs are distinct within one file (counted from AddOFXHeader on).
+// entity. FITIDs are distinct within each account of one file (counted from AddOFXHeader on)
+// and at most 255 characters long. The elements OFX requires of a statement (CURDEF, BANKID,
+// ACCTID) are never empty.
 // The options are process-wide class variables, each set by its setter; TOFXWriter holds class
 // functions and options only and is never instantiated. TOFXParser (core/ofx/OFXReader.h)
 // derives from it, so every writer function is reached as TOFXParser::Name as well.
@@ -89,8 +91,9 @@ public:
     static void OFXSecurities(QStringList &OFXLines, const TSecurityList &LSecurities);
 
     // --- elements ---
-    // OFXTag (with its angle brackets) followed by OFXElementText of the trimmed value, closed
-    // when CloseThisTag or CloseAllTags; an empty value writes nothing.
+    // OFXTag (with its angle brackets) followed by OFXElementText of the value, trimmed after
+    // its control characters became blanks; closed when CloseThisTag or CloseAllTags. A value
+    // that is empty then writes nothing.
     static void AddOFXTag(QStringList &OFXLines, const QString &OFXTag, const QString &value,
                           bool CloseThisTag = false);
     // The value trimmed and without "<" and ">", through AddOFXTag.
@@ -139,8 +142,8 @@ public:
 
 // Every "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 QString EscapeXMLText(const QString &s);
-// The one rule for the text of every element: control characters (and DEL) become blanks, then
-// EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
+// The one rule for the text of every element: control characters (C0, DEL, C1 and the line and
+// paragraph separators) become blanks, then EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
 // FITID, a check or reference number or an account id, keep them as entities.)
 QString OFXElementText(const QString &s);
 // The next number for generated FITIDs: 1 for the first call of a process.

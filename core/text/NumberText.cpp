@@ -597,6 +597,50 @@ QString FormatFixed(double value, int decimals, QChar decimalSeparator)
     return Render(s, r, decimalSeparator, QChar(), value < 0);
 }
 
+QString FormatFixedExact(double value, int decimals, QChar decimalSeparator)
+{
+    if (!std::isfinite(value))
+        return FormatFixed(value, decimals, decimalSeparator);
+    decimals = qBound(0, decimals, 30);
+    // A double is an integer times 2^(exponent - 53): its exact decimal text has at most
+    // 53 - exponent decimals, which std::to_chars writes without rounding.
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int exact = qBound(0, 53 - exponent, 1100);
+    const int precision = std::max(exact, decimals + 1);
+    std::string text(size_t(330 + precision), '\0');
+    const auto res = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
+                                   std::chars_format::fixed, precision);
+    text.resize(size_t(res.ptr - text.data()));
+    const size_t point = text.find('.');
+    // Halves away from zero: the first dropped digit decides.
+    const bool up = text[point + 1 + size_t(decimals)] >= '5';
+    text.resize(decimals > 0 ? point + 1 + size_t(decimals) : point);
+    if (up) {
+        size_t k = text.size();
+        while (k > 0) {
+            --k;
+            if (text[k] == '.')
+                continue;
+            if (text[k] != '9') {
+                ++text[k];
+                break;
+            }
+            text[k] = '0';
+            if (k == 0)
+                text.insert(text.begin(), '1');
+        }
+    }
+    const bool zero = text.find_first_of("123456789") == std::string::npos;
+    QString out;
+    out.reserve(qsizetype(text.size()) + 1);
+    if (value < 0 && !zero)
+        out += QLatin1Char('-');
+    for (const char c : text)
+        out += c == '.' ? decimalSeparator : QLatin1Char(c);
+    return out;
+}
+
 double BankersRound(double value)
 {
     return std::nearbyint(value);

@@ -69,6 +69,12 @@ private:
 // negative values, no group separators.
 QString FormatFixed(double value, int decimals, QChar decimalSeparator);
 
+// The same text rounded (halves away from zero) from the value's exact binary value instead of
+// its decimal text at 15 significant digits, so that values of 10^13 and more keep their
+// decimals: 12345678901234.57 gives "12345678901234.57", where FormatFixed gives
+// "12345678901234.60". For small values prefer FormatFixed: 2.675 gives "2.67" here.
+QString FormatFixedExact(double value, int decimals, QChar decimalSeparator);
+
 // Banker's rounding (halves to even).
 double BankersRound(double value);
 

@@ -81,7 +81,9 @@ inline QString LibofxDtdFolder()
 }
 
 // onsgmls finds the SGML body (from "<OFX>" on) valid under libofx's OFX DTD, read in the
-// code page the writer's header names, as libofx reads it.
+// code page the writer's header names, as libofx reads it. libofx's SGML declaration takes
+// ASCII only; a UTF-8 file is judged under OpenSP's own declaration, which takes Unicode text
+// but, like libofx's, no control characters (C0, DEL, C1) in it.
 inline OFXCheck RunOnsgmls(const QByteArray &bytes)
 {
     OFXCheck check;
@@ -100,12 +102,15 @@ inline OFXCheck RunOnsgmls(const QByteArray &bytes)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.insert(QStringLiteral("SP_CHARSET_FIXED"), QStringLiteral("1"));
-    env.insert(QStringLiteral("SP_ENCODING"), bytes.contains("ENCODING:UTF-8") ? QStringLiteral("utf-8")
-                                                                                : QStringLiteral("windows-1252"));
+    const bool utf8 = bytes.contains("ENCODING:UTF-8");
+    env.insert(QStringLiteral("SP_ENCODING"), utf8 ? QStringLiteral("utf-8") : QStringLiteral("windows-1252"));
+    QStringList arguments{QStringLiteral("-s")};
+    if (!utf8)
+        arguments << dtd + QStringLiteral("/opensp.dcl");
+    arguments << dtd + QStringLiteral("/ofx160.dtd") << path;
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(onsgmls, {QStringLiteral("-s"), dtd + QStringLiteral("/opensp.dcl"),
-                            dtd + QStringLiteral("/ofx160.dtd"), path});
+    process.start(onsgmls, arguments);
     if (!process.waitForFinished(120000)) {
         check.problems << QStringLiteral("onsgmls did not finish");
         return check;

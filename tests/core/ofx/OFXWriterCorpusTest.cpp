@@ -112,6 +112,19 @@ std::vector<Row> ExpectedRows(const QList<TParsedTransaction *> &handed)
     return rows;
 }
 
+// Each statement's account id with its FITIDs, in file order.
+QList<std::pair<QString, QStringList>> FITIDsByStatement(const QStringList &lines)
+{
+    QList<std::pair<QString, QStringList>> statements;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("<ACCTID>")))
+            statements.append({line.mid(8), {}});
+        else if (line.startsWith(QLatin1String("<FITID>")) && !statements.isEmpty())
+            statements.last().second << line.mid(7);
+    }
+    return statements;
+}
+
 struct Written {
     QString label;
     QStringList lines;
@@ -192,6 +205,22 @@ TEST_F(OFXWriterCorpusTest, EveryStatementWritesAValidFileThatReadsBackTheSame)
             ++severalAccounts;
             for (int i = 0; i < accounts.size(); ++i)
                 write(QStringLiteral("account %1 alone").arg(i + 1), byAccount.value(accounts.at(i)));
+        }
+
+        // FITIDs are unique within each account: an account keeps its ids whether it is
+        // written alone or beside others, so importing both files duplicates nothing.
+        if (outputs.size() > 1) {
+            const auto whole = FITIDsByStatement(outputs.front().lines);
+            QHash<QString, QStringList> byID;
+            for (const auto &[id, fitids] : whole)
+                byID.insert(id, fitids);
+            if (byID.size() == whole.size()) { // accounts the file names apart
+                for (size_t i = 1; i < outputs.size(); ++i) {
+                    const auto alone = FITIDsByStatement(outputs[i].lines);
+                    ASSERT_EQ(alone.size(), 1);
+                    EXPECT_EQ(byID.value(alone.front().first), alone.front().second) << outputs[i].label.toStdString();
+                }
+            }
         }
 
         for (const Written &w : outputs) {

@@ -6,6 +6,7 @@
 
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <vector>
@@ -763,6 +764,210 @@ TEST_F(OFXWriterStatementTest, EveryTextElementIsEscapedByOneRule)
         EXPECT_TRUE(dump.contains(QLatin1String("ID&1x 2"))) << dump.toStdString();
         EXPECT_TRUE(dump.contains(QLatin1String("A&B1"))) << dump.toStdString();
     }
+}
+
+TEST_F(OFXWriterStatementTest, RequiredAccountElementsAreNeverEmpty)
+{
+    // Each value is chosen as the element will hold it (dashes gone, control characters
+    // blanks, trimmed): one that cleans away to nothing gives way to the next.
+    const struct {
+        const char *what;
+        QString targetID, accountID, defaultID;
+        QString ownBankID, currency, defaultCurrency;
+        const char *acctID, *bankID, *curDef;
+    } cases[] = {
+        {"account id of dashes only", {}, "---", {}, {}, {}, {}, "10000001", "122000661", "USD"},
+        {"target id of dashes only", "--", "12-34", {}, {}, {}, {}, "1234", "122000661", "USD"},
+        {"target id of a blank and a dash", QString::fromUtf8("-\xC2\x85 -"), "5-6", {}, {}, {}, {}, "56",
+         "122000661", "USD"},
+        {"default id with dashes", {}, {}, "--9-9--", {}, {}, {}, "99", "122000661", "USD"},
+        {"default id of dashes only", {}, "-", "---", {}, {}, {}, "10000001", "122000661", "USD"},
+        {"own bank id of a control character", {}, "1", {}, "\t", {}, {}, "1", "122000661", "USD"},
+        {"own bank id kept", {}, "1", {}, " 021000021 ", {}, {}, "1", "021000021", "USD"},
+        {"blank currency", {}, "1", {}, {}, " ", {}, "1", "122000661", "USD"},
+        {"blank currency and empty default", {}, "1", {}, {}, " ", "", "1", "122000661", "USD"},
+        {"own currency", {}, "1", {}, {}, "eur", "", "1", "122000661", "EUR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetCoreState();
+        TOFXWriter::ResetOptions();
+        TOFXWriter::SetKeepAsInSource(true);
+        if (!c.defaultID.isNull())
+            TOFXWriter::SetDefaultAccountID(c.defaultID);
+        if (!c.defaultCurrency.isNull())
+            TOFXWriter::SetDefaultCurrency(c.defaultCurrency);
+        TParsedAccount *A = Account(atcBank, c.accountID);
+        A->SetTargetAccountID(c.targetID);
+        A->SetBankID(c.ownBankID);
+        A->SetCurrency(c.currency);
+        Transaction(A, DT(2024, 1, 15), -20, QStringLiteral("Shop"));
+        const QStringList lines = WriteFile(A);
+        EXPECT_EQ(Value(lines, QStringLiteral("<ACCTID>")), QLatin1String(c.acctID));
+        EXPECT_EQ(Value(lines, QStringLiteral("<BANKID>")), QLatin1String(c.bankID));
+        EXPECT_EQ(Value(lines, QStringLiteral("<CURDEF>")), QLatin1String(c.curDef));
+        ExpectOfxdumpAccepts(lines, 1);
+    }
+}
+
+TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Long)
+{
+    const QString a255 = QString(255, QLatin1Char('a'));
+    const QString a253 = a255.left(253);
+    const QString a252 = a255.left(252);
+    const QString long1 = a255 + QStringLiteral("-first-tail-of-a-long-reference");
+    const QString long2 = a255 + QStringLiteral("-second");
+    // A character outside the Basic Multilingual Plane at the cut: never split in two.
+    const QString astral = QString(254, QLatin1Char('b')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("z");
+    QList<std::pair<int, QString>> manyLong;
+    QStringList manyLongIds{a255};
+    for (int k = 0; k < 11; ++k)
+        manyLong.append({0, long1});
+    for (int k = 2; k <= 11; ++k)
+        manyLongIds << (k < 10 ? a253 : a252) + QLatin1Char('-') + QString::number(k);
+
+    // Accounts: 0 bank 1111, 1 bank 2222, 2 bank 22-22 (written 2222 too), 3 card 1111,
+    // 4 bank 1111 of another bank.
+    const struct {
+        const char *what;
+        QList<std::pair<int, QString>> records; // account, own reference
+        QList<QStringList> ids;                 // by statement, in file order
+    } cases[] = {
+        {"each account's ids stand alone",
+         {{0, "1"}, {0, "2"}, {0, "3"}, {1, "1"}, {1, "2"}, {1, "3"}},
+         {{"1", "2", "3"}, {"1", "2", "3"}}},
+        {"a card and a bank account of one number are two accounts", {{0, "7"}, {3, "7"}}, {{"7"}, {"7"}}},
+        {"accounts of one number at two banks are two accounts", {{0, "7"}, {4, "7"}}, {{"7"}, {"7"}}},
+        {"one account written as two statements is one account",
+         {{1, "1"}, {2, "1"}, {2, "2"}},
+         {{"1"}, {"1-2", "2"}}},
+        {"a suffix skips an id written before", {{0, "X"}, {0, "X-2"}, {0, "X"}}, {{"X", "X-2", "X-3"}}},
+        {"an own id skips a suffix given before", {{0, "X"}, {0, "X"}, {0, "X-2"}}, {{"X", "X-2", "X-2-2"}}},
+        {"a suffix skips an id written first", {{0, "X-2"}, {0, "X"}, {0, "X"}, {0, "X"}},
+         {{"X-2", "X", "X-3", "X-4"}}},
+        {"a suffix skips an id of the same account only", {{1, "X-2"}, {0, "X"}, {0, "X"}},
+         {{"X-2"}, {"X", "X-2"}}},
+        {"a long id is cut", {{0, long1}}, {{a255}}},
+        {"ids alike in their first 255 characters", {{0, long1}, {0, long2}}, {{a255, a253 + "-2"}}},
+        {"a cut suffixed id skips ids of the file", {{0, a253 + "-2"}, {0, long1}, {0, long2}},
+         {{a253 + "-2", a255, a253 + "-3"}}},
+        {"a longer suffix cuts more", manyLong, {manyLongIds}},
+        {"a cut keeps a character whole", {{0, astral}}, {{QString(254, QLatin1Char('b'))}}},
+        {"a control character at the end is no part of the id",
+         {{0, QString::fromUtf8("X\xC2\x85")}, {0, "X"}, {0, QString::fromUtf8("\xE2\x80\xA8X")}},
+         {{"X", "X-2", "X-3"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetCoreState();
+        TOFXWriter::ResetOptions();
+        TOFXWriter::SetKeepAsInSource(true);
+        TParsedAccount *accounts[] = {Account(atcBank, QStringLiteral("1111")), Account(atcBank, QStringLiteral("2222")),
+                                      Account(atcBank, QStringLiteral("22-22")),
+                                      Account(atcCreditCard, QStringLiteral("1111")),
+                                      Account(atcBank, QStringLiteral("1111"))};
+        accounts[4]->SetBankID(QStringLiteral("021000021"));
+        QList<TParsedTransaction *> list;
+        int day = 1;
+        for (const auto &[account, reference] : c.records) {
+            TParsedTransaction *T = Transaction(accounts[account], DT(2024, 1, day++), -1, QStringLiteral("Shop"));
+            T->SetReference(reference);
+            list << T;
+        }
+        const QStringList lines = TOFXWriter::OFXFileLines(list);
+        QList<QStringList> ids;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("<ACCTID>")))
+                ids.append(QStringList());
+            else if (line.startsWith(QLatin1String("<FITID>")))
+                ids.last() << line.mid(7);
+        }
+        EXPECT_EQ(ids, c.ids);
+        for (const QStringList &statement : ids) {
+            EXPECT_EQ(QSet<QString>(statement.cbegin(), statement.cend()).size(), statement.size());
+            for (const QString &id : statement)
+                EXPECT_LE(id.size(), 255) << id.toStdString();
+        }
+        ExpectOfxdumpAccepts(lines, int(list.size()));
+    }
+}
+
+TEST_F(OFXWriterStatementTest, Utf8TextHoldsNoControlCharacters)
+{
+    // C0 and C1 controls, DEL and the line and paragraph separators, in every kind of element.
+    const QString controls = QString::fromUtf8("\x01\x7F\xC2\x80\xC2\x85\xC2\x9F\xE2\x80\xA8\xE2\x80\xA9");
+    TOFXWriter::SetEncoding(QStringLiteral("UTF8"));
+    TOFXWriter::SetKeepAsInSource(true);
+    TParsedAccount *A = Account(atcBank, QStringLiteral("12") + controls + QStringLiteral("34"));
+    A->SetBankID(QStringLiteral("99") + controls + QStringLiteral("9"));
+    TParsedTransaction *T = Transaction(A, DT(2024, 1, 15), -20, QString::fromUtf8("Caf\xC3\xA9") + controls + "Bar",
+                                        QStringLiteral("line") + controls + QStringLiteral("two"),
+                                        QStringLiteral("10") + controls + QStringLiteral("1"));
+    T->SetReference(QStringLiteral("ID") + controls + QStringLiteral("7"));
+    T->SetReference2(controls + QStringLiteral("R"));
+    const QStringList lines = WriteFile(A);
+    const QString blanks(7, QLatin1Char(' '));
+    EXPECT_EQ(Value(lines, QStringLiteral("<NAME>")), QString::fromUtf8("Caf\xC3\xA9") + blanks + "Bar");
+    EXPECT_EQ(Value(lines, QStringLiteral("<MEMO>")), QStringLiteral("line") + blanks + QStringLiteral("two"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<FITID>")), QStringLiteral("ID") + blanks + QStringLiteral("7"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<CHECKNUM>")), QStringLiteral("10") + blanks + QStringLiteral("1"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<REFNUM>")), QStringLiteral("R"));
+    EXPECT_EQ(Value(lines, QStringLiteral("<ACCTID>")), QStringLiteral("12") + blanks + QStringLiteral("34"));
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            const char16_t u = c.unicode();
+            EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+                << "U+" << std::hex << int(u) << " in " << line.toStdString();
+        }
+    }
+    const OFXCheck sgml = RunOnsgmls(OFXFileBytes(lines));
+    EXPECT_TRUE(sgml.problems.isEmpty()) << sgml.problems.join('\n').toStdString();
+}
+
+TEST_F(OFXWriterStatementTest, AmountsKeepTheirCentsAtAnySize)
+{
+    const struct {
+        double amount;
+        const char *text;
+    } cases[] = {
+        {-12.5, "-12.50"},
+        {2.675, "2.68"}, // halves away from zero on the decimal text, not the binary value
+        {-0.004, "0.00"},
+        {9999999999999.99, "9999999999999.99"},
+        {10000000000000.01, "10000000000000.01"},
+        {-12345678901234.57, "-12345678901234.57"},
+        {99999999999999.98, "99999999999999.98"},
+        // Beyond 2^53 hundredths a double holds only some cents: the text is the double's own.
+        {10000000000000.125, "10000000000000.13"},
+        {-10000000000000.125, "-10000000000000.13"},
+        {4503599627370495.5, "4503599627370495.50"},
+        {1234567890123456.75, "1234567890123456.75"},
+        {-1e20, "-100000000000000000000.00"},
+    };
+    TParsedAccount *A = Account(atcBank);
+    A->SetBalance(-12345678901234.56);
+    int day = 1;
+    for (const auto &c : cases)
+        Transaction(A, DT(2024, 1, day++), c.amount, QStringLiteral("Shop"));
+    QStringList lines = WriteFile(A);
+    QStringList amounts, expected;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("<TRNAMT>")))
+            amounts << line.mid(8);
+    }
+    for (const auto &c : cases)
+        expected << QLatin1String(c.text);
+    EXPECT_EQ(amounts, expected);
+    EXPECT_EQ(Value(lines, QStringLiteral("<BALAMT>")), QStringLiteral("-12345678901234.56"));
+    ExpectOfxdumpAccepts(lines, int(std::size(cases)));
+
+    RegionalSettings comma = RegionalSettings::enUS();
+    comma.decimalSeparator = QLatin1Char(',');
+    comma.thousandSeparator = QLatin1Char('.');
+    RegionalSettings::set(comma);
+    lines = WriteFile(A);
+    EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>-12345678901234,57"))) << lines.join('\n').toStdString();
+    EXPECT_EQ(Value(lines, QStringLiteral("<BALAMT>")), QStringLiteral("-12345678901234,56"));
 }
 
 TEST_F(OFXWriterStatementTest, SeveralAccountsShareOneMessageSetPerKind)

@@ -183,6 +183,34 @@ TEST(NumberTextTest, MaskFormatterRoundsAndChoosesSectionAfterRounding)
     EXPECT_EQ(FormatFixed(7, 0, '.'), QString("7"));
 }
 
+TEST(NumberTextTest, ExactFixedTextKeepsTheDecimalsOfLargeValues)
+{
+    const struct {
+        double value;
+        int decimals;
+        char dec;
+        const char *out;
+    } cases[] = {
+        {12345678901234.57, 2, '.', "12345678901234.57"},
+        {-12345678901234.57, 2, ',', "-12345678901234,57"},
+        {10000000000000.125, 2, '.', "10000000000000.13"},   // an exact half: away from zero
+        {-10000000000000.125, 2, '.', "-10000000000000.13"},
+        {10000000000000.998046875, 2, '.', "10000000000001.00"}, // the carry runs through the point
+        {99999999999999.998046875, 1, '.', "100000000000000.0"},
+        {1234567890123456.75, 2, '.', "1234567890123456.75"}, // where 17 digits no longer hold it
+        {-1e20, 2, '.', "-100000000000000000000.00"},
+        {-0.001, 2, '.', "0.00"},
+        {-2.5, 0, '.', "-3"},
+        {2.675, 2, '.', "2.67"}, // the binary value, unlike FormatFixed
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFixedExact(c.value, c.decimals, QLatin1Char(c.dec)), QString::fromLatin1(c.out)) << c.out;
+    const QString huge = FormatFixedExact(1e300, 2, '.');
+    EXPECT_EQ(huge.size(), 304);
+    EXPECT_TRUE(huge.startsWith(QLatin1String("100000000000000005250476025520442024870446858110815915491585411551180")));
+    EXPECT_TRUE(huge.endsWith(QLatin1String(".00")));
+}
+
 TEST(NumberTextTest, BankersRoundAndIntToStr)
 {
     const std::pair<double, double> rounds[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4, 2}, {2.6, 3}};
