@@ -235,6 +235,8 @@ public:
     QStringList AcceptedOutputDateFormats() const;
     // The text beside the box: a sample date, or why the format is refused.
     void edQIFDateFormatChange();
+    // The sample or refusal as the label's width shows it (the full text is its tooltip).
+    void fitDateSample();
 
     // --- hidden commands (MainWindowHiddenCommands.cpp) ---
     // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a

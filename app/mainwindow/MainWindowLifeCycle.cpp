@@ -636,6 +636,11 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->laQIFDateFormatSample) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            fitDateSample();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == ui->edFileName) {
         if (event->type() == QEvent::FocusIn)
             RunGuarded([this] { edFileNameEnter(); });
