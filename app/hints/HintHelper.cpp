@@ -180,7 +180,7 @@ bool TApplicationHints::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != m_window)
+    if (widget->window() != m_window || widget->property(OwnToolTipProperty).toBool())
         return false;
     QString text;
     try {

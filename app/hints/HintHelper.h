@@ -50,7 +50,10 @@ QString HintControlName(const QWidget *widget);
 
 // Watches every tooltip request of the application. For a control of `window` it asks `showHint`
 // for the text (with the control's name) and shows that text as the tooltip, for ten seconds and
-// wrapped at 200 pixels; an empty text shows no tooltip. Requests of other windows pass on.
+// wrapped at 200 pixels; an empty text shows no tooltip. Requests of other windows pass on, and
+// so do those of a control whose property OwnToolTipProperty is true: it shows its own tooltip
+// (a text shown shortened, in full).
+inline constexpr const char *OwnToolTipProperty = "ownToolTip";
 class TApplicationHints : public QObject
 {
 public:

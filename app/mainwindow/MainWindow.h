@@ -17,12 +17,14 @@
 //   MainWindowHints.cpp      the help panel and tooltips
 //   MainWindowCsvLoading.cpp CSV statements, mapping profiles and "Review Mapping"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 
 #include "app/services/AppServices.h"
 #include "core/csv/CSVConfig.h"
@@ -233,6 +235,8 @@ public:
     QStringList AcceptedOutputDateFormats() const;
     // The text beside the box: a sample date, or why the format is refused.
     void edQIFDateFormatChange();
+    // The sample or refusal as the label's width shows it (the full text is its tooltip).
+    void fitDateSample();
 
     // --- hidden commands (MainWindowHiddenCommands.cpp) ---
     // "Convert Excel with IIF layout to IIF format...": a chosen CSV file or workbook becomes a
@@ -338,6 +342,23 @@ private:
     void setRawText(const QString &text);
     void fillRawView();
     void showLoadingCount();
+    // The files the grid holds, in load order, each with the arrival index of its first
+    // transaction; emptied when the grid is cleared.
+    struct LoadedFile {
+        QString path;
+        qsizetype first = 0;
+    };
+    QList<LoadedFile> FLoadedFiles;
+    // What the user made of a row: unchecked, sign reversed.
+    struct ReviewMark {
+        bool checked = true;
+        bool flipped = false;
+    };
+    // A key per loaded transaction that a new read of its file gives it again.
+    std::unordered_map<const TParsedTransaction *, QString> reviewKeys() const;
+    // The marks of the rows the user changed, by key; and the same given back after a new read.
+    QHash<QString, ReviewMark> reviewMarks() const;
+    void applyReviewMarks(const QHash<QString, ReviewMark> &marks);
     // LoadFile's work; an allocation failure leaves it for LoadFile to report.
     void ReadStatementFile(const QString &aFileName);
     // Tells about a file that held no statement, a cut-off one, or (quietly) one without

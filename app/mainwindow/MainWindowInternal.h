@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -19,6 +21,11 @@ QString OutputTargetProblem(const QString &fileName);
 // True when both names lead to one existing file: links followed, hard links and other
 // spellings of the path included.
 bool SameExistingFile(const QString &a, const QString &b);
+
+// The mouse wheel changes box (a number box or a drop-down list) only while it has the focus;
+// otherwise the wheel goes on to what holds the box (the panel scrolls), and a click or Tab is
+// needed to give the box the focus.
+void WheelOnlyWithFocus(QWidget *box);
 
 // Runs a handler's work; an exception never leaves the handler: its message is shown in a box,
 // as a default error report would.

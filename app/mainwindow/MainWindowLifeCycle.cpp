@@ -33,6 +33,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QLayout>
@@ -67,7 +69,33 @@ QString S(const char *text)
     return QString::fromLatin1(text);
 }
 
+// Holds the wheel back from a box without the focus: the event is left unaccepted, so that it
+// goes on to the box's parents.
+class WheelNeedsFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            auto *box = qobject_cast<QWidget *>(watched);
+            if (box && !box->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void WheelOnlyWithFocus(QWidget *box)
+{
+    static WheelNeedsFocus *filter = new WheelNeedsFocus(qApp);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(filter);
+}
 
 void SetCommandLineArguments(const QStringList &arguments)
 {
@@ -310,8 +338,9 @@ void TfmMain::restoreOptions()
     ui->cbTarget->addItems(targets);
     const int target = targets.indexOf(store.ReadString(S("FileTarget"), QString()));
     ui->cbTarget->setCurrentIndex(target > 0 ? target : 0);
-    if (ui->cbTarget->currentIndex() == 0)
-        cbTargetChange();
+    // Whatever target was stored, the date box shows and allows what picking it by hand does: a
+    // target that fixes its dates puts its format in and locks the box.
+    cbTargetChange();
 
     // 15
     try {
@@ -499,6 +528,12 @@ void TfmMain::connectSignals()
     connect(ui->lvImport->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ui->paSelected->setVisible(ui->lvImport->selectionModel()->hasSelection()); });
     ui->paSelected->setVisible(false);
+    // A rebuild puts the rows back in Row # order and drops the selection without a signal of
+    // the selection's own: the header's arrow and "Selected:" follow it.
+    connect(FGrid, &QAbstractItemModel::modelReset, this, [this] {
+        ui->lvImport->header()->setSortIndicator(FGrid->SortColumn(), FGrid->SortOrder());
+        ui->paSelected->setVisible(ui->lvImport->selectionModel()->hasSelection());
+    });
     ui->SelectedCheck->setProperty("tag", 0);
     ui->SelectedUncheck->setProperty("tag", 1);
     ui->SelectedChangeSign->setProperty("tag", 2);
@@ -521,6 +556,11 @@ void TfmMain::connectSignals()
         if (ui->meFileSource->isVisible())
             fillRawView();
     });
+
+    for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
+        WheelOnlyWithFocus(box);
+    for (QComboBox *box : findChildren<QComboBox *>())
+        WheelOnlyWithFocus(box);
 
     // Boxes that refresh the grid: user-only signals, so that restoring a value never reacts.
     connect(ui->ShowDates, &QComboBox::activated, this, [this] { RunGuarded([this] { ShowDatesChange(); }); });
@@ -596,6 +636,11 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->laQIFDateFormatSample) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            fitDateSample();
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == ui->edFileName) {
         if (event->type() == QEvent::FocusIn)
             RunGuarded([this] { edFileNameEnter(); });
@@ -837,12 +882,12 @@ void TfmMain::mnExitClick()
 
 void TfmMain::OpenMappingFolder1Click()
 {
-    ShellOpen(FProfilesFolder);
+    ShellOpenOrSay(FProfilesFolder);
 }
 
 void TfmMain::mnOnlineHelpClick()
 {
-    ShellOpen(AppObject().ManualURL);
+    ShellOpenOrSay(AppObject().ManualURL);
 }
 
 void TfmMain::mnCheckForUpdatesClick()

@@ -25,6 +25,8 @@
 #include <QStringDecoder>
 
 #include <chrono>
+#include <unordered_map>
+#include <utility>
 #include <exception>
 #include <new>
 
@@ -40,6 +42,15 @@ bool acceptedStatementExtension(const QString &fileName)
 void LoadingMessage(const QString &text, int flags)
 {
     AppMessageBox(TfmMain::isCommandLineQuiet() ? text.section(QLatin1Char('\n'), 0, 0) : text, flags);
+}
+
+// The one message about names the user chose that were not loaded.
+void SayNotLoaded(const QStringList &names)
+{
+    AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
+                                 "a name must be that of an existing file.")
+                      .arg(names.join(QStringLiteral(", ")), LowerAscii(StatementExtensions().join(QStringLiteral(", ")))),
+                  MsgBox::Ok | MsgBox::IconWarning);
 }
 
 // Milliseconds of a monotonic clock, wrapping at 32 bits like a system tick count.
@@ -85,6 +96,11 @@ void TfmMain::edFileNameKeyPress()
     ApplyMappingEdits();
     const QString name = ui->edFileName->text();
     if (!name.isEmpty() && QFileInfo(name).isFile()) {
+        // A file of another type is refused before anything loaded goes.
+        if (!acceptedStatementExtension(name)) {
+            SayNotLoaded({QFileInfo(name).fileName()});
+            return;
+        }
         ClearListView();
         LoadAndShowFile(name);
     } else {
@@ -101,20 +117,24 @@ void TfmMain::btReadFileClick()
     const FileDialogResult result = AppServices::current().openFileDialog(FOpenDialog);
     if (!result.accepted)
         return;
-    // Every name the user gave is loaded, or named in one message afterwards.
+    // Every name the user gave is loaded, or named in one message afterwards. A file of another
+    // type is only named: when no file of the choice is read, what is loaded stays as it was,
+    // and the file box keeps the last statement, so that a reload (Enter, "Input Dates:") never
+    // reads a file that was refused.
     QStringList notLoaded = result.unfound;
-    if (!result.files.isEmpty()) {
+    QStringList files;
+    for (const QString &file : result.files) {
+        if (acceptedStatementExtension(file))
+            files.append(file);
+        else
+            notLoaded.append(QFileInfo(file).fileName());
+    }
+    if (!files.isEmpty()) {
         ClearListView();
         setRawText(QString());
         BeginLoadingBatch();
         try {
-            for (const QString &file : result.files) {
-                // A file of another type is only named: the file box keeps the last statement,
-                // so that a reload (Enter, "Input Dates:") never reads a file that was refused.
-                if (!acceptedStatementExtension(file)) {
-                    notLoaded.append(QFileInfo(file).fileName());
-                    continue;
-                }
+            for (const QString &file : files) {
                 ui->edFileName->setText(file);
                 FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
                 edFileNameEnter();
@@ -128,11 +148,7 @@ void TfmMain::btReadFileClick()
         EndLoadingBatch();
     }
     if (!notLoaded.isEmpty())
-        AppMessageBox(QStringLiteral("Not loaded: %1\nThe program reads statements in files ending in %2; "
-                                     "a name must be that of an existing file.")
-                          .arg(notLoaded.join(QStringLiteral(", ")),
-                               LowerAscii(StatementExtensions().join(QStringLiteral(", ")))),
-                      MsgBox::Ok | MsgBox::IconWarning);
+        SayNotLoaded(notLoaded);
 }
 
 void TfmMain::prepareOpenDialog()
@@ -154,6 +170,8 @@ void TfmMain::prepareOpenDialog()
 void TfmMain::LoadAndShowFile(const QString &aFileName)
 {
     if (QFileInfo(aFileName).isFile() && acceptedStatementExtension(aFileName)) {
+        // The grid remembers which file each transaction came from, for a reload.
+        FLoadedFiles.append({aFileName, FGrid->TransactionCount()});
         LoadFile(aFileName);
     } else if (isCommandLineQuiet()) {
         // The window passes over other files; a conversion that was named one cannot do its job.
@@ -362,16 +380,102 @@ void TfmMain::ChangeDateFormat()
     ClearListView();
 }
 
+std::unordered_map<const TParsedTransaction *, QString> TfmMain::reviewKeys() const
+{
+    // A transaction is known by its file and what the file says of it (date text, name, memo,
+    // number, amount before the user's sign flip), and which of equal ones it is, so that a
+    // read of the same file in another day/month order finds it again.
+    std::unordered_map<const TParsedTransaction *, QString> keys;
+    QHash<QString, int> seen;
+    const auto &all = FGrid->Transactions();
+    qsizetype file = 0;
+    for (size_t i = 0; i < all.size() && !FLoadedFiles.isEmpty(); ++i) {
+        while (file + 1 < FLoadedFiles.size() && qsizetype(i) >= FLoadedFiles.at(file + 1).first)
+            ++file;
+        const TParsedTransaction *T = all[i];
+        if (!T)
+            continue;
+        const double amount = FGrid->IsFlipped(T) ? -T->Amount() : T->Amount();
+        QString key = FLoadedFiles.at(file).path;
+        for (const QString *part : {&T->RawDate(), &T->RawName(), &T->RawMemo(), &T->CheckNum()})
+            key += QChar(0x1F) + *part;
+        key += QChar(0x1F) + QString::number(amount, 'g', 17);
+        key += QChar(0x1F) + QString::number(seen[key]++);
+        keys.emplace(T, std::move(key));
+    }
+    return keys;
+}
+
+QHash<QString, TfmMain::ReviewMark> TfmMain::reviewMarks() const
+{
+    QHash<QString, ReviewMark> marks;
+    const auto keys = reviewKeys();
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+        const TParsedTransaction *T = FGrid->TransactionAt(row);
+        const auto it = keys.find(T);
+        if (it != keys.end() && (!FGrid->IsChecked(row) || FGrid->IsFlipped(T)))
+            marks.insert(it->second, ReviewMark{FGrid->IsChecked(row), FGrid->IsFlipped(T)});
+    }
+    return marks;
+}
+
+void TfmMain::applyReviewMarks(const QHash<QString, ReviewMark> &marks)
+{
+    if (marks.isEmpty())
+        return;
+    const auto keys = reviewKeys();
+    QList<int> uncheck, flip;
+    for (int row = 0; row < FGrid->rowCount(); ++row) {
+        const auto key = keys.find(FGrid->TransactionAt(row));
+        if (key == keys.end())
+            continue;
+        const auto mark = marks.constFind(key->second);
+        if (mark == marks.constEnd())
+            continue;
+        if (!mark->checked)
+            uncheck.append(row);
+        if (mark->flipped)
+            flip.append(row);
+    }
+    if (!uncheck.isEmpty())
+        FGrid->UncheckRows(uncheck);
+    if (!flip.isEmpty())
+        FGrid->FlipSign(flip);
+}
+
 void TfmMain::ReloadFile()
 {
     if (FLoading)
         return;
     ApplyMappingEdits();
-    const QString name = ui->edFileName->text();
-    if (name.isEmpty() || !QFileInfo(name).isFile())
-        return;
+    // Every file the grid holds is read again, in the order it was loaded; without one, the
+    // file the box names.
+    QStringList files;
+    for (const LoadedFile &loaded : std::as_const(FLoadedFiles))
+        if (QFileInfo(loaded.path).isFile())
+            files.append(loaded.path);
+    if (files.isEmpty()) {
+        const QString name = ui->edFileName->text();
+        if (name.isEmpty() || !QFileInfo(name).isFile() || !acceptedStatementExtension(name))
+            return;
+        files.append(name);
+    }
+    // What the user unchecked and reversed stays so for the transactions read again.
+    const QHash<QString, ReviewMark> marks = reviewMarks();
     ClearListView();
-    LoadAndShowFile(name);
+    setRawText(QString());
+    BeginLoadingBatch();
+    try {
+        for (const QString &file : std::as_const(files)) {
+            LoadAndShowFile(file);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        FLoadingBatch = false;
+        throw;
+    }
+    EndLoadingBatch();
+    applyReviewMarks(marks);
 }
 
 void TfmMain::cbInputDateFormatChange()

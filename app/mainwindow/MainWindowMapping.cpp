@@ -2,6 +2,7 @@
 // the output options (remembered names and types).
 
 #include "app/mainwindow/MainWindow.h"
+#include "app/mainwindow/MainWindowInternal.h"
 #include "ui_MainWindow.h"
 
 #include "app/mapping/NameValueGrid.h"
@@ -235,10 +236,12 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     nameBox->setInsertPolicy(QComboBox::NoInsert);
     nameBox->addItems(FMemorizedAccounts);
     nameBox->setProperty("tag", k);
+    WheelOnlyWithFocus(nameBox);
 
     auto *typeBox = new QComboBox(row);
     typeBox->setObjectName(QStringLiteral("AccountType%1").arg(k));
     typeBox->setMaxVisibleItems(10);
+    WheelOnlyWithFocus(typeBox);
     typeBox->addItems(accountTypeWords());
     typeBox->setProperty("tag", k);
 

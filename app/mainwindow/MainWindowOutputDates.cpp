@@ -4,6 +4,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/hints/HintHelper.h"
 #include "core/dates/Clock.h"
 #include "core/dates/DateMask.h"
 #include "core/dates/DateTimeValue.h"
@@ -12,7 +13,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,20 +116,61 @@ void TfmMain::edQIFDateFormatChange()
     const QString format = ui->edQIFDateFormat->currentText();
     const QString problem = OutputDateFormatProblem(format);
     QLabel *label = ui->laQIFDateFormatSample;
+    // The full text is the label's tooltip; the label shows what fits its two lines.
     if (problem.isEmpty()) {
-        label->setText(QStringLiteral("e.g. %1").arg(OutputDateSample(format)));
+        label->setToolTip(QStringLiteral("e.g. %1").arg(OutputDateSample(format)));
         label->setStyleSheet(QString());
     } else {
-        label->setText(QStringLiteral("Not usable: %1. The target's default, %2, is written instead.")
-                           .arg(problem, OutputDateSample(QStringLiteral("MM/DD'YYYY"))));
+        label->setToolTip(QStringLiteral("Not usable: %1. The target's default, %2, is written instead.")
+                              .arg(problem, OutputDateSample(QStringLiteral("MM/DD'YYYY"))));
         label->setStyleSheet(QStringLiteral("color: #b00020;"));
     }
+    fitDateSample();
+}
+
+void TfmMain::fitDateSample()
+{
+    // At most two lines of the label's width, broken between words where it can and anywhere
+    // else where it must (a mask may be one long word), the second cut short with "..." when
+    // the text goes on: a long mask or refusal never widens the output panel nor moves it.
+    QLabel *label = ui->laQIFDateFormatSample;
+    const QString full = label->toolTip();
+    const int width = std::max(1, label->contentsRect().width());
+    const QFontMetrics metrics(label->font());
+    QTextLayout layout(full, label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            // The last line shown takes the rest of the text, shortened to fit.
+            lines.append(metrics.elidedText(full.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(full.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    label->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TfmMain::connectOutputDates()
 {
     ui->edQIFDateFormat->setValidator(new OutputDateFormatValidator(ui->edQIFDateFormat));
     connect(ui->edQIFDateFormat, &QComboBox::editTextChanged, this, [this] { edQIFDateFormatChange(); });
+    // A long format in the list does not widen the box, nor the panel.
+    ui->edQIFDateFormat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->edQIFDateFormat->setMinimumContentsLength(12);
+    QLabel *label = ui->laQIFDateFormatSample;
+    label->setWordWrap(false);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setMinimumWidth(0);
+    const QMargins margins = label->contentsMargins();
+    label->setFixedHeight(2 * label->fontMetrics().lineSpacing() + margins.top() + margins.bottom());
+    label->setProperty(OwnToolTipProperty, true);
+    label->installEventFilter(this);
 }
 
 QStringList TfmMain::AcceptedOutputDateFormats() const

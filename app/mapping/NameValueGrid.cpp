@@ -1,11 +1,11 @@
 #include "app/mapping/NameValueGrid.h"
 
 #include <QApplication>
-
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include <utility>
 
@@ -225,19 +225,27 @@ void NameValueGrid::onItemChanged(QTableWidgetItem *changed)
     if (!changed || changed->column() != 0)
         return;
     // A key holding "=" would become a broken rule, and keys are unique: undo such an edit.
+    // The user is told why, at the cell, as the translation editor tells its refusals.
     const QString key = changed->text();
-    bool reject = key.contains(QLatin1Char('='));
-    if (!reject && !key.isEmpty()) {
+    QString refusal;
+    if (key.contains(QLatin1Char('='))) {
+        refusal = QStringLiteral("An input may not hold \"=\": it separates the input from its output.");
+    } else if (!key.isEmpty()) {
         for (int r = 0; r < rowCount(); ++r) {
             if (r != changed->row() && Key(r).compare(key, Qt::CaseInsensitive) == 0) {
-                reject = true;
+                refusal = QStringLiteral("\"%1\" is already in this list (row %2): each input has one rule.").arg(Key(r)).arg(r + 1);
                 break;
             }
         }
     }
-    if (reject) {
-        const QSignalBlocker block(this);
-        changed->setText(m_lastKeyText);
+    if (!refusal.isEmpty()) {
+        {
+            const QSignalBlocker block(this);
+            changed->setText(m_lastKeyText);
+        }
+        m_lastRefusal = refusal;
+        const QRect cell = visualItemRect(changed);
+        QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), refusal, viewport(), cell, 10000);
     } else {
         m_lastKeyText = key;
     }

@@ -47,6 +47,8 @@ public:
     // Takes the text of an open cell editor into its cell and closes the editor, as Enter does.
     // False when no editor was open.
     bool CommitEdit();
+    // Why the last refused key edit was undone (empty while none was).
+    QString LastRefusal() const { return m_lastRefusal; }
 
 signals:
     // The user left the grid: the focus went from the grid or its cell editor to another
@@ -66,4 +68,5 @@ private:
     static QString cellText(const QTableWidgetItem *item);
 
     QString m_lastKeyText; // key text before the current edit, to undo a rejected key
+    QString m_lastRefusal;
 };

@@ -64,7 +64,7 @@ QString TConverterFirstNotice::NoticeHtml()
 
 void TConverterFirstNotice::OpenGuideClick()
 {
-    ShellOpen(AppObject().ManualURL);
+    ShellOpenOrSay(AppObject().ManualURL);
 }
 
 void TConverterFirstNotice::Show()

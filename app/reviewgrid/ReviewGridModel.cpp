@@ -279,6 +279,9 @@ void ReviewGridModel::Fill(const QList<TParsedTransaction *> &list)
 void ReviewGridModel::Rebuild()
 {
     beginResetModel();
+    // The rows come back in Row # order, and so the sort says.
+    m_sortColumn = 0;
+    m_sortOrder = Qt::AscendingOrder;
     m_rows.clear();
     m_rows.reserve(m_transactions.size());
     RowDeriver deriver(m_options);
@@ -328,6 +331,7 @@ void ReviewGridModel::freeAll()
 {
     // Rows first, so nothing refers to a freed transaction while they go.
     std::vector<Row>().swap(m_rows);
+    m_flipped.clear();
     std::vector<TParsedTransaction *> owned;
     owned.swap(m_transactions);
     for (TParsedTransaction *T : owned)
@@ -470,6 +474,8 @@ void ReviewGridModel::FlipSign(const QList<int> &rows)
         if (!T)
             continue;
         negateAmounts(*T);
+        if (!m_flipped.erase(T))
+            m_flipped.insert(T);
         deriver.Derive(*T);
         if (first < 0)
             first = r;
@@ -567,11 +573,12 @@ int ReviewGridModel::AdjustYear(const std::vector<TParsedTransaction *> &list, i
 {
     int kept = 0;
     for (TParsedTransaction *T : list) {
-        if (!T)
+        // A date the statement gave in full keeps its year; no date stays no date.
+        if (!T || !T->YearMissing())
             continue;
         const double value = T->Date();
         if (value == 0)
-            continue; // no date stays no date
+            continue;
         int y = 0, m = 0, d = 0;
         DecodeDate(value, y, m, d);
         TDateTime day = 0;

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class QFontMetrics;
@@ -61,7 +62,8 @@ public:
 
     // --- rows ---
     // One row per loaded transaction in arrival order, Row numbers 1, 2, ..., every row's
-    // payee, memo and mapped values derived again, every row checked.
+    // payee, memo and mapped values derived again, every row checked; the sort is "Row #"
+    // ascending again.
     void Rebuild();
     // Rows for the transactions handed over since the rows were last made, after the rows there,
     // checked and derived under the current options; the rows there stay as they are.
@@ -100,6 +102,8 @@ public:
     // row; "Change + / -": the selected rows). Check states stay. Rows out of range are skipped.
     void FlipSign(int row);
     void FlipSign(const QList<int> &rows);
+    // True when the user reversed T's sign (an odd number of flips).
+    bool IsFlipped(const TParsedTransaction *T) const { return m_flipped.count(T) != 0; }
 
     // --- sorting ---
     // A click on a column header: ascending on the first click, then descending and ascending
@@ -117,11 +121,12 @@ public:
     // The grid's date format := the normalised text; every row is refilled (check states stay).
     void SetShowDates(const QString &text);
     // The year box's value: reference year and default year := year, every loaded transaction
-    // re-dated into that year, then Rebuild(). A date the new year lacks (29 February) and a
-    // transaction without date keep their dates.
+    // whose statement gave no year re-dated into that year, then Rebuild(). A date the new year
+    // lacks (29 February) and a transaction without date keep their dates.
     void SetYear(int year);
-    // Gives every transaction of list the same month, day and time of day in year; returns the
-    // number of transactions whose date could not be moved (29 February) and were kept.
+    // Gives every transaction of list whose statement gave no year (YearMissing) the same month,
+    // day and time of day in year; dates given with their year stay. Returns the number of
+    // transactions whose date could not be moved (29 February) and were kept.
     static int AdjustYear(const std::vector<TParsedTransaction *> &list, int year);
 
     // --- column widths ---
@@ -150,6 +155,7 @@ private:
     QStringList m_captions;                           // header texts, refreshed by RefreshHeader
     std::vector<bool> m_rightAligned;                 // per column
     ReviewGridOptions m_options;
+    std::unordered_set<const TParsedTransaction *> m_flipped; // sign reversed by the user
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -53,17 +53,25 @@ bool AskYesNo(const QString &question)
     return AppMessageBox(question, MsgBox::YesNo | MsgBox::IconQuestion) == MsgBox::IdYes;
 }
 
-void ShellOpen(const QString &target)
+bool ShellOpen(const QString &target)
 {
     try {
-        AppServices::current().shellOpen(target);
+        return AppServices::current().shellOpen(target);
     } catch (...) {
+        return false;
     }
+}
+
+void ShellOpenOrSay(const QString &target)
+{
+    if (!ShellOpen(target))
+        AppMessageBox(QStringLiteral("Could not open %1\nNo program on this computer opened it.").arg(target),
+                      MsgBox::Ok | MsgBox::IconWarning);
 }
 
 void ShellOpenDocument(const QString &fileName)
 {
-    ShellOpen(fileName);
+    ShellOpenOrSay(fileName);
 }
 
 bool LaunchProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)

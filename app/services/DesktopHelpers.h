@@ -21,9 +21,12 @@ int AppMessageBox(const QString &text, int flags = MsgBox::Ok | MsgBox::IconInfo
 // Yes/No question with the question icon (flags 36); true for Yes.
 bool AskYesNo(const QString &question);
 
-// Opens a file, folder or web address with its associated application; the outcome is ignored.
-void ShellOpen(const QString &target);
-// The same, for "Open After Save" of the save flow.
+// Opens a file, folder or web address with its associated application; true when a program
+// took it.
+bool ShellOpen(const QString &target);
+// ShellOpen, and when no program took the target a message box that says so.
+void ShellOpenOrSay(const QString &target);
+// ShellOpenOrSay, for "Open After Save" of the save flow.
 void ShellOpenDocument(const QString &fileName);
 // Starts a program detached; false when it could not be started.
 bool LaunchProgram(const QString &program, const QStringList &arguments, const QString &workingFolder = QString());

@@ -46,7 +46,7 @@ bool RecordingServices::shellOpen(const QString &target)
     call.kind = CallKind::ShellOpen;
     call.text = target;
     m_calls.append(call);
-    return true;
+    return m_shellOpenSucceeds;
 }
 
 bool RecordingServices::launchProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)

@@ -36,6 +36,8 @@ public:
     void queueOpenFiles(const QStringList &files, int filterIndex = 1);
     void queueSaveFile(const QString &file, int filterIndex = 1);
     void queueCancelledDialog(); // the next open or save dialog is cancelled
+    // What shell opens answer from now on (true: a program took the address or file).
+    void setShellOpenSucceeds(bool succeeds) { m_shellOpenSucceeds = succeeds; }
 
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> callsOf(CallKind kind) const;
@@ -50,4 +52,5 @@ private:
     QList<Call> m_calls;
     QList<int> m_messageAnswers;
     QList<FileDialogResult> m_dialogAnswers;
+    bool m_shellOpenSucceeds = true;
 };

@@ -365,9 +365,12 @@ bool TDateHelper::HasMonth(const QString &s)
 // ConvertDate
 // ---------------------------------------------------------------------------------------
 
-bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse)
+bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                              bool *yearMissing)
 {
     // Preparation
+    if (yearMissing)
+        *yearMissing = false;
     const QString received = s;
     QString t = UpperChars(s);
     aDate = 0;
@@ -575,6 +578,8 @@ bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString 
         if (YearToUse < 1)
             return false;
         parts << IntToStr(YearToUse);
+        if (yearMissing)
+            *yearMissing = true;
     }
     if (parts.size() != 3) {
         if (t.size() == 6)

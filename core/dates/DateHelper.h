@@ -78,7 +78,10 @@ public:
     // aDateFormat: "m/d/y", "d/m/y" or "y/m/d" (any case), empty = preferred order, anything
     // else = the first order. YearToUse: the year for a text without one; 0 = DefaultYear,
     // negative = such a text is no date. A text that settles the order confirms it.
-    static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse);
+    // yearMissing (when given): set to whether the text gave no year of its own, so that the
+    // date's year is YearToUse.
+    static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                            bool *yearMissing = nullptr);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, TDateTime &aDate, int YearToUse);
     // ConvertDate with the current order and year 0; may confirm an order like ConvertDate.

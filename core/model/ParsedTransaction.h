@@ -105,6 +105,10 @@ public:
     void SetId(int value);
     const QString &RawDate() const { return FRawDate; }
     void SetRawDate(const QString &value);
+    // The statement's date text gave no year (a QIF "D3/5"): the date's year is the one the
+    // user chose for such dates, and a new choice moves it.
+    bool YearMissing() const { return FYearMissing; }
+    void SetYearMissing(bool value) { FYearMissing = value; }
     double SettleDate() const { return FSettleIsDate ? FDate : Rare().SettleDate; }
     void SetSettleDate(double value);
     double TradeDate() const { return FTradeIsDate ? FDate : Rare().TradeDate; }
@@ -387,6 +391,7 @@ private:
     // kept as these bits instead of a block of rare fields for every transaction.
     bool FSettleIsDate : 1 = false;
     bool FTradeIsDate : 1 = false;
+    bool FYearMissing : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

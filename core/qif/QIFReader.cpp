@@ -389,6 +389,7 @@ private:
         TDateTime date;
         bool confirms;
         QString confirmedOrder;
+        bool yearMissing = false;
     };
     std::unordered_map<QString, DateResult, QuickTextHasher, TextViewEqual> m_dates;
     // The last date text looked up and its result: records come in date order mostly.
@@ -676,6 +677,7 @@ TParsedTransaction *QIFReadState::NewSplitPart()
     auto *part = new TParsedTransaction(m_account);
     part->SetDate(m_record->Date());
     part->SetRawDate(m_record->RawDate());
+    part->SetYearMissing(m_record->YearMissing());
     part->SetPayee(m_record->Payee());
     m_record->AddSplitTransaction(part); // also marks the part as a split part
     return part;
@@ -696,7 +698,7 @@ void QIFReadState::SetDateFrom(const QString &value)
             TDateHelper::SetConfirmedDateFormat(kMarker);
             TDateTime d = 0;
             try {
-                r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0);
+                r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0, &r.yearMissing);
             } catch (...) {
                 TDateHelper::SetConfirmedDateFormat(before);
                 throw;
@@ -721,9 +723,10 @@ void QIFReadState::SetDateFrom(const QString &value)
         TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
     }
     // A recognised date of 0 (29 February of a year without one) counts as not recognised.
-    if (m_lastDate.ok && m_lastDate.date != 0)
+    if (m_lastDate.ok && m_lastDate.date != 0) {
         m_record->SetDate(m_lastDate.date);
-    else
+        m_record->SetYearMissing(m_lastDate.yearMissing);
+    } else
         m_record->SetDate(Clock::Today());
 }
 

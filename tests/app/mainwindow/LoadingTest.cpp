@@ -231,15 +231,17 @@ TEST_F(Loading, EnterInTheBoxLoadsThatFileAloneOrOpensTheDialog)
     EXPECT_EQ(services->callsOf(RecordingServices::CallKind::OpenDialog).size(), 1);
     EXPECT_EQ(w.GridModel()->rowCount(), 2) << "the cancelled dialog changes nothing";
 
-    // An existing file of another type: the grid is cleared, nothing is read, and the raw view
-    // keeps the last file read.
+    // An existing file of another type: refused with a message; what is loaded stays, and the
+    // raw view keeps the last file read.
     auto *tabs = Find<QTabWidget>("pcMain");
     const int gridTab = tabs->indexOf(Find<QWidget>("tsGrid"));
     EXPECT_EQ(tabs->tabText(gridTab), QStringLiteral("Transactions (2)"));
+    services->clear();
     box->setText(WriteFile(QStringLiteral("c.csv"), "Date,Amount\r\n1/2/2024,3\r\n"));
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(w.GridModel()->rowCount(), 0);
-    EXPECT_EQ(tabs->tabText(gridTab), QStringLiteral("Transactions (0)")) << "the tab counts what the grid holds";
+    EXPECT_EQ(w.GridModel()->rowCount(), 2);
+    EXPECT_EQ(tabs->tabText(gridTab), QStringLiteral("Transactions (2)"));
+    EXPECT_EQ(services->messageTexts().size(), 1);
     EXPECT_EQ(w.RawViewText(), QString::fromLatin1(SmallQif()));
 }
 
@@ -279,7 +281,7 @@ TEST_F(Loading, InputDatesChangeReloadsTheNamedFile)
     w.GridModel()->SetChecked(0, false);
     emit dates->activated(1);
     EXPECT_EQ(w.GridModel()->rowCount(), 2) << "each transaction once";
-    EXPECT_EQ(w.GridModel()->CheckedCount(), 2);
+    EXPECT_EQ(w.GridModel()->CheckedCount(), 1) << "the uncheck stays";
 }
 
 TEST_F(Loading, InputDatesNamesTheOrderTheFileIsReadIn)

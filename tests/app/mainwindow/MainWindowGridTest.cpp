@@ -51,6 +51,8 @@ TEST_F(MainWindowGrid, YearBoxRedatesOnCommittedValuesKeepingTwentyNinthOfFebrua
     TParsedTransaction *a = Add(EncodeDate(2024, 3, 5) + 13.0 / 24, -1);
     TParsedTransaction *leap = Add(EncodeDate(2024, 2, 29) + 13.0 / 24, -2);
     TParsedTransaction *c = Add(EncodeDate(2023, 12, 31) + 13.0 / 24, -3);
+    for (TParsedTransaction *T : {a, leap, c})
+        T->SetYearMissing(true); // day and month only in the statement
     window->UpdateTransactionsView();
     grid->SetChecked(0, false);
 
@@ -107,6 +109,8 @@ TEST_F(MainWindowGrid, ChecksAndSignsSurviveEveryRebuildThatKeepsTheFile)
     TParsedTransaction *a = Add(EncodeDate(2024, 3, 5), -1, QStringLiteral("Alpha"));
     TParsedTransaction *b = Add(EncodeDate(2024, 3, 6), -2, QStringLiteral("Beta"));
     TParsedTransaction *c = Add(EncodeDate(2024, 3, 7), -3, QStringLiteral("Gamma"));
+    for (TParsedTransaction *T : {a, b, c})
+        T->SetYearMissing(true); // the year box moves them
     window->UpdateTransactionsView();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

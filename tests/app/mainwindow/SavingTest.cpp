@@ -311,8 +311,8 @@ TEST_F(Saving, ARefusedOutputDateFormatIsToldAtOnceNeverWrittenAndNeverStored)
     };
 
     typeFormat(QStringLiteral("DD MMM YYYY"));
-    EXPECT_TRUE(sample->text().startsWith(QStringLiteral("Not usable: \"MMM\" is no date part"))) << sample->text().toStdString();
-    EXPECT_TRUE(sample->text().endsWith(QStringLiteral("The target's default, 12/31'2024, is written instead.")));
+    EXPECT_TRUE(sample->toolTip().startsWith(QStringLiteral("Not usable: \"MMM\" is no date part"))) << sample->toolTip().toStdString();
+    EXPECT_TRUE(sample->toolTip().endsWith(QStringLiteral("The target's default, 12/31'2024, is written instead.")));
     QTest::keyClick(dates->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(dates->count(), listed) << "Enter takes no refused format into the list";
     const QByteArray refused = convert(QStringLiteral("refused.qif"));
@@ -323,9 +323,9 @@ TEST_F(Saving, ARefusedOutputDateFormatIsToldAtOnceNeverWrittenAndNeverStored)
     w.show();
 
     typeFormat(QStringLiteral("DD.MM.YYYY"));
-    EXPECT_EQ(sample->text(), QStringLiteral("e.g. 31.12.2024"));
+    EXPECT_EQ(sample->toolTip(), QStringLiteral("e.g. 31.12.2024"));
     QTest::keyClick(dates->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(dates->count(), listed + 1) << dates->currentText().toStdString() << "|" << sample->text().toStdString();
+    EXPECT_EQ(dates->count(), listed + 1) << dates->currentText().toStdString() << "|" << sample->toolTip().toStdString();
     EXPECT_TRUE(convert(QStringLiteral("taken.qif")).contains("\r\nD05.03.2024\r\n"));
     w.close();
     EXPECT_EQ(Stored(QStringLiteral("DateFormat")), QStringLiteral("DD.MM.YYYY"));
@@ -335,7 +335,7 @@ TEST_F(Saving, ARefusedOutputDateFormatIsToldAtOnceNeverWrittenAndNeverStored)
     Store({{QStringLiteral("DateFormat"), QStringLiteral("hello")}, {QStringLiteral("FileTarget"), QStringLiteral("YNAB")}});
     Open();
     EXPECT_EQ(Find<QComboBox>("edQIFDateFormat")->currentText(), QStringLiteral("hello"));
-    EXPECT_TRUE(Find<QLabel>("laQIFDateFormatSample")->text().startsWith(QStringLiteral("Not usable: ")));
+    EXPECT_TRUE(Find<QLabel>("laQIFDateFormatSample")->toolTip().startsWith(QStringLiteral("Not usable: ")));
 }
 
 TEST_F(Saving, FixedDateTargetsLockTheOutputDatesBox)

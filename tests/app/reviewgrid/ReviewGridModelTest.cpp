@@ -563,14 +563,17 @@ TEST_F(ReviewGridTest, ShowDatesChangesTheDateCellsAndKeepsChecks)
     EXPECT_FALSE(model->IsChecked(0));
 }
 
-TEST_F(ReviewGridTest, YearBoxRedatesEveryTransactionAndChecksAllRows)
+TEST_F(ReviewGridTest, YearBoxRedatesTransactionsWithoutAYearAndChecksAllRows)
 {
     TParsedTransaction *a = tx(1, "a", "", day(2024, 3, 5));
     TParsedTransaction *b = tx(2, "b", "", day(2023, 12, 31));
     TParsedTransaction *leap = tx(3, "leap", "", day(2024, 2, 29));
     TParsedTransaction *undated = tx(4, "undated");
     TParsedTransaction *last = tx(5, "last", "", day(2020, 7, 4));
-    model->Fill({a, b, leap, undated, last});
+    TParsedTransaction *full = tx(6, "full", "", day(2022, 8, 9));
+    for (TParsedTransaction *T : {a, b, leap, undated, last})
+        T->SetYearMissing(true); // their statement gave day and month only
+    model->Fill({a, b, leap, undated, last, full});
     model->UncheckAll();
 
     model->SetYear(2021);
@@ -579,7 +582,8 @@ TEST_F(ReviewGridTest, YearBoxRedatesEveryTransactionAndChecksAllRows)
     EXPECT_EQ(leap->Date(), day(2024, 2, 29)); // no 29 February in 2021: kept
     EXPECT_EQ(undated->Date(), 0);
     EXPECT_DOUBLE_EQ(last->Date(), day(2021, 7, 4)); // the walk went on past the day it could not move
-    EXPECT_EQ(model->CheckedCount(), 5);
+    EXPECT_DOUBLE_EQ(full->Date(), day(2022, 8, 9)) << "a date given with its year keeps it";
+    EXPECT_EQ(model->CheckedCount(), 6);
     EXPECT_EQ(TDateHelper::CurrentYear(), 2021);
     EXPECT_EQ(TDateHelper::DefaultYear(), 2021);
     EXPECT_EQ(cell(0, tcDate), "03/05/2021");

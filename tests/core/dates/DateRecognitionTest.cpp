@@ -114,6 +114,26 @@ TEST_F(DateRecognitionTest, TwoDigitYearWindowAndMissingYear)
     EXPECT_EQ(YearOf(value), 1998);
 }
 
+TEST_F(DateRecognitionTest, TellsWhetherTheTextGaveItsYear)
+{
+    TDateHelper::SetDefaultYear(1998);
+    const struct {
+        const char *text;
+        bool yearMissing;
+    } cases[] = {
+        {"3/4", true},        {"12-24", true},       {"Dec 25", true},        {"3/4/2024", false},
+        {"3/4'24", false},    {"2024-03-04", false}, {"20240304", false},     {"Jan 5, 2020", false},
+        {"03.04.24", false},
+    };
+    for (const auto &c : cases) {
+        TDateTime value = 0;
+        bool missing = !c.yearMissing;
+        EXPECT_TRUE(TDateHelper::ConvertDate(QString::fromLatin1(c.text), value, QString(), 0, &missing)) << c.text;
+        EXPECT_EQ(missing, c.yearMissing) << c.text;
+        EXPECT_EQ(YearOf(value) == 1998, c.yearMissing) << c.text;
+    }
+}
+
 TEST_F(DateRecognitionTest, MonthNamesWeekdaysAndSuffixes)
 {
     const ConvertCase cases[] = {
