@@ -180,7 +180,15 @@ const char *const kElements[] = {
 // Names some banks write inside their statements that no OFX version declares, each with the
 // file of the shared statement corpus that shows it.
 const char *const kBankNames[] = {
-    "",
+    // ofxparse/ofx-v102-empty-tags.ofx (Commonwealth Bank of Australia), inside STMTTRN, beside
+    // ACCTBAL, an OFX element that no transaction holds elsewhere.
+    "TRANSACTIONSPLIT", "CATEGORY", "VALUEDATE",
+};
+
+// Elements that real banks write inside their transactions though OFX puts them elsewhere, each
+// with the file that shows it.
+const char *const kBankTransactionNames[] = {
+    "ACCTBAL", // ofxparse/ofx-v102-empty-tags.ofx
 };
 
 // The elements that a bank transaction (STMTTRN) or an investment transaction aggregate holds,
@@ -219,7 +227,7 @@ bool IsOfxElementName(QStringView name)
     if (it != end && QLatin1StringView(*it) == name)
         return true;
     for (const char *bank : kBankNames) {
-        if (*bank && QLatin1StringView(bank) == name)
+        if (QLatin1StringView(bank) == name)
             return true;
     }
     return false;
@@ -229,7 +237,17 @@ bool IsOfxTransactionElementName(QStringView name)
 {
     const auto end = std::end(kTransactionElements);
     const auto it = std::lower_bound(std::begin(kTransactionElements), end, name, Less);
-    return it != end && QLatin1StringView(*it) == name;
+    if (it != end && QLatin1StringView(*it) == name)
+        return true;
+    for (const char *bank : kBankTransactionNames) {
+        if (QLatin1StringView(bank) == name)
+            return true;
+    }
+    for (const char *bank : kBankNames) {
+        if (QLatin1StringView(bank) == name)
+            return true;
+    }
+    return false;
 }
 
 int LongestOfxElementName()

@@ -341,14 +341,15 @@ bool IsNameCharacter(char16_t u)
 // cut off by the end of the text is judged elsewhere.
 bool IsKnownTag(const QString &tag)
 {
-    if (!tag.endsWith(QLatin1Char('>')))
+    // A comment stands for itself (what it holds up to its first ">" is read as a tag, as ever).
+    if (!tag.endsWith(QLatin1Char('>')) || tag.startsWith(QLatin1String("<!--")))
         return true;
     // A "<" inside: the tag's own ">" was lost and it runs on into the next one.
     if (tag.indexOf(QLatin1Char('<'), 1) >= 0)
         return false;
-    // A comment; any other declaration here is a CDATA section or a tag whose name was damaged.
+    // Any other declaration here is a CDATA section or a tag whose name was damaged.
     if (tag.startsWith(QLatin1String("<!")))
-        return tag.startsWith(QLatin1String("<!--")) && tag.endsWith(QLatin1String("-->"));
+        return false;
     const qsizetype from = tag.startsWith(QLatin1String("</")) ? 2 : 1;
     const QStringView name = QStringView(tag).mid(from, tag.size() - from - 1);
     if (name.isEmpty())
@@ -868,7 +869,7 @@ private:
     // transaction an element that no transaction holds ("<FITID>" damaged into "<FIID>").
     void CheckPlace(QStringView name)
     {
-        if (name.contains(QLatin1Char('.')))
+        if (name.startsWith(QLatin1Char('!')) || name.contains(QLatin1Char('.')))
             return;
         if (FOpenMessageSets > 0 && name.endsWith(QLatin1String("RQ")))
             FDamaged = true;
