@@ -791,7 +791,7 @@ private:
         case TagId::AcctId:
             if (FInCcTo && FInCcStatement)
                 CreditCardDestination(FValue);
-            else if (!InTransferDestination() && FCurrent)
+            else if (!InTransferDestination() && FCurrent && !Erases(FCurrent->AccountID()))
                 FCurrent->SetAccountID(FValue);
             break;
         case TagId::CcAcctTo: FInCcTo = true; break;
@@ -799,11 +799,11 @@ private:
         case TagId::BankAcctTo: FInBankTo = true; break;
         case TagId::BankAcctToEnd: FInBankTo = false; break;
         case TagId::BankId:
-            if (!InTransferDestination() && FCurrent)
+            if (!InTransferDestination() && FCurrent && !Erases(FCurrent->BankID()))
                 FCurrent->SetBankID(FValue);
             break;
         case TagId::BranchId:
-            if (!InTransferDestination() && FCurrent)
+            if (!InTransferDestination() && FCurrent && !Erases(FCurrent->BranchID()))
                 FCurrent->SetBranchID(FValue);
             break;
         case TagId::IntuBid:
@@ -819,7 +819,7 @@ private:
                 FCurrent->SetFinancialOrganizationID(FValue);
             break;
         case TagId::CurDef:
-            if (FCurrent)
+            if (FCurrent && !Erases(FCurrent->Currency()))
                 FCurrent->SetCurrency(FValue);
             break;
         case TagId::AcctType:
@@ -938,6 +938,17 @@ private:
     }
 
     bool InTransferDestination() const { return FInCcTo || FInBankTo; }
+
+    // An account value repeated without a value, as an XML closing tag damaged into an opening
+    // one ("</BANKID>" into "<BANKID>") leaves it: it would erase the value read. Damage; the
+    // value read is kept.
+    bool Erases(const QString &current)
+    {
+        if (!FValue.isEmpty() || current.isEmpty())
+            return false;
+        FDamaged = true;
+        return true;
+    }
 
     void KeepValue(TagId id)
     {
