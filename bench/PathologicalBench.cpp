@@ -2,8 +2,9 @@
 // a record with a very long address (many "A" and "XA" lines), a record with very many split
 // lines, many accounts of one transaction each, one huge memo (with a payee, and without
 // one, so that the payee is derived from the memo), many statements in one OFX file, and many
-// records without a payee. Each runs at N and 2N, so the time per doubling shows whether the
-// work stays linear.
+// records without a payee, and two OFX shapes that once took time by the square of their length
+// (a memo of "&" without ";", stray ">" before the first tag). Each runs at N and 2N, so the time
+// per doubling shows whether the work stays linear.
 //
 // The first three read the text with the QIF reader and free what it made; the others run the
 // whole quiet conversion ("corvatel in.qif out.qif") of the program built beside this one, from
@@ -12,6 +13,7 @@
 #include "bench/BenchSupport.h"
 
 #include "core/model/ParsedTransaction.h"
+#include "core/ofx/OFXReader.h"
 #include "core/qif/QIFParser.h"
 
 #include <QDir>
@@ -235,7 +237,41 @@ void BM_RecordsWithoutPayee(benchmark::State &state)
     TimeQuietConversion(state, input);
 }
 
+// An OFX statement whose one transaction has a memo of n "&" without any ";", or n stray ">"
+// on the line of its payee; read with the OFX reader, what it made freed again.
+QStringList OFXWithValue(const QString &memo, const QString &name)
+{
+    return {QStringLiteral("<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240102"
+                           "<TRNAMT>-1.00<NAME>%1<MEMO>%2</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>"
+                           "</BANKMSGSRSV1></OFX>")
+                .arg(name, memo)};
+}
+
+void ReadOFXAndFree(benchmark::State &state, const QStringList &list)
+{
+    for (auto _ : state) {
+        int count = TOFXParser::ParseStrings(list, QStringLiteral("bench.ofx"), [](int, int) { return true; },
+                                             [](TParsedTransaction *) {});
+        benchmark::DoNotOptimize(count);
+        FreeProcessWideLists();
+    }
+}
+
+void BM_OFXAmpersandsWithoutSemicolon(benchmark::State &state)
+{
+    ReadOFXAndFree(state, OFXWithValue(QString(int(state.range(0)), QLatin1Char('&')), QStringLiteral("x")));
+}
+
+void BM_OFXStrayGreaterThan(benchmark::State &state)
+{
+    ReadOFXAndFree(state, {QStringLiteral("<OFX>") + QString(int(state.range(0)), QLatin1Char('>')) +
+                           OFXWithValue(QStringLiteral("m"), QStringLiteral("x")).first().mid(5)});
+}
+
 } // namespace
+
+BENCHMARK(BM_OFXAmpersandsWithoutSemicolon)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OFXStrayGreaterThan)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SplitLinesKept)->Arg(120000)->Arg(240000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/ofx/OFXElements.h"
 #include "core/text/AmountHelper.h"
 #include "core/text/CodePage.h"
 #include "core/text/NumberText.h"
@@ -38,8 +40,17 @@ namespace {
 // end; 0 when there is none there.
 char32_t EntityAt(QStringView text, qsizetype from, qsizetype &length)
 {
-    const qsizetype semicolon = text.indexOf(QLatin1Char(';'), from + 1);
-    if (semicolon < 0 || semicolon - from > 12)
+    // An entity's name holds letters, digits and "#" only: the search for its ";" stops at the
+    // first other character, so a value full of "&" without ";" is read in one pass.
+    qsizetype semicolon = from + 1;
+    const qsizetype limit = qMin(text.size(), from + 13);
+    while (semicolon < limit) {
+        const char16_t u = text.at(semicolon).unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '#'))
+            break;
+        ++semicolon;
+    }
+    if (semicolon >= limit || text.at(semicolon) != QLatin1Char(';'))
         return 0;
     const QStringView name = text.mid(from + 1, semicolon - from - 1);
     length = semicolon - from + 1;
@@ -158,6 +169,8 @@ enum class TagId {
     TrnType, DtPosted, DtUser, DtSettle, DtTrade, TrnAmt, Total, FitId, Name, Memo, CheckNum, RefNum,
     UniqueId, UniqueIdType, Units, UnitPrice, Commission, Fees, Markup, OptSellType, OptBuyType,
     CurSym, CurRate,
+    // Amounts of a transaction that are checked but not kept.
+    Markdown, Taxes, Withholding, Load,
 };
 
 // The text slots collected for one transaction.
@@ -234,6 +247,10 @@ const TagEntry kTags[] = {
         {"<OPTBUYTYPE>", TagId::OptBuyType},
         {"<CURSYM>", TagId::CurSym},
         {"<CURRATE>", TagId::CurRate},
+        {"<MARKDOWN>", TagId::Markdown},
+        {"<TAXES>", TagId::Taxes},
+        {"<WITHHOLDING>", TagId::Withholding},
+        {"<LOAD>", TagId::Load},
 };
 
 // The tags above grouped by length, so a token is compared with a handful of candidates of
@@ -275,26 +292,94 @@ TagId LookUpTag(const QString &tag)
     return lookup.Find(tag);
 }
 
-// The investment aggregates that hold one transaction each. A name counts when it occurs
-// anywhere in this text; an empty name never does.
-const QString &InvestmentAggregates()
-{
-    static const QString list = QStringLiteral(
-        "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
-        "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER");
-    return list;
-}
-
+// The investment aggregates that hold one transaction each, matched as whole names only (a
+// damaged "<UYSTOCK>" is no purchase).
 bool IsInvestmentAggregate(const QString &name)
 {
-    return !name.isEmpty() && InvestmentAggregates().contains(name);
+    static const QStringList names = QStringLiteral(
+        "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
+        "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER")
+        .split(QLatin1Char(','));
+    return names.contains(name);
 }
 
-// The same names, each only as a whole.
-bool IsExactInvestmentAggregate(const QString &name)
+// An OFX amount: blanks, a sign, digits with at most one decimal point or comma, blanks. Anything
+// else (a letter for a damaged minus, two signs, a blank or a second mark between the digits) is
+// a damaged amount, never read as the number that would remain without it.
+bool IsOfxAmount(QStringView text)
 {
-    static const QStringList names = InvestmentAggregates().split(QLatin1Char(','));
-    return names.contains(name);
+    qsizetype i = 0;
+    qsizetype n = text.size();
+    while (i < n && text.at(i).unicode() <= 0x20)
+        ++i;
+    while (n > i && text.at(n - 1).unicode() <= 0x20)
+        --n;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    bool digit = false;
+    bool mark = false;
+    for (; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= '0' && u <= '9')
+            digit = true;
+        else if ((u == '.' || u == ',') && !mark)
+            mark = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+bool IsNameCharacter(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_'
+           || u == '-';
+}
+
+// Whether a tag (upper case, brackets included) names an OFX element or an extension (a name
+// with a dot). Comments and declarations ("<!...>") are neither and stand for themselves; a tag
+// cut off by the end of the text is judged elsewhere.
+bool IsKnownTag(const QString &tag)
+{
+    // A comment stands for itself (what it holds up to its first ">" is read as a tag, as ever).
+    if (!tag.endsWith(QLatin1Char('>')) || tag.startsWith(QLatin1String("<!--")))
+        return true;
+    // A "<" inside: the tag's own ">" was lost and it runs on into the next one.
+    if (tag.indexOf(QLatin1Char('<'), 1) >= 0)
+        return false;
+    // Any other declaration here is a CDATA section or a tag whose name was damaged.
+    if (tag.startsWith(QLatin1String("<!")))
+        return false;
+    const qsizetype from = tag.startsWith(QLatin1String("</")) ? 2 : 1;
+    const QStringView name = QStringView(tag).mid(from, tag.size() - from - 1);
+    if (name.isEmpty())
+        return false;
+    if (IsOfxElementName(name))
+        return true;
+    bool dot = false;
+    for (const QChar c : name) {
+        if (!IsNameCharacter(c.unicode()))
+            return false;
+        dot = dot || c == QLatin1Char('.');
+    }
+    return dot && name.front() != QLatin1Char('.') && name.back() != QLatin1Char('.');
+}
+
+// Whether a ">" in a value closes what was an element's tag before its "<" was lost ("77NAME>",
+// "Coffee/NAME>"): the letters and digits right before it end in an element's name. Names of
+// one or two letters (the mail elements "C" and "N", "TO") are too short to tell.
+bool EndsInElementName(QStringView text, qsizetype gt)
+{
+    const qsizetype longest = LongestOfxElementName();
+    qsizetype b = gt;
+    while (b > 0 && gt - b < longest && IsNameCharacter(text.at(b - 1).unicode()))
+        --b;
+    QString run = text.mid(b, gt - b).toString().toUpper();
+    for (qsizetype k = 0; k + 3 <= run.size(); ++k) {
+        if (IsOfxElementName(QStringView(run).mid(k)))
+            return true;
+    }
+    return false;
 }
 
 // A message set of a server's response: a tag whose name ends in "MSGSRSV" and a version
@@ -385,13 +470,13 @@ private:
     }
 
     // First position of c at or after FPos, -1 when absent. The hint remembers how far the
-    // buffer is known to hold no c, so a long run without one is not searched again.
+    // buffer is known to hold no c (up to the one found, or to the end), so text is never
+    // searched twice: many ">" before the next "<" do not each search for it anew.
     qsizetype Find(QChar c, qsizetype &hint)
     {
         const qsizetype from = qMax(FPos, hint);
         const qsizetype k = FBuffer.indexOf(c, from);
-        if (k < 0)
-            hint = FBuffer.size();
+        hint = k < 0 ? FBuffer.size() : k;
         return k;
     }
 
@@ -399,41 +484,128 @@ private:
     {
         if (FPos >= FBuffer.size()) {
             FBuffer.resize(0); // keeps the storage for the next lines
-            FPos = FLtHint = FGtHint = 0;
+            FPos = FLtHint = FGtHint = FCdataHint = 0;
         } else if (FPos > 65536 && FPos * 2 > FBuffer.size()) {
             FBuffer.remove(0, FPos);
             FLtHint = qMax<qsizetype>(0, FLtHint - FPos);
             FGtHint = qMax<qsizetype>(0, FGtHint - FPos);
+            FCdataHint = qMax<qsizetype>(0, FCdataHint - FPos);
             FPos = 0;
         }
+    }
+
+    // Appends the text buffer[b, e) to FValue as a value's text outside any CDATA section: its
+    // entities decoded, and a ">" in it that ends an element's name noted as a broken tag.
+    void AppendValueText(qsizetype b, qsizetype e)
+    {
+        const QStringView part = QStringView(FBuffer).mid(b, e - b);
+        for (qsizetype k = part.indexOf(QLatin1Char('>')); k >= 0; k = part.indexOf(QLatin1Char('>'), k + 1)) {
+            if (EndsInElementName(part, k)) {
+                FDamaged = true;
+                break;
+            }
+        }
+        // Character entities are decoded here, once, for every value alike.
+        if (part.contains(QLatin1Char('&')))
+            FValue.append(DecodeCharacterEntities(part.toString()));
+        else
+            FValue.append(part);
+    }
+
+    // The value that stands in the buffer from FPos: the text up to the next "<" that opens no
+    // CDATA section, without the blanks at either end. A CDATA section ("<![CDATA[...]]>") is
+    // part of the value, kept as written. Returns the position of the "<" after the value (the
+    // buffer's size when the text ends), or -1 when more text is needed to tell.
+    qsizetype TakeValue()
+    {
+        static const QLatin1StringView open("<![CDATA[");
+        static const QLatin1StringView close("]]>");
+        const qsizetype len = FBuffer.size();
+        qsizetype from = FPos;
+        qsizetype p = Find(QLatin1Char('<'), FLtHint);
+        // The value's pieces: text, section, text, ... (positions in the buffer).
+        QVarLengthArray<qsizetype, 8> pieces;
+        bool unclosed = false;
+        for (;;) {
+            if (p < 0) {
+                if (LinesRemain())
+                    return -1;
+                p = len;
+                break;
+            }
+            const QStringView rest = QStringView(FBuffer).mid(p, qMin<qsizetype>(len - p, open.size()));
+            if (!open.startsWith(rest, Qt::CaseSensitive))
+                break;
+            if (rest.size() < open.size()) {
+                // Perhaps the start of a section cut between lines.
+                if (LinesRemain())
+                    return -1;
+                break;
+            }
+            qsizetype e = FBuffer.indexOf(close, qMax(p + open.size(), FCdataHint));
+            if (e < 0) {
+                if (LinesRemain()) {
+                    FCdataHint = qMax(p + open.size(), len - (close.size() - 1));
+                    return -1;
+                }
+                // A section that never closes: the value is unknown.
+                unclosed = true;
+                e = len;
+            }
+            pieces.append(from);
+            pieces.append(p);
+            pieces.append(p + open.size());
+            pieces.append(e);
+            from = qMin(e + close.size(), len);
+            FCdataHint = 0;
+            if (unclosed) {
+                p = len;
+                break;
+            }
+            p = FBuffer.indexOf(QLatin1Char('<'), from);
+        }
+        if (unclosed)
+            FDamaged = true;
+        pieces.append(from);
+        pieces.append(p);
+        // The blanks at either end of the value are those of its first and last text pieces.
+        qsizetype &first = pieces[0];
+        while (first < pieces[1] && FBuffer.at(first).unicode() <= 0x20)
+            ++first;
+        qsizetype &last = pieces[pieces.size() - 1];
+        while (last > pieces[pieces.size() - 2] && FBuffer.at(last - 1).unicode() <= 0x20)
+            --last;
+        FValue.clear();
+        for (qsizetype k = 0; k < pieces.size(); k += 2) {
+            if ((k / 2) % 2 == 0)
+                AppendValueText(pieces[k], pieces[k + 1]);
+            else
+                FValue.append(QStringView(FBuffer).mid(pieces[k], pieces[k + 1] - pieces[k]));
+        }
+        return p;
     }
 
     // One step towards a token with both tag and value.
     void Tokenize()
     {
         const qsizetype len = FBuffer.size();
-        qsizetype p = Find(QLatin1Char('<'), FLtHint);
-        if (p < 0) {
-            if (LinesRemain()) {
+        if (FHasTag) {
+            const qsizetype p = TakeValue();
+            if (p < 0) {
                 FNeedMore = true;
                 return;
             }
-            p = len;
-        }
-        if (FHasTag) {
-            // The text before "<" without the characters <= U+0020 at either end.
-            qsizetype b = FPos, e = p;
-            while (b < e && FBuffer.at(b).unicode() <= 0x20)
-                ++b;
-            while (e > b && FBuffer.at(e - 1).unicode() <= 0x20)
-                --e;
-            FValue = FBuffer.mid(b, e - b);
-            // Character entities are decoded here, once, for every value alike.
-            if (FValue.contains(QLatin1Char('&')))
-                FValue = DecodeCharacterEntities(FValue);
             FHasValue = true;
             FPos = p;
         } else {
+            qsizetype p = Find(QLatin1Char('<'), FLtHint);
+            if (p < 0) {
+                if (LinesRemain()) {
+                    FNeedMore = true;
+                    return;
+                }
+                p = len;
+            }
             qsizetype q = Find(QLatin1Char('>'), FGtHint);
             bool unclosed = false;
             if (q < 0) {
@@ -522,6 +694,12 @@ private:
     void HandleToken()
     {
         const TagId id = LookUpTag(FTag);
+        // A tag that names no element: its name or a bracket was damaged, and what it held is
+        // lost or read as something else.
+        if (id == TagId::Other && !IsKnownTag(FTag))
+            FDamaged = true;
+        else if (!FTag.startsWith(QLatin1String("</")) && FTag.endsWith(QLatin1Char('>')))
+            CheckPlace(QStringView(FTag).mid(1, FTag.size() - 2));
         NoteStructure(id);
 
         // The security list, inside or outside a statement.
@@ -592,7 +770,7 @@ private:
             // A transaction outside any statement: the statement's start tag was damaged, and
             // every transaction of it is lost.
             if (id == TagId::StmtTrn || (id == TagId::Other && !FTag.startsWith(QLatin1String("</"))
-                                         && IsExactInvestmentAggregate(TagName(FTag, 1))))
+                                         && IsInvestmentAggregate(TagName(FTag, 1))))
                 FDamaged = true;
             // Nothing else is read outside a statement; an account left empty goes.
             if (FCurrent && !FCurrent->HasTransactions()) {
@@ -613,7 +791,7 @@ private:
         case TagId::AcctId:
             if (FInCcTo && FInCcStatement)
                 CreditCardDestination(FValue);
-            else if (!InTransferDestination() && FCurrent)
+            else if (!InTransferDestination() && FCurrent && !Erases(FCurrent->AccountID()))
                 FCurrent->SetAccountID(FValue);
             break;
         case TagId::CcAcctTo: FInCcTo = true; break;
@@ -621,11 +799,11 @@ private:
         case TagId::BankAcctTo: FInBankTo = true; break;
         case TagId::BankAcctToEnd: FInBankTo = false; break;
         case TagId::BankId:
-            if (!InTransferDestination() && FCurrent)
+            if (!InTransferDestination() && FCurrent && !Erases(FCurrent->BankID()))
                 FCurrent->SetBankID(FValue);
             break;
         case TagId::BranchId:
-            if (!InTransferDestination() && FCurrent)
+            if (!InTransferDestination() && FCurrent && !Erases(FCurrent->BranchID()))
                 FCurrent->SetBranchID(FValue);
             break;
         case TagId::IntuBid:
@@ -641,7 +819,7 @@ private:
                 FCurrent->SetFinancialOrganizationID(FValue);
             break;
         case TagId::CurDef:
-            if (FCurrent)
+            if (FCurrent && !Erases(FCurrent->Currency()))
                 FCurrent->SetCurrency(FValue);
             break;
         case TagId::AcctType:
@@ -656,6 +834,8 @@ private:
         case TagId::LedgerBal: FInLedger = true; break;
         case TagId::AvailBal: case TagId::LedgerBalEnd: FInLedger = false; break;
         case TagId::BalAmt:
+            if (!FValue.isEmpty() && !IsOfxAmount(FValue))
+                FDamaged = true;
             if (FInLedger && FCurrent)
                 FCurrent->SetRawBalance(BalanceInLocale(FValue));
             break;
@@ -682,6 +862,19 @@ private:
                 FDamaged = true; // a transaction whose start tag is damaged: it is lost
             break;
         }
+    }
+
+    // An element that stands where it cannot: a request's aggregate (a statement's start tag
+    // damaged from "STMTRS" into "STMTRQ") inside a response's message set, or inside a
+    // transaction an element that no transaction holds ("<FITID>" damaged into "<FIID>").
+    void CheckPlace(QStringView name)
+    {
+        if (name.startsWith(QLatin1Char('!')) || name.contains(QLatin1Char('.')))
+            return;
+        if (FOpenMessageSets > 0 && name.endsWith(QLatin1String("RQ")))
+            FDamaged = true;
+        else if (FInTransaction && !IsOfxTransactionElementName(name))
+            FDamaged = true;
     }
 
     // Keeps track of what tells a whole text from a cut one: the root element, the message
@@ -746,39 +939,66 @@ private:
 
     bool InTransferDestination() const { return FInCcTo || FInBankTo; }
 
+    // An account value repeated without a value, as an XML closing tag damaged into an opening
+    // one ("</BANKID>" into "<BANKID>") leaves it: it would erase the value read. Damage; the
+    // value read is kept.
+    bool Erases(const QString &current)
+    {
+        if (!FValue.isEmpty() || current.isEmpty())
+            return false;
+        FDamaged = true;
+        return true;
+    }
+
     void KeepValue(TagId id)
     {
         switch (id) {
-        case TagId::TrnType: FSlots[sTrnType] = FValue; break;
-        case TagId::DtPosted: FSlots[sDtPosted] = FValue; break;
-        case TagId::DtUser: FSlots[sDtUser] = FValue; break;
-        case TagId::DtSettle: FSlots[sDtSettle] = FValue; break;
-        case TagId::DtTrade: FSlots[sDtTrade] = FValue; break;
+        case TagId::TrnAmt: case TagId::Total: case TagId::Units: case TagId::UnitPrice: case TagId::Commission:
+        case TagId::Fees: case TagId::Markup: case TagId::Markdown: case TagId::Taxes: case TagId::Withholding:
+        case TagId::Load:
+            if (!FValue.isEmpty() && !IsOfxAmount(FValue))
+                FDamaged = true;
+            break;
+        default:
+            break;
+        }
+        Slot slot = SlotCount;
+        switch (id) {
+        case TagId::TrnType: slot = sTrnType; break;
+        case TagId::DtPosted: slot = sDtPosted; break;
+        case TagId::DtUser: slot = sDtUser; break;
+        case TagId::DtSettle: slot = sDtSettle; break;
+        case TagId::DtTrade: slot = sDtTrade; break;
         case TagId::TrnAmt: case TagId::Total:
             // Two amounts: the end of one transaction and the start of the next were lost between
             // them, and the first transaction with them.
             if (!FSlots[sAmount].isEmpty())
                 FDamaged = true;
-            FSlots[sAmount] = FValue;
+            slot = sAmount;
             break;
-        case TagId::FitId: FSlots[sFitId] = FValue; break;
-        case TagId::Name: FSlots[sName] = FValue; break;
-        case TagId::Memo: FSlots[sMemo] = FValue; break;
-        case TagId::CheckNum: FSlots[sCheckNum] = FValue; break;
-        case TagId::RefNum: FSlots[sRefNum] = FValue; break;
-        case TagId::UniqueId: FSlots[sUniqueId] = FValue; break;
-        case TagId::UniqueIdType: FSlots[sUniqueIdType] = FValue; break;
-        case TagId::Units: FSlots[sUnits] = FValue; break;
-        case TagId::UnitPrice: FSlots[sUnitPrice] = FValue; break;
-        case TagId::Commission: FSlots[sCommission] = FValue; break;
-        case TagId::Fees: FSlots[sFees] = FValue; break;
-        case TagId::Markup: FSlots[sMarkup] = FValue; break;
-        case TagId::OptSellType: FSlots[sOptSellType] = FValue; break;
-        case TagId::OptBuyType: FSlots[sOptBuyType] = FValue; break;
-        case TagId::CurSym: FSlots[sCurSym] = FValue; break;
-        case TagId::CurRate: FSlots[sCurRate] = FValue; break;
-        default: break;
+        case TagId::FitId: slot = sFitId; break;
+        case TagId::Name: slot = sName; break;
+        case TagId::Memo: slot = sMemo; break;
+        case TagId::CheckNum: slot = sCheckNum; break;
+        case TagId::RefNum: slot = sRefNum; break;
+        case TagId::UniqueId: slot = sUniqueId; break;
+        case TagId::UniqueIdType: slot = sUniqueIdType; break;
+        case TagId::Units: slot = sUnits; break;
+        case TagId::UnitPrice: slot = sUnitPrice; break;
+        case TagId::Commission: slot = sCommission; break;
+        case TagId::Fees: slot = sFees; break;
+        case TagId::Markup: slot = sMarkup; break;
+        case TagId::OptSellType: slot = sOptSellType; break;
+        case TagId::OptBuyType: slot = sOptBuyType; break;
+        case TagId::CurSym: slot = sCurSym; break;
+        case TagId::CurRate: slot = sCurRate; break;
+        default: return;
         }
+        // An element's closing tag damaged into an opening one ("</DTTRADE>" into "<DTTRADE>")
+        // repeats the element without a value: it would erase the value read.
+        if (FValue.isEmpty() && !FSlots[slot].isEmpty())
+            FDamaged = true;
+        FSlots[slot] = FValue;
     }
 
     void ClearSecurity()
@@ -1047,6 +1267,7 @@ private:
     qsizetype FPos = 0;
     qsizetype FLtHint = 0;
     qsizetype FGtHint = 0;
+    qsizetype FCdataHint = 0; // no CDATA section's end before this position
 
     QString FTag;
     QString FValue;

@@ -138,10 +138,12 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
         services->clear();
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
-    // Only a file that is no OFX at all and three damaged fuzz regressions (one without an OFX
-    // root, one cut off inside its statement, one cut off after its sign-on) are refused.
+    // Only a file that is no OFX at all, three damaged fuzz regressions (one without an OFX
+    // root, one cut off inside its statement, one cut off after its sign-on) and a test file
+    // whose amount is no number ("$120") are refused.
     EXPECT_EQ(refused, (QStringList{"libofx/heap-buffer-overflow-2.ofx", "libofx/null-ptr-deref-1.ofx",
-                                    "libofx/use-after-free.ofx", "ofxsharp/not-an-ofx-file.ofx"}));
+                                    "libofx/use-after-free.ofx", "ofxparse/fail_nice_decimal_error.ofx",
+                                    "ofxsharp/not-an-ofx-file.ofx"}));
 }
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
         {"bank transaction start with a stray letter", damaged(bank, "<STMTTRN>", "<STMTTRNX>"), 1,
          true},
         {"investment purchase start damaged", damaged(investment, "<BUYSTOCK>", "<BUYSTOCX>"), 1, true},
-        {"bank transaction end damaged: nothing lost", damaged(bank, "</STMTTRN>", "</STMTTRX>"), 2, false},
+        {"bank transaction end damaged, though nothing is lost", damaged(bank, "</STMTTRN>", "</STMTTRX>"), 2, true},
         {"bank transaction amount tag damaged", damaged(bank, "<TRNAMT>", "<TRNAMX>"), 2, true},
         {"bank transaction amount damaged", damaged(bank, "<TRNAMT>-5.00", "<TRNAMT>-5X00"), 2, true},
         {"next tag's bracket damaged into the amount", damaged(bank, "-5.00<FITID>", "-5.00XFITID>"), 2, true},
@@ -182,8 +182,7 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
         {"security list start damaged", damaged(investment, "<SECLIST>", "<SECLISX>"), 2, true},
         {"security id tag damaged", damaged(investment, "<SECINFO><SECID><UNIQUEID>", "<SECINFO><SECID><UNIQUEIX>"), 2,
          true},
-        {"investment total tag damaged: other transactions have no total either",
-         damaged(investment, "<TOTAL>-505", "<TOTAX>-505"), 2, false},
+        {"investment total tag damaged", damaged(investment, "<TOTAL>-505", "<TOTAX>-505"), 2, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +190,156 @@ TEST_F(OFXCompletenessTest, AnAmountOutsideAnyTransactionTellsOfDamage)
         EXPECT_EQ(r.transactions, c.transactions);
         EXPECT_EQ(r.outcome.damaged, c.damaged);
         EXPECT_EQ(r.outcome.complete, !c.damaged);
+    }
+}
+
+QString Damaged(QString text, const char *from, const char *to)
+{
+    const qsizetype at = text.indexOf(QLatin1String(from));
+    EXPECT_GE(at, 0) << from;
+    return at < 0 ? text : text.replace(at, qsizetype(qstrlen(from)), QLatin1String(to));
+}
+
+TEST_F(OFXCompletenessTest, AnAmountIsASignDigitsAndOneDecimalMark)
+{
+    const QString bank = BankFile(Bank("1")) + QStringLiteral("</OFX>\n");
+    const QString investment =
+        QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities) + QStringLiteral("</OFX>");
+    // Where each kind of amount stands in the two statements; %1 is the value.
+    const struct {
+        const char *field;
+        QString text;
+    } fields[] = {
+        {"TRNAMT", Damaged(bank, "<TRNAMT>-5.00", "<TRNAMT>%1")},
+        {"ledger BALAMT", Damaged(bank, "<BALAMT>100.00", "<BALAMT>%1")},
+        {"available BALAMT", Damaged(bank, "<BALAMT>90.00", "<BALAMT>%1")},
+        {"TOTAL", Damaged(investment, "<TOTAL>-505", "<TOTAL>%1")},
+        {"UNITS", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITS>%1<UNITPRICE>50")},
+        {"UNITPRICE", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE>%1<")},
+        {"COMMISSION", Damaged(investment, "<COMMISSION>5", "<COMMISSION>%1")},
+        {"FEES", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<FEES>%1")},
+        {"MARKUP", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<MARKUP>%1")},
+        {"MARKDOWN", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<MARKDOWN>%1")},
+        {"TAXES", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<TAXES>%1")},
+        {"WITHHOLDING", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<WITHHOLDING>%1")},
+        {"LOAD", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<LOAD>%1")},
+    };
+    const char *const numbers[] = {"-5.00", "+5", "5", " 7.25 ", "1234,56", "-.5", "5.", "0", "-0012.300"};
+    // Damaged minus signs, doubled signs, stray letters, inner blanks, more than one mark, no digit.
+    const char *const damaged[] = {"I3.77", "--5.00", "-58.7z", "Z130.00", "12 34", "-1,2,3", "12%", "290J.746",
+                                   "1,234.56", "$120", "- 5", "+-5", ".", "-", "1e5", "5-", "0x1F"};
+    for (const auto &f : fields) {
+        for (const char *n : numbers) {
+            SCOPED_TRACE(std::string(f.field) + " = '" + n + "'");
+            const Reading r = ReadText(f.text.arg(QLatin1String(n)));
+            EXPECT_FALSE(r.outcome.damaged);
+            EXPECT_TRUE(r.outcome.complete);
+            EXPECT_EQ(r.transactions, 2);
+        }
+        for (const char *n : damaged) {
+            SCOPED_TRACE(std::string(f.field) + " = '" + n + "'");
+            const Reading r = ReadText(f.text.arg(QLatin1String(n)));
+            EXPECT_TRUE(r.outcome.damaged);
+            EXPECT_FALSE(r.outcome.complete);
+        }
+    }
+}
+
+TEST_F(OFXCompletenessTest, ADamagedTagNameOrBracketIsDamage)
+{
+    const QString bank = BankFile(Bank("1")) + QStringLiteral("</OFX>\n");
+    const QString card = Damaged(Damaged(Damaged(Damaged(bank, "<STMTRS>", "<CCSTMTRS>"), "</STMTRS>", "</CCSTMTRS>"),
+                                         "<BANKACCTFROM><BANKID>1<ACCTID>1<ACCTTYPE>CHECKING</BANKACCTFROM>",
+                                         "<CCACCTFROM><ACCTID>1</CCACCTFROM>"),
+                                 "<BANKMSGSRSV1>", "<CREDITCARDMSGSRSV1>")
+                             .replace(QStringLiteral("</BANKMSGSRSV1>"), QStringLiteral("</CREDITCARDMSGSRSV1>"));
+    // A statement whose transactions stand without a transaction list.
+    const QString noList = Damaged(Damaged(bank, "<BANKTRANLIST><DTSTART>20240101<DTEND>20240105\n", ""),
+                                   "</BANKTRANLIST>", "");
+    const QString investment =
+        QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities) + QStringLiteral("</OFX>");
+    const QString transfer = Damaged(investment, "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240104<TRNAMT>1000"
+                                                 "<FITID>T2</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN>",
+                                     "<TRANSFER><INVTRAN><FITID>T2<DTTRADE>20240104</INVTRAN><SECID><UNIQUEID>123"
+                                     "<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<UNITS>4<TFERACTION>IN"
+                                     "<POSTYPE>LONG</TRANSFER>");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n") +
+                        QString(bank).replace(QStringLiteral("<NAME>Coffee"), QStringLiteral("<NAME>Coffee</NAME>"));
+    const struct {
+        const char *name;
+        QString text;
+        bool damaged;
+    } cases[] = {
+        {"bank statement", bank, false},
+        {"credit-card statement", card, false},
+        {"investment statement with a transfer", transfer, false},
+        {"XML statement", xml, false},
+        {"extensions, lower case and brackets that break no tag",
+         Damaged(Damaged(bank, "<NAME>Coffee", "<name>Coffee > tea<INTU.XID>1<ACME.NOTE>a->b<MEMO>1>2 N>3 TO>4"),
+                 "<FITID>2<NAME>Refund", "<FITID>2<NAME>Refund >> NAME"),
+         false},
+        {"payee tag", Damaged(bank, "<NAME>Coffee", "<NAMF>Coffee"), true},
+        {"account id tag", Damaged(bank, "<ACCTID>", "<ACCTIX>"), true},
+        {"a stray letter in a tag", Damaged(bank, "<FITID>1", "<FITIDX>1"), true},
+        {"XML closing tag", Damaged(xml, "</NAME>", "</NAMX>"), true},
+        {"XML closing tag turned into an opening one", Damaged(xml, "Coffee</NAME>", "Coffee<NAME>"), true},
+        {"an account value's XML closing tag turned into an opening one",
+         Damaged(Damaged(xml, "<BANKID>1", "<BANKID>1</BANKID>"), "</BANKID>", "<BANKID>"), true},
+        {"credit-card statement tag", Damaged(card, "<CCSTMTRS>", "<CCSTMTRX>"), true},
+        {"transaction in a statement without a list", Damaged(noList, "<STMTTRN>", "<STMTRN>"), true},
+        {"investment purchase tag, the first letter gone", Damaged(investment, "<BUYSTOCK>", "<UYSTOCK>"), true},
+        {"investment transfer tag", Damaged(transfer, "<TRANSFER>", "<TRRNSFER>"), true},
+        {"security id type tag", Damaged(investment, "<UNIQUEIDTYPE>", "<UNIQUEIDTYPF>"), true},
+        {"ticker tag in the security list", Damaged(investment, "<TICKER>", "<TICKEX>"), true},
+        {"sign-on tag", Damaged(bank, "<SONRS>", "<SONRX>"), true},
+        {"'<' gone before a tag", Damaged(bank, "<FITID>1<NAME>", "<FITID>1NAME>"), true},
+        {"'<' gone before an XML closing tag", Damaged(xml, "Coffee</NAME>", "Coffee/NAME>"), true},
+        {"'<' gone before a tag after a blank", Damaged(bank, "<FITID>1<NAME>", "<FITID>1 NAME>"), true},
+        {"'>' gone after a tag", Damaged(bank, "<NAME>Coffee", "<NAMECoffee"), true},
+        {"'<' turned into a letter", Damaged(bank, "<FITID>1<NAME>", "<FITID>1MNAME>"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading r = ReadText(c.text);
+        EXPECT_TRUE(r.outcome.statementFound);
+        EXPECT_EQ(r.outcome.damaged, c.damaged);
+        EXPECT_EQ(r.outcome.complete, !c.damaged);
+    }
+}
+
+TEST_F(OFXCompletenessTest, InvestmentTransactionsOutsideAnyStatementAreDamage)
+{
+    // The statement's start tag damaged into a name that is no damage of its own (an extension's,
+    // or a request's where no message set makes it out of place): only the investment aggregates
+    // left outside any statement tell that its transactions are lost, whether or not a bank
+    // transaction stands beside them.
+    const QString investment =
+        QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities) + QStringLiteral("</OFX>");
+    const QString purchasesOnly = Damaged(investment, "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240104"
+                                                      "<TRNAMT>1000<FITID>T2</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN>",
+                                          "");
+    const QString noMessageSet = Damaged(Damaged(purchasesOnly, "<INVSTMTMSGSRSV1>", ""), "</INVSTMTMSGSRSV1>", "");
+    const struct {
+        const char *name;
+        QString text;
+        const char *damagedName;
+    } cases[] = {
+        {"purchase only", purchasesOnly, "<INVSTMT.S>"},
+        {"purchase only, XML closing tags",
+         Damaged(purchasesOnly, "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVBUY><BUYTYPE>BUY</BUYTYPE></BUYSTOCK>"),
+         "<INVSTMT.S>"},
+        {"purchase only, no message set", noMessageSet, "<INVSTMTRQ>"},
+        {"purchase beside a bank transaction", investment, "<INVSTMT.S>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading whole = ReadText(c.text);
+        EXPECT_TRUE(whole.outcome.complete);
+        EXPECT_GE(whole.transactions, 1);
+        const Reading r = ReadText(Damaged(c.text, "<INVSTMTRS>", c.damagedName));
+        EXPECT_EQ(r.transactions, 0);
+        EXPECT_TRUE(r.outcome.damaged);
+        EXPECT_FALSE(r.outcome.complete);
     }
 }
 
@@ -228,6 +377,121 @@ TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
     }
     EXPECT_GE(wholeFiles, 75);
     EXPECT_GT(lossyCuts, 1000);
+}
+
+} // namespace
+
+namespace {
+
+// Everything a read gives, one line per transaction, for comparing two reads of one file.
+QStringList DescribeRead(const QStringList &lines, const QString &fileName, StatementReadOutcome &outcome)
+{
+    QStringList rows;
+    TOFXParser::ParseStrings(
+        lines, fileName, [](int, int) { return true; },
+        [&](TParsedTransaction *T) {
+            const TParsedAccount *a = T->Account();
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16|%17|%18|%19|%20")
+                        .arg(a ? a->GetAccountID() + ':' + a->SubAccountID() + ':' + a->BankID() + ':' +
+                                     a->AccountRawType() + ':' + a->Currency() + ':' +
+                                     QString::number(a->AccountType())
+                               : QString())
+                        .arg(T->Date(), 0, 'f', 9)
+                        .arg(T->Amount(), 0, 'f', 4)
+                        .arg(T->RawName(), T->RawMemo(), T->CheckNum(), T->Reference(), T->Reference2(),
+                             T->TransType(), T->InvestmentAction())
+                        .arg(T->SecurityID(), T->SecurityType(), T->SecurityName(), T->Ticker())
+                        .arg(T->Quantity(), 0, 'f', 4)
+                        .arg(T->Price(), 0, 'f', 4)
+                        .arg(T->Commission(), 0, 'f', 4)
+                        .arg(T->Fees() + T->Markup(), 0, 'f', 4)
+                        .arg(T->Balance(), 0, 'f', 4);
+        },
+        &outcome);
+    FreeProcessWideLists();
+    return rows;
+}
+
+// Single-byte changes inside the tags of every whole corpus statement (a letter replaced, or a
+// character deleted, the brackets included): a read that still calls the file whole must give
+// exactly what the undamaged file gives. A damaged tag that loses or changes data unnoticed
+// would let a quiet conversion succeed with that data gone.
+TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
+{
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const QStringList files = StatementCorpusFiles(
+        {QStringLiteral("ofx"), QStringLiteral("qfx"), QStringLiteral("qbo"), QStringLiteral("ofc")});
+    ASSERT_GE(files.size(), 80) << "corpus not found at " << StatementCorpusDir().toStdString();
+    std::mt19937 random(20250131u); // fixed: every run makes the same changes
+    int trials = 0;
+    QStringList slipped;
+    for (const QString &path : files) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        StatementReadOutcome wholeOutcome;
+        const QStringList whole = DescribeRead(SplitLines(DecodeStatementBytes(bytes)), path, wholeOutcome);
+        if (!wholeOutcome.statementFound || !wholeOutcome.complete)
+            continue;
+        // The byte positions inside tags, from "<" to ">", after the start marker.
+        std::vector<qsizetype> inTags;
+        qsizetype start = bytes.indexOf("<OFX>");
+        if (start < 0)
+            start = bytes.indexOf("<OFC>");
+        for (qsizetype i = qMax<qsizetype>(start, 0), open = -1; i < bytes.size(); ++i) {
+            // A CDATA section's content is a value: only its markers count as tag bytes.
+            if (bytes.mid(i, 9) == "<![CDATA[") {
+                const qsizetype end = bytes.indexOf("]]>", i + 9);
+                for (qsizetype k = i; k < i + 9; ++k)
+                    inTags.push_back(k);
+                if (end < 0)
+                    break;
+                for (qsizetype k = end; k < end + 3; ++k)
+                    inTags.push_back(k);
+                i = end + 2;
+                continue;
+            }
+            if (bytes[i] == '<')
+                open = i;
+            if (open >= 0)
+                inTags.push_back(i);
+            if (bytes[i] == '>')
+                open = -1;
+        }
+        if (inTags.empty())
+            continue;
+        for (int i = 0; i < 60; ++i) {
+            const qsizetype at = inTags[random() % inTags.size()];
+            QByteArray changed = bytes;
+            const bool remove = random() % 3 == 0;
+            const char letter = char('A' + random() % 26);
+            if (remove)
+                changed.remove(at, 1);
+            else if (changed[at] != letter)
+                changed[at] = letter;
+            else
+                continue;
+            ++trials;
+            StatementReadOutcome outcome;
+            const QStringList read = DescribeRead(SplitLines(DecodeStatementBytes(changed)), path, outcome);
+            if (!outcome.statementFound || !outcome.complete)
+                continue;
+            if (read != whole) {
+                const qsizetype from = qMax<qsizetype>(0, at - 20);
+                auto excerpt = [&](const QByteArray &b) {
+                    return QString::fromLatin1(b.mid(from, 40)).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                };
+                slipped << QStringLiteral("%1 at byte %2: \"%3\" became \"%4\"")
+                               .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
+                               .arg(at)
+                               .arg(excerpt(bytes), excerpt(changed));
+            }
+        }
+    }
+    EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
+                                   << slipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(trials, 3000);
 }
 
 } // namespace

@@ -421,6 +421,56 @@ TEST_F(OFXReaderTest, CharacterEntitiesAreDecodedOnceInEveryValue)
     EXPECT_EQ(r.handed[1]->Ticker(), "S&P");
 }
 
+TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
+{
+    // A value, or part of one, written as a CDATA section is kept as written: no entity decoded,
+    // its "<" and ">" and inner blanks kept; the text around it is read as any other value. A
+    // section that never closes leaves the value unknown: the file is damaged.
+    const struct {
+        const char *name;
+        const char *value; // stands after "<NAME>", before "<MEMO>m" (SGML) or "</NAME>" (XML)
+        const char *payee;
+        bool damaged;
+    } cases[] = {
+        {"whole value", "<![CDATA[EFTPOS WDL HANDYWAY ALDI STORE  ]]>", "EFTPOS WDL HANDYWAY ALDI STORE  ", false},
+        {"entities and brackets stay", "<![CDATA[A &amp; B <NAME> C>D]]>", "A &amp; B <NAME> C>D", false},
+        {"text around a section", "Tom &amp; <![CDATA[&amp;]]> Jerry", "Tom & &amp; Jerry", false},
+        {"two sections", "<![CDATA[a]]><![CDATA[]]]]><![CDATA[>b]]>", "a]]>b", false},
+        {"over two lines", "<![CDATA[GROCER\n  A]]>", "GROCERA", false},
+        {"empty section", "<![CDATA[]]>", "", false},
+        {"never closed", "<![CDATA[ALDI", "", true},
+        {"never closed, cut inside its opening", "<![CDA", "", true},
+    };
+    for (const auto &c : cases) {
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (xml ? " (XML)" : " (SGML)"));
+            const QString value = QString::fromUtf8(c.value);
+            const QString text =
+                xml ? QStringLiteral("<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTRS><BANKTRANLIST><STMTTRN>"
+                                     "<DTPOSTED>20240102</DTPOSTED><TRNAMT>-1.00</TRNAMT><NAME>%1</NAME><MEMO>m</MEMO>"
+                                     "</STMTTRN></BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>")
+                          .arg(value)
+                    : QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240102"
+                                     "<TRNAMT>-1.00<NAME>%1<MEMO>m</STMTTRN></BANKTRANLIST></STMTRS>"
+                                     "</BANKMSGSRSV1></OFX>")
+                          .arg(value);
+            StatementReadOutcome outcome;
+            std::vector<TParsedTransaction *> handed;
+            TOFXParser::ParseStrings(
+                text.split(QLatin1Char('\n')), QStringLiteral("s.ofx"), [](int, int) { return true; },
+                [&](TParsedTransaction *T) { handed.push_back(T); }, &outcome);
+            EXPECT_EQ(outcome.damaged, c.damaged);
+            EXPECT_EQ(outcome.complete, !c.damaged);
+            if (!c.damaged) {
+                ASSERT_EQ(handed.size(), 1u);
+                EXPECT_EQ(handed[0]->RawName(), QString::fromUtf8(c.payee));
+                EXPECT_EQ(handed[0]->RawMemo(), "m");
+            }
+            FreeProcessWideLists();
+        }
+    }
+}
+
 TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
 {
     struct Case {
