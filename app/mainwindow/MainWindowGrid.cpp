@@ -53,6 +53,7 @@ ReviewGridOptions TfmMain::CurrentGridOptions() const
 void TfmMain::ClearListView()
 {
     FGrid->Clear();
+    FDatesOnFaith.clear();
     LoadList.clear();
     FMappedAccounts.clear();
     clearAccountRows();

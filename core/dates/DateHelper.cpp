@@ -367,6 +367,14 @@ bool TDateHelper::HasMonth(const QString &s)
 
 bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse)
 {
+    int orderUsed = -1;
+    return ConvertDate(s, aDate, aDateFormat, YearToUse, orderUsed);
+}
+
+bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                              int &orderUsed)
+{
+    orderUsed = -1;
     // Preparation
     const QString received = s;
     QString t = UpperChars(s);
@@ -655,6 +663,7 @@ bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString 
         }
         found = true;
         date = value;
+        orderUsed = k;
 
         // Confirmation: only a text that cannot be read in another order settles it.
         bool confirms = day >= 13 && day <= 31 && StrToIntDef(t, 0) == 0;

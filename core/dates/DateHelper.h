@@ -79,6 +79,10 @@ public:
     // else = the first order. YearToUse: the year for a text without one; 0 = DefaultYear,
     // negative = such a text is no date. A text that settles the order confirms it.
     static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse);
+    // The same, telling which order read the text: its index in GetDefaultDateFormats, -1 when
+    // no order did. An index other than aDateFormat's means the text cannot be read in that one.
+    static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                            int &orderUsed);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, TDateTime &aDate, int YearToUse);
     // ConvertDate with the current order and year 0; may confirm an order like ConvertDate.
