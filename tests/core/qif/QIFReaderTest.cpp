@@ -160,6 +160,37 @@ TEST_F(QifReaderTest, CaretGluedToTheNextDateStartsTheNextRecord)
     EXPECT_EQ(progressCalls, lines.size() + n);
 }
 
+TEST_F(QifReaderTest, CaretGluedToASplitLineStartsTheNextRecordWithASplit)
+{
+    // The text after a glued "^" is a line of its own, however short: a lone "S" (a split part
+    // without a category) as much as "SFood".
+    struct Case {
+        const char *glued;
+        QList<QPair<const char *, double>> parts; // category and amount of each part
+    };
+    const Case cases[] = {
+        {"^SFood", {{"Food", -2}, {"Rent", -3}}},
+        {"^S", {{"", -2}, {"Rent", -3}}},
+        {"^ S", {{"", -2}, {"Rent", -3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.glued);
+        FreeProcessWideLists();
+        const QifReadResult r = ReadQif(QStringList{"!Type:Bank", "D01/02/2024", "T-1", QString::fromUtf8(c.glued), "$-2",
+                                                    "SRent", "$-3", "D01/03/2024", "T-5", "^"});
+        ASSERT_EQ(r.result, 2);
+        const TParsedTransaction *second = r.items.at(1);
+        EXPECT_DOUBLE_EQ(second->Amount(), -5);
+        EXPECT_DOUBLE_EQ(second->Date(), At13(2024, 1, 3));
+        ASSERT_TRUE(second->SplitParent());
+        ASSERT_EQ(second->Split().size(), c.parts.size());
+        for (int i = 0; i < c.parts.size(); ++i) {
+            EXPECT_EQ(second->Split().at(i)->RawCategory(), QString::fromUtf8(c.parts.at(i).first)) << "part " << i + 1;
+            EXPECT_DOUBLE_EQ(second->Split().at(i)->SplitAmount(), c.parts.at(i).second) << "part " << i + 1;
+        }
+    }
+}
+
 TEST_F(QifReaderTest, AmountTagsTUAndDollar)
 {
     struct Case {
