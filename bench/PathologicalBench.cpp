@@ -231,11 +231,11 @@ void BM_AlternatingOrderFiles(benchmark::State &state)
         QByteArray text = "!Type:Bank\r\n";
         for (int i = 0; i < 20; ++i) {
             const QByteArray a = QByteArray::number(i % 12 + 1), b = QByteArray::number((i + 5) % 12 + 1);
-            QByteArray date = a + "/" + b + "/13";
+            QByteArray date = a + "/" + b + "/2013";
             if (i == 10 && f % 4 == 0)
-                date = "15/8/13";
+                date = "15/8/2013";
             else if (i == 10 && f % 4 == 2)
-                date = "8/15/13";
+                date = "8/15/2013";
             text += "D" + date + "\r\nT-" + QByteArray::number(i + 1) + ".00\r\nPPayee " + QByteArray::number(i) +
                     "\r\n^\r\n";
         }
