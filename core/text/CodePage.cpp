@@ -182,10 +182,12 @@ Utf8Census CountUtf8(QByteArrayView bytes)
 
 // UTF-8 text with a few stray bytes: a file written as UTF-8 that picked up a byte or two of
 // another kind. Text in Windows-1252 with its accents gives stray bytes by the dozen and a
-// well-formed sequence hardly ever.
-bool MostlyUtf8(const Utf8Census &census)
+// well-formed sequence hardly ever, so without a mark the sequences must outnumber the stray
+// bytes; behind a UTF-8 mark, which says what the text is, as many suffice.
+bool MostlyUtf8(const Utf8Census &census, bool marked)
 {
-    return census.sequences > 0 && census.strayBytes <= census.sequences;
+    return census.sequences > 0
+           && (marked ? census.strayBytes <= census.sequences : census.strayBytes < census.sequences);
 }
 
 // Bytes read as UTF-8 where they form a well-formed sequence, each other byte as Windows-1252.
@@ -340,7 +342,7 @@ QString DecodeStatementBytes(const QByteArray &bytes)
         if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
             return text;
         // A few stray bytes in UTF-8 text spoil only themselves.
-        if (MostlyUtf8(CountUtf8(body)))
+        if (MostlyUtf8(CountUtf8(body), true))
             return DecodeUtf8With1252Strays(body);
         return Decode1252(body);
     }
@@ -361,7 +363,7 @@ QString DecodeStatementBytes(const QByteArray &bytes)
     const Utf8Census census = CountUtf8(v);
     if (census.sequences > 0 && census.strayBytes == 0)
         return QString::fromUtf8(v);
-    if (MostlyUtf8(census))
+    if (MostlyUtf8(census, false))
         return DecodeUtf8With1252Strays(v);
     return Decode1252(v);
 }
