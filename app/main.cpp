@@ -17,6 +17,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/model/ParsedTransaction.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/update/CheckForUpdates.h"
@@ -27,6 +30,27 @@
 #include "localization/Translator.h"
 
 namespace {
+
+// A standard descriptor (input, output, error) that was closed when the program started is
+// opened on /dev/null before anything else is opened: otherwise the next file opened (the
+// output's temporary file) would get its number, and a message meant for stderr would be
+// written into the statement.
+void OpenClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0)
+            std::_Exit(1); // nothing can be said, and nothing may be written through a wrong number
+        if (opened != fd) {
+            // The lowest free number is taken, so this happens only when a lower one was
+            // closed meanwhile; keep to the number wanted.
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 QString RunningExecutablePath(const char *argv0)
 {
@@ -61,6 +85,7 @@ void QuietError(const QString &text)
 
 int main(int argc, char **argv)
 {
+    OpenClosedStandardDescriptors();
     // Paths as the file system spells them. A name that does not survive the way there and
     // back (bytes that are not text in the system's encoding) would lead to another file.
     QStringList arguments;

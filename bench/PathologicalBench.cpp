@@ -1,10 +1,11 @@
 // Statements of unusual shape that must still convert in time proportional to their size:
 // a record with a very long address (many "A" and "XA" lines), a record with very many split
 // lines, many accounts of one transaction each, one huge memo (with a payee, and without
-// one, so that the payee is derived from the memo), many statements in one OFX file, and many
-// records without a payee, and two OFX shapes that once took time by the square of their length
-// (a memo of "&" without ";", stray ">" before the first tag). Each runs at N and 2N, so the time
-// per doubling shows whether the work stays linear.
+// one, so that the payee is derived from the memo), many statements in one OFX file, many
+// records without a payee, dates whose day/month order changes from record to record and from
+// file to file, a payee and memo of one long run of blanks, and two OFX shapes that once took
+// time by the square of their length (a memo of "&" without ";", stray ">" before the first
+// tag). Each runs at N and 2N, so the time per doubling shows whether the work stays linear.
 //
 // The first three read the text with the QIF reader and free what it made; the others run the
 // whole quiet conversion ("corvatel in.qif out.qif") of the program built beside this one, from
@@ -77,6 +78,23 @@ void BM_SplitLinesKept(benchmark::State &state)
 void BM_SplitLinesDropped(benchmark::State &state)
 {
     ReadAndFree(state, SplitRecord(int(state.range(0)), false));
+}
+
+// One file whose dates show day first, then month first, and so on, record after record, with
+// ambiguous dates between: the file's dates are read again in its final order once, at its end.
+void BM_OrderFlipsInOneFile(benchmark::State &state)
+{
+    QStringList list{QStringLiteral("!Type:Bank")};
+    const int records = int(state.range(0));
+    list.reserve(records * 3 + 1);
+    for (int i = 0; i < records; ++i) {
+        const int day = i % 28 + 1, month = i % 12 + 1, year = i % 20 + 1;
+        const QString date = i % 3 == 2   ? QStringLiteral("%1/%2/%3").arg(month).arg(month).arg(year)
+                             : i % 6 == 0 ? QStringLiteral("%1/%2/%3").arg(day % 15 + 13).arg(month).arg(year)
+                                          : QStringLiteral("%1/%2/%3").arg(month).arg(day % 15 + 13).arg(year);
+        list << QStringLiteral("D") + date << QStringLiteral("T-%1.00").arg(i % 100 + 1) << QStringLiteral("^");
+    }
+    ReadAndFree(state, list);
 }
 
 // ---- the whole program ----
@@ -204,6 +222,45 @@ void BM_ManyInputFiles(benchmark::State &state)
     TimeQuietConversion(state, inputs);
 }
 
+// N files of 20 transactions named on one command line, whose dates show day first and month
+// first in turn, with files between that show no order: a file that shows its order keeps it,
+// the others follow the order shown last, once, when loading ends.
+void BM_AlternatingOrderFiles(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int f = 0; f < state.range(0); ++f) {
+        QByteArray text = "!Type:Bank\r\n";
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray a = QByteArray::number(i % 12 + 1), b = QByteArray::number((i + 5) % 12 + 1);
+            QByteArray date = a + "/" + b + "/2013";
+            if (i == 10 && f % 4 == 0)
+                date = "15/8/2013";
+            else if (i == 10 && f % 4 == 2)
+                date = "8/15/2013";
+            text += "D" + date + "\r\nT-" + QByteArray::number(i + 1) + ".00\r\nPPayee " + QByteArray::number(i) +
+                    "\r\n^\r\n";
+        }
+        inputs.append(dir.filePath(QStringLiteral("in%1.qif").arg(f)));
+        WriteText(inputs.last(), text);
+    }
+    TimeQuietConversion(state, inputs);
+}
+
+// An OFX transaction whose NAME and MEMO hold one run of N blanks (in MB) between two words.
+void BM_BlankRunInNameAndMemo(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("blanks.ofx"));
+    const QByteArray blanks(qsizetype(state.range(0)) << 20, ' ');
+    WriteText(input, "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                     "<CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
+                     "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-5.00<FITID>1<NAME>CORNER" + blanks +
+                     "CAFE<MEMO>POS" + blanks + "PURCHASE</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>"
+                     "</BANKMSGSRSV1></OFX>\r\n");
+    TimeQuietConversion(state, input);
+}
+
 // ---- many statements in one OFX file; many records without a payee ----
 
 // An OFX file of N statements, each with an account of its own and one transaction.
@@ -276,12 +333,16 @@ BENCHMARK(BM_OFXStrayGreaterThan)->Arg(1000000)->Arg(2000000)->Unit(benchmark::k
 BENCHMARK(BM_AddressLines)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SplitLinesKept)->Arg(120000)->Arg(240000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SplitLinesDropped)->Arg(120000)->Arg(240000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrderFlipsInOneFile)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyAccounts)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Megabytes of memo.
 BENCHMARK(BM_HugeMemo)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HugeMemoWithoutPayee)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Input files per quiet run.
 BENCHMARK(BM_ManyInputFiles)->Arg(800)->Arg(1600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AlternatingOrderFiles)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Megabytes of blanks in one run.
+BENCHMARK(BM_BlankRunInNameAndMemo)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManyOFXStatements)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RecordsWithoutPayee)->Arg(100000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "app/services/AppServices.h"
 #include "core/csv/CSVConfig.h"
@@ -364,6 +365,16 @@ private:
     // Tells about a file that held no statement, a cut-off one, or (quietly) one without
     // transactions.
     void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
+    // Names the transactions of a file read from index `from` on that have no date to write.
+    void ReportUnreadableDates(const QString &aFileName, int from);
+    // The files whose dates showed no day/month order: the grid's transactions [from, to), and
+    // the order their dates are in. When loading ends they follow the order then preferred,
+    // each at most once however often the order changed meanwhile.
+    struct DatesOnFaith {
+        int from, to, order;
+    };
+    std::vector<DatesOnFaith> FDatesOnFaith;
+    void RedateDatesOnFaith();
     // A quiet conversion's input or output that went wrong: counted, and told on stderr.
     void QuietFailure(const QString &text);
     QString FHintControl;             // the control whose help the panel shows

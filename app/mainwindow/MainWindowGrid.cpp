@@ -54,6 +54,7 @@ void TfmMain::ClearListView()
 {
     FGrid->Clear();
     FLoadedFiles.clear();
+    FDatesOnFaith.clear();
     LoadList.clear();
     FMappedAccounts.clear();
     clearAccountRows();

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 #include <utility>
@@ -210,6 +211,7 @@ void TfmMain::EndLoadingBatch()
 
 void TfmMain::RefreshAfterLoading()
 {
+    RedateDatesOnFaith();
     FillPayeeCategoryMapping();
     UpdateTransactionsView();
     UpdateAccountMapping();
@@ -264,6 +266,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     // Every file starts from the order the user prefers; only what this file shows may confirm
     // another one.
     TDateHelper::SetConfirmedDateFormat(TDateHelper::PreferredDateFormat());
+    const int orderAtRead = TDateHelper::GetDateFormatIndex(QString());
 
     FLoading = true;
     FLoadingCount = -1;
@@ -291,24 +294,75 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     FLoading = false;
     showLoadingCount();
     lines = QStringList();
+    ReportUnreadableDates(aFileName, countBefore);
     // A file read without error that held no transaction (a text or a picture renamed .ofx)
     // would otherwise leave an empty grid without a word. A quiet run has said so on stderr.
     if (parsed && !isCommandLineQuiet() && FGrid->TransactionCount() == countBefore)
         AppMessageBox(MainMessage(MainMsg::NoTransactionsInFile), MsgBox::Ok | MsgBox::IconInformation);
 
-    // The file proved another day/month order: every date read so far is converted again from
-    // its text, the files read before it in the same selection included.
+    // A file whose dates showed its order was read in that order whole (the reader saw to it):
+    // nothing another file shows changes its dates. The dates of the other files follow the order
+    // last shown, the files read before this one in the same selection included, once loading
+    // ends (RedateDatesOnFaith).
+    if (!outcome.dateOrderShown && FGrid->TransactionCount() > countBefore)
+        FDatesOnFaith.push_back({countBefore, FGrid->TransactionCount(), orderAtRead});
     if (TDateHelper::RescanNeeded()) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
         showInputDateOrder();
-        for (TParsedTransaction *T : FGrid->Transactions()) {
-            if (!T)
+    }
+}
+
+void TfmMain::RedateDatesOnFaith()
+{
+    const int order = TDateHelper::GetDateFormatIndex(QString());
+    const std::vector<TParsedTransaction *> &all = FGrid->Transactions();
+    for (DatesOnFaith &run : FDatesOnFaith) {
+        if (run.order == order)
+            continue;
+        run.order = order;
+        const int to = std::min(run.to, int(all.size()));
+        for (int i = run.from; i < to; ++i) {
+            TParsedTransaction *T = all[size_t(i)];
+            if (!T || T->DateUnreadable() || T->RawDate().isEmpty())
                 continue;
             TDateTime d = 0;
             if (TDateHelper::ConvertDate(ReplaceAll(T->RawDate(), QStringLiteral(" "), QString()), d, 0) && d > 0)
                 T->SetDate(d);
         }
     }
+}
+
+void TfmMain::ReportUnreadableDates(const QString &aFileName, int from)
+{
+    const std::vector<TParsedTransaction *> &all = FGrid->Transactions();
+    int count = 0;
+    int first = -1;
+    for (size_t i = size_t(std::max(from, 0)); i < all.size(); ++i) {
+        if (all[i] && all[i]->DateUnreadable()) {
+            if (first < 0)
+                first = int(i);
+            ++count;
+        }
+    }
+    if (count == 0)
+        return;
+    // A quiet run writes nothing with a date made up; the window shows the rows without a date
+    // and unchecked.
+    NoteInputFailure(aFileName);
+    const QString rawDate = all[size_t(first)]->RawDate();
+    const QString which = QStringLiteral("transaction %1 of the file, %2")
+                              .arg(QString::number(first - from + 1),
+                                   rawDate.isEmpty() ? QStringLiteral("which has no date")
+                                                     : QStringLiteral("dated \"%1\"").arg(rawDate));
+    const QString text =
+        count == 1
+            ? QStringLiteral("The file %1 is damaged: a transaction has no date that can be read (%2).\n"
+                             "It is shown without a date and unchecked: it is not converted.")
+                  .arg(ShownFileName(aFileName), which)
+            : QStringLiteral("The file %1 is damaged: %2 transactions have no date that can be read (the first is %3).\n"
+                             "They are shown without a date and unchecked: they are not converted.")
+                  .arg(ShownFileName(aFileName), QString::number(count), which);
+    LoadingMessage(text, MsgBox::Ok | MsgBox::IconWarning);
 }
 
 void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)

@@ -154,7 +154,7 @@ QString cellText(const TParsedTransaction &T, int N, const Formats &f)
     case Field::RowNumber:
         return QString::number(T.Row());
     case Field::Date:
-        return formatDate(f.date, T.Date());
+        return T.DateUnreadable() ? QString() : formatDate(f.date, T.Date());
     case Field::Amount:
         return formatNumber(f.amount, T.Amount());
     case Field::Deposit:

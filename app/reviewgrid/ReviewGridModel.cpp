@@ -276,6 +276,11 @@ void ReviewGridModel::Fill(const QList<TParsedTransaction *> &list)
     Rebuild();
 }
 
+bool ReviewGridModel::Checkable(const TParsedTransaction *T)
+{
+    return !T || !T->DateUnreadable();
+}
+
 void ReviewGridModel::Rebuild()
 {
     beginResetModel();
@@ -286,7 +291,7 @@ void ReviewGridModel::Rebuild()
     m_rows.reserve(m_transactions.size());
     RowDeriver deriver(m_options);
     for (TParsedTransaction *T : m_transactions) {
-        m_rows.push_back({T, true});
+        m_rows.push_back({T, Checkable(T)});
         T->SetRow(int(m_rows.size()));
         deriver.Derive(*T);
     }
@@ -303,7 +308,7 @@ void ReviewGridModel::AppendNewRows()
     RowDeriver deriver(m_options);
     for (size_t i = from; i < m_transactions.size(); ++i) {
         TParsedTransaction *T = m_transactions[i];
-        m_rows.push_back({T, true});
+        m_rows.push_back({T, Checkable(T)});
         T->SetRow(int(m_rows.size()));
         deriver.Derive(*T);
     }
@@ -401,6 +406,8 @@ void ReviewGridModel::SetChecked(int row, bool checked)
 {
     if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].checked == checked)
         return;
+    if (checked && !Checkable(m_rows[size_t(row)].transaction))
+        return;
     m_rows[size_t(row)].checked = checked;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});
@@ -419,7 +426,7 @@ void ReviewGridModel::UncheckAll()
 void ReviewGridModel::setAllChecked(bool checked)
 {
     for (Row &row : m_rows)
-        row.checked = checked;
+        row.checked = checked && Checkable(row.transaction);
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::CheckStateRole});
 }

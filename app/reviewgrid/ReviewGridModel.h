@@ -147,6 +147,8 @@ private:
 
     void freeAll();
     void setAllChecked(bool checked);
+    // A transaction without a date that could be read is never converted: there is no date to write.
+    static bool Checkable(const TParsedTransaction *T);
     void refreshAlignment();
     void emitAllChanged();
 

@@ -106,6 +106,17 @@ QString SpecialFolderPath(int csidl)
     return path;
 }
 
+namespace {
+
+// Characters that change the direction of the text around them (marks, embeddings, overrides,
+// isolates): shown raw, they make a name read as another ("exe.qif" turned around).
+bool IsDirectionControl(char16_t u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+} // namespace
+
 QString OneLineText(const QString &text)
 {
     QString shown;
@@ -118,7 +129,8 @@ QString OneLineText(const QString &text)
         default:
             if (c.category() == QChar::Other_Control)
                 shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph
+                     || IsDirectionControl(c.unicode()))
                 shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 shown += c;

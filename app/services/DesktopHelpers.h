@@ -47,7 +47,9 @@ QString DownloadsFolderPath();  // profile + "Downloads/", else Documents, else 
 
 // Text (a file name, a message) written on one line: line breaks, tabs and other control
 // characters become the escapes "\n", "\r", "\t" and "\xHH", the Unicode line and paragraph
-// separators "\u2028" and "\u2029"; everything else stays as it is.
+// separators "\u2028" and "\u2029", and the characters that turn the direction of the text (the
+// marks U+200E, U+200F and U+061C, embeddings and overrides U+202A-U+202E, isolates
+// U+2066-U+2069) "\uHHHH"; everything else stays as it is.
 QString OneLineText(const QString &text);
 
 // path with a trailing "/" added when it has none (on Windows "\" also counts); empty stays empty.

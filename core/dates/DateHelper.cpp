@@ -368,6 +368,14 @@ bool TDateHelper::HasMonth(const QString &s)
 bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
                               bool *yearMissing)
 {
+    int orderUsed = -1;
+    return ConvertDate(s, aDate, aDateFormat, YearToUse, orderUsed, yearMissing);
+}
+
+bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                              int &orderUsed, bool *yearMissing)
+{
+    orderUsed = -1;
     // Preparation
     if (yearMissing)
         *yearMissing = false;
@@ -660,6 +668,7 @@ bool TDateHelper::ConvertDate(const QString &s, TDateTime &aDate, const QString 
         }
         found = true;
         date = value;
+        orderUsed = k;
 
         // Confirmation: only a text that cannot be read in another order settles it.
         bool confirms = day >= 13 && day <= 31 && StrToIntDef(t, 0) == 0;

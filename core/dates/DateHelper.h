@@ -82,6 +82,10 @@ public:
     // date's year is YearToUse.
     static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
                             bool *yearMissing = nullptr);
+    // The same, telling which order read the text: its index in GetDefaultDateFormats, -1 when
+    // no order did. An index other than aDateFormat's means the text cannot be read in that one.
+    static bool ConvertDate(const QString &s, TDateTime &aDate, const QString &aDateFormat, int YearToUse,
+                            int &orderUsed, bool *yearMissing = nullptr);
     // The same with the current order (GetCurrentDateFormat).
     static bool ConvertDate(const QString &s, TDateTime &aDate, int YearToUse);
     // ConvertDate with the current order and year 0; may confirm an order like ConvertDate.

@@ -44,12 +44,23 @@ const QString &BankPhrases()
     return phrases;
 }
 
-QString CollapseDoubleBlanks(QString s)
+// Every run of blanks becomes one blank, in one pass: replacing pairs until none is left costs
+// a pass for every halving of the longest run, each moving the rest of the text.
+QString CollapseDoubleBlanks(const QString &s)
 {
-    const QString two = QStringLiteral("  ");
-    while (s.contains(two))
-        s.replace(two, QStringLiteral(" "));
-    return s;
+    const qsizetype first = s.indexOf(QLatin1String("  "));
+    if (first < 0)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    out.append(QStringView(s).first(first + 1));
+    for (qsizetype k = first + 1; k < s.size(); ++k) {
+        const QChar c = s.at(k);
+        if (c == u' ' && s.at(k - 1) == u' ')
+            continue;
+        out.append(c);
+    }
+    return out;
 }
 
 // Finds the first account in AccountList with the given label, else creates one.

@@ -196,6 +196,10 @@ public:
     double Date() const { return FDate; }
     // Also fills InitiatedDate when that is still 0 and widens the account's date range.
     void SetDate(double value);
+    // The statement gave this transaction no date that could be read (none, or one that is no
+    // date): its Date stays 0, and it is never written with a date made up for it.
+    bool DateUnreadable() const { return FDateUnreadable; }
+    void SetDateUnreadable(bool value) { FDateUnreadable = value; }
     double AmountIn() const { return FAmountIn; }
     void SetAmountIn(double value);   // unchanged value; sets HasAmount
     double AmountOut() const { return FAmountOut; }
@@ -392,6 +396,7 @@ private:
     bool FSettleIsDate : 1 = false;
     bool FTradeIsDate : 1 = false;
     bool FYearMissing : 1 = false;
+    bool FDateUnreadable : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

@@ -15,4 +15,7 @@ struct StatementReadOutcome {
     // transaction stands outside any statement (the statement's start tag), or a security outside
     // any security list or without its id.
     bool damaged = false;
+    // True when a date of the text showed its day/month order (a QIF date that can only be read
+    // in one order): the text's dates are read in that order, whatever other files show.
+    bool dateOrderShown = false;
 };

@@ -1132,8 +1132,18 @@ private:
             NewAccount();
         auto T = std::make_unique<TParsedTransaction>();
 
-        if (!dateText.isEmpty())
-            T->SetDate(TOFXParser::OFXStrToDate(dateText));
+        // The first of the dates that can be read; a transaction with none keeps no date (and
+        // the text it had, to be named), never one made up for it.
+        TDateTime date = 0;
+        for (const int slot : {sDtPosted, sDtUser, sDtSettle, sDtTrade})
+            if (!FSlots[slot].isEmpty() && (date = TOFXParser::OFXStrToDate(FSlots[slot])) > 0)
+                break;
+        if (date > 0) {
+            T->SetDate(date);
+        } else {
+            T->SetDateUnreadable(true);
+            T->SetRawDate(dateText);
+        }
         T->SetInitiatedDate(FSlots[sDtUser].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtUser]));
         T->SetSettleDate(FSlots[sDtSettle].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtSettle]));
         T->SetTradeDate(FSlots[sDtTrade].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtTrade]));

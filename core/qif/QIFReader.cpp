@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "core/text/AmountHelper.h"
-#include "core/dates/Clock.h"
 #include "core/text/CodePage.h"
 #include "core/dates/DateHelper.h"
 #include "core/payees/PayeeCleanup.h"
@@ -312,6 +312,14 @@ public:
         : m_fileName(fileName), m_load(load), m_view(view), m_viewCategory(viewCategory),
           m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
     {
+        // As the recogniser picks its first order: the order named, else the preferred one.
+        const QString order = dateFormat.isEmpty() ? TDateHelper::PreferredDateFormat() : dateFormat;
+        const QStringList &orders = TDateHelper::GetDefaultDateFormats();
+        for (int i = 0; i < orders.size() && i < 3; ++i)
+            if (orders.at(i).compare(order, Qt::CaseInsensitive) == 0) {
+                m_order = i;
+                break;
+            }
     }
 
     void Run(const QStringList &list);
@@ -330,13 +338,15 @@ public:
     int Count() const { return m_count; }
     // A recognised header line or a finished record was met.
     bool StatementFound() const { return m_sawHeader || m_count > 0; }
+    bool OrderShown() const { return m_orderShown; }
 
 private:
     void HandleLine(const LineParts &tv);
     bool HandleHeader(const LineParts &tv);
     void FinishOpenItems();
     void StartAccount();
-    TParsedAccount *NewAccount(const QString &fileName) const;
+    TParsedAccount *NewAccount(const QString &fileName);
+    void DeleteAccount(TParsedAccount *account);
     void FinishCategory();
     void HandleCategoryLine(const LineParts &tv);
     void FinishSecurity();
@@ -381,22 +391,33 @@ private:
     QString m_address, m_address2;
     bool m_addressSet = false, m_address2Set = false;
 
-    // Date texts repeat a lot within one file; each distinct text is recognised once. The
-    // order a text confirmed (if any) is replayed on every later occurrence, so the confirmed
-    // order ends exactly as if every text had been recognised anew.
+    // Date texts repeat a lot within one file; each distinct text is recognised once for each
+    // order it is tried in first.
     struct DateResult {
-        bool ok;
-        TDateTime date;
-        bool confirms;
-        QString confirmedOrder;
-        bool yearMissing = false;
+        bool ok = false;
+        TDateTime date = 0;
+        int order = -1;        // the order that read the text
+        bool confirms = false; // the text settles that order by the recogniser's own rule
+        bool yearMissing = false; // the text gave no year of its own
     };
-    std::unordered_map<QString, DateResult, QuickTextHasher, TextViewEqual> m_dates;
-    // The last date text looked up and its result: records come in date order mostly.
-    QString m_lastDateText;
+    struct DateEntry {
+        DateResult byOrder[3];
+        bool known[3] = {false, false, false};
+    };
+    const DateResult &Recognise(const QString &text, int order);
+    // One statement, one order: the dates read before the order in force moved are read again
+    // in the order the file ends with, each once.
+    void RedateInFinalOrder();
+    std::unordered_map<QString, DateEntry, QuickTextHasher, TextViewEqual> m_dates;
+    // The order in force (an index of the order list): the one the read starts with, until a
+    // date can only be read in another.
+    int m_order = 0;
+    bool m_orderMoved = false;
+    bool m_orderShown = false; // a date showed the order in force
+    // The accounts this read made that are still there; their transactions are the file's.
+    std::vector<TParsedAccount *> m_accounts;
     QString m_lastRawDate; // the text of the last "D" line
     QString m_lastCleared; // the text of the last "C" line
-    DateResult m_lastDate{false, 0, false, QString()};
     SharedTexts m_shared;
 };
 
@@ -444,6 +465,7 @@ void QIFReadState::Run(const QStringList &list)
     m_line = nullptr;
     FinishCategory();
     FinishRecord();
+    RedateInFinalOrder();
 }
 
 void QIFReadState::HandleLine(const LineParts &tv)
@@ -537,24 +559,32 @@ void QIFReadState::StartAccount()
         if (m_account->HasTransactions())
             m_account->ApplyBalance(true, false);
         else
-            delete m_account;
+            DeleteAccount(m_account);
         m_account = nullptr; // nothing dangles should making the next one fail
     }
     m_account = NewAccount(m_fileName);
     m_kind = ListKind::Account;
 }
 
-TParsedAccount *QIFReadState::NewAccount(const QString &fileName) const
+TParsedAccount *QIFReadState::NewAccount(const QString &fileName)
 {
+    m_accounts.reserve(m_accounts.size() + 1);
     auto *account = new TParsedAccount(fileName);
     account->SetCurrency(m_currency);
+    m_accounts.push_back(account);
     return account;
+}
+
+void QIFReadState::DeleteAccount(TParsedAccount *account)
+{
+    m_accounts.erase(std::remove(m_accounts.begin(), m_accounts.end(), account), m_accounts.end());
+    delete account;
 }
 
 void QIFReadState::FreeEmptyAccount()
 {
     if (m_account && !m_account->HasTransactions()) {
-        delete m_account;
+        DeleteAccount(m_account);
         m_account = nullptr;
     }
 }
@@ -683,51 +713,79 @@ TParsedTransaction *QIFReadState::NewSplitPart()
     return part;
 }
 
+const QIFReadState::DateResult &QIFReadState::Recognise(const QString &text, int order)
+{
+    auto it = m_dates.find(text);
+    if (it == m_dates.end())
+        it = m_dates.emplace(text, DateEntry()).first;
+    DateEntry &entry = it->second;
+    DateResult &r = entry.byOrder[order];
+    if (entry.known[order])
+        return r;
+    // Whether the text confirms an order by the recogniser's own rule: the confirmed order is
+    // parked on a marker meanwhile, and the reader applies what the text shows itself.
+    const QString before = TDateHelper::ConfirmedDateFormat();
+    static const QString kMarker = QStringLiteral("\x01");
+    TDateHelper::SetConfirmedDateFormat(kMarker);
+    TDateTime d = 0;
+    int used = -1;
+    bool ok = false;
+    try {
+        ok = TDateHelper::ConvertDate(text, d, TDateHelper::GetDefaultDateFormats().at(order), 0, used, &r.yearMissing);
+    } catch (...) {
+        TDateHelper::SetConfirmedDateFormat(before);
+        throw;
+    }
+    r.confirms = TDateHelper::ConfirmedDateFormat() != kMarker;
+    TDateHelper::SetConfirmedDateFormat(before);
+    // A recognised date of 0 (29 February of a year without one) is no date either.
+    r.ok = ok && d != 0;
+    r.date = r.ok ? d : 0;
+    r.order = ok ? used : -1;
+    entry.known[order] = true;
+    return r;
+}
+
 void QIFReadState::SetDateFrom(const QString &value)
 {
-    const bool blanks = IndexOfChar(value, u' ') >= 0;
-    const QString stripped = blanks ? WithoutBlanks(value) : QString();
-    const QString &text = blanks ? stripped : value;
-    if (m_lastDateText.isNull() || !SameChars(text, m_lastDateText)) {
-        const auto it = m_dates.find(text);
-        if (it == m_dates.end()) {
-            DateResult r{false, 0, false, QString()};
-            // Detect whether this text confirms an order: park the confirmed order on a marker.
-            const QString before = TDateHelper::ConfirmedDateFormat();
-            static const QString kMarker = QStringLiteral("\x01");
-            TDateHelper::SetConfirmedDateFormat(kMarker);
-            TDateTime d = 0;
-            try {
-                r.ok = TDateHelper::ConvertDate(text, d, m_dateFormat, 0, &r.yearMissing);
-            } catch (...) {
-                TDateHelper::SetConfirmedDateFormat(before);
-                throw;
-            }
-            r.date = d;
-            const QString after = TDateHelper::ConfirmedDateFormat();
-            if (after == kMarker) {
-                TDateHelper::SetConfirmedDateFormat(before);
-            } else {
-                r.confirms = true;
-                r.confirmedOrder = after;
-            }
-            m_dates.emplace(text, r);
-            m_lastDate = r;
-        } else {
-            m_lastDate = it->second;
-            if (m_lastDate.confirms)
-                TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
-        }
-        m_lastDateText = text;
-    } else if (m_lastDate.confirms) {
-        TDateHelper::SetConfirmedDateFormat(m_lastDate.confirmedOrder);
+    const QString text = IndexOfChar(value, u' ') >= 0 ? WithoutBlanks(value) : value;
+    const DateResult &r = Recognise(text, m_order);
+    if (r.order >= 0 && r.order != m_order) {
+        // The text can only be read in another order: that order is the file's from now on,
+        // and the dates before it are read again when the file ends.
+        m_order = r.order;
+        m_orderMoved = true;
+        m_orderShown = true;
+        TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDefaultDateFormats().at(m_order));
+    } else if (r.confirms) {
+        m_orderShown = true;
+        TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDefaultDateFormats().at(r.order));
     }
-    // A recognised date of 0 (29 February of a year without one) counts as not recognised.
-    if (m_lastDate.ok && m_lastDate.date != 0) {
-        m_record->SetDate(m_lastDate.date);
-        m_record->SetYearMissing(m_lastDate.yearMissing);
-    } else
-        m_record->SetDate(Clock::Today());
+    // A date that cannot be read stays empty: no date is made up for it.
+    m_record->SetDate(r.date);
+    m_record->SetYearMissing(r.ok && r.yearMissing);
+}
+
+void QIFReadState::RedateInFinalOrder()
+{
+    if (!m_orderMoved)
+        return;
+    for (TParsedAccount *account : m_accounts) {
+        bool changed = false;
+        for (TParsedTransaction *t : account->Transactions()) {
+            const QString &raw = t->RawDate();
+            if (raw.isEmpty())
+                continue;
+            const QString text = IndexOfChar(raw, u' ') >= 0 ? WithoutBlanks(raw) : raw;
+            const DateResult &r = Recognise(text, m_order);
+            if (r.date != t->Date()) {
+                t->SetDate(r.date);
+                changed = true;
+            }
+        }
+        if (changed)
+            account->RefreshMinMaxDate();
+    }
 }
 
 void QIFReadState::HandleTransactionLine(const LineParts &tv)
@@ -910,6 +968,9 @@ void QIFReadState::FinishRecord()
         delete t;
         return;
     }
+    // A record without a date that can be read keeps none (its date text, if any, is kept).
+    if (t->Date() == 0)
+        t->SetDateUnreadable(true);
     // From here on the record is in the model's hands even if a callback fails.
     t->PopulateSecurityByName();
     ++m_count;
@@ -973,6 +1034,7 @@ int TQIFParser::ParseStrings(const QStringList &list, const QString &fileName, c
     if (outcome) {
         outcome->statementFound = state.StatementFound();
         outcome->complete = true;
+        outcome->dateOrderShown = state.OrderShown();
     }
     return state.Count();
 }

@@ -110,13 +110,52 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
-// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut off at the end) holding at least one multi-byte sequence.
-bool IsUtf8WithMultiByte(QByteArrayView bytes)
+// The length of the well-formed UTF-8 sequence (no overlong form, no surrogate, nothing above
+// U+10FFFF, not cut off) that starts with the byte >= 0x80 at p[i], or 0 when none does.
+qsizetype Utf8SequenceAt(const uchar *p, qsizetype n, qsizetype i)
+{
+    const uchar b = p[i];
+    qsizetype need;
+    uchar low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - i - 1 < need)
+        return 0;
+    if (p[i + 1] < low || p[i + 1] > high)
+        return 0;
+    for (qsizetype k = 2; k <= need; ++k)
+        if ((p[i + k] & 0xC0) != 0x80)
+            return 0;
+    return need + 1;
+}
+
+// How bytes read as UTF-8: the well-formed multi-byte sequences, and the bytes >= 0x80 that
+// start none (each counted alone).
+struct Utf8Census {
+    qsizetype sequences = 0;
+    qsizetype strayBytes = 0;
+};
+
+Utf8Census CountUtf8(QByteArrayView bytes)
 {
     const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
-    bool multiByte = false;
+    Utf8Census census;
     qsizetype i = 0;
     while (i < n) {
         // Plain ASCII, the bulk of every statement, eight bytes at a time.
@@ -125,41 +164,64 @@ bool IsUtf8WithMultiByte(QByteArrayView bytes)
             i += 8;
             continue;
         }
-        const uchar b = p[i];
-        if (b < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        qsizetype need;
-        uchar low = 0x80, high = 0xBF; // the allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
+        const qsizetype length = Utf8SequenceAt(p, n, i);
+        if (length == 0) {
+            ++census.strayBytes;
+            ++i;
         } else {
-            return false;
+            ++census.sequences;
+            i += length;
         }
-        if (n - i - 1 < need)
-            return false;
-        if (p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (qsizetype k = 2; k <= need; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        multiByte = true;
-        i += need + 1;
     }
-    return multiByte;
+    return census;
+}
+
+// UTF-8 text with a few stray bytes: a file written as UTF-8 that picked up a byte or two of
+// another kind. Text in Windows-1252 with its accents gives stray bytes by the dozen and a
+// well-formed sequence hardly ever, so without a mark the sequences must outnumber the stray
+// bytes; behind a UTF-8 mark, which says what the text is, as many suffice.
+bool MostlyUtf8(const Utf8Census &census, bool marked)
+{
+    return census.sequences > 0
+           && (marked ? census.strayBytes <= census.sequences : census.strayBytes < census.sequences);
+}
+
+// Bytes read as UTF-8 where they form a well-formed sequence, each other byte as Windows-1252.
+QString DecodeUtf8With1252Strays(QByteArrayView bytes)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString r;
+    r.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        // The runs between stray bytes are decoded as a whole.
+        qsizetype j = i;
+        qsizetype length = 0;
+        while (j < n) {
+            if (p[j] < 0x80) {
+                ++j;
+                continue;
+            }
+            length = Utf8SequenceAt(p, n, j);
+            if (length == 0)
+                break;
+            j += length;
+        }
+        if (j > i)
+            r.append(QString::fromUtf8(bytes.sliced(i, j - i)));
+        if (j < n) {
+            const uchar b = p[j];
+            r.append(QChar((b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b)));
+            ++j;
+        }
+        i = j;
+    }
+    return r;
 }
 
 // The decoder keeps an incomplete sequence at the end of body for more input: true when there
@@ -279,6 +341,9 @@ QString DecodeStatementBytes(const QByteArray &bytes)
         QString text = decoder.decode(body);
         if (!decoder.hasError() && !EndsInsideUtf8Sequence(body))
             return text;
+        // A few stray bytes in UTF-8 text spoil only themselves.
+        if (MostlyUtf8(CountUtf8(body), true))
+            return DecodeUtf8With1252Strays(body);
         return Decode1252(body);
     }
     const bool utf16le = v.size() >= 2 && uchar(v[0]) == 0xFF && uchar(v[1]) == 0xFE;
@@ -293,10 +358,13 @@ QString DecodeStatementBytes(const QByteArray &bytes)
         return d.decode(v.sliced(2));
     }
     // Without a mark: text that is valid UTF-8 and not plain ASCII is UTF-8 (OFX 2 files and
-    // many others are written so); anything else, a Windows-1252 text with accents included,
-    // stays ANSI.
-    if (IsUtf8WithMultiByte(v))
+    // many others are written so), and so is UTF-8 text with a few stray bytes, each of which is
+    // read as Windows-1252; anything else, a Windows-1252 text with accents included, stays ANSI.
+    const Utf8Census census = CountUtf8(v);
+    if (census.sequences > 0 && census.strayBytes == 0)
         return QString::fromUtf8(v);
+    if (MostlyUtf8(census, false))
+        return DecodeUtf8With1252Strays(v);
     return Decode1252(v);
 }
 

@@ -25,6 +25,7 @@ struct Reading {
     int count = 0;
     double sum = 0;           // transactions of bank, card, cash and other accounts
     double investmentSum = 0; // transactions of investment accounts
+    int undated = 0;          // transactions without a date that can be read: never converted
     StatementReadOutcome outcome;
 };
 
@@ -46,6 +47,7 @@ Reading ReadStatement(const QString &path)
         nullptr, nullptr, [] {}, QString(), &r.outcome);
     for (TParsedTransaction *T : read) {
         ++r.count;
+        r.undated += T->DateUnreadable();
         const bool investment = T->Account() && T->Account()->AccountType() == atcInvestment;
         (investment ? r.investmentSum : r.sum) += T->Amount();
     }
@@ -107,7 +109,7 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
         TDateHelper::Reset();
         Open({file, out});
         EXPECT_TRUE(window->QuietConversionDone());
-        const bool convertible = input.outcome.statementFound && input.outcome.complete;
+        const bool convertible = input.outcome.statementFound && input.outcome.complete && input.undated == 0;
         EXPECT_EQ(window->QuietConversionSucceeded(), convertible) << services->messageTexts().join(' ').toStdString();
         window.reset();
         FreeProcessWideLists();
@@ -139,11 +141,15 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
     }
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
     // Only a file that is no OFX at all, three damaged fuzz regressions (one without an OFX
-    // root, one cut off inside its statement, one cut off after its sign-on) and a test file
-    // whose amount is no number ("$120") are refused.
+    // root, one cut off inside its statement, one cut off after its sign-on), four files with
+    // transactions whose date is no date (a posting date commented out in test_ofx_wrong, masked
+    // as "****" in example2, month 20 in fail_nice_decimal_error, empty or 31 February in
+    // fail_nice_date_missing) are refused; fail_nice_decimal_error's amount "$120" is no number
+    // either.
     EXPECT_EQ(refused, (QStringList{"libofx/heap-buffer-overflow-2.ofx", "libofx/null-ptr-deref-1.ofx",
-                                    "libofx/use-after-free.ofx", "ofxparse/fail_nice_decimal_error.ofx",
-                                    "ofxsharp/not-an-ofx-file.ofx"}));
+                                    "libofx/use-after-free.ofx", "oca-bank-statement-import/test_ofx_wrong.ofx",
+                                    "ofx-js/example2.ofx", "ofxparse/fail_nice_date_missing.ofx",
+                                    "ofxparse/fail_nice_decimal_error.ofx", "ofxsharp/not-an-ofx-file.ofx"}));
 }
 
 } // namespace

@@ -225,6 +225,11 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
         {"line break in a missing name", {}, {"x\ny.ofx", "out.qif"}, true, 1, After::Kept, "File not found: x\\ny.ofx\n"},
         {"Unicode line separator in a missing name", {}, {"x\xe2\x80\xa8y.ofx", "out.qif"}, true, 1, After::Kept,
          "File not found: x\\u2028y.ofx\n"},
+        // Characters that turn the text around it are shown by their number, not obeyed.
+        {"right-to-left override in a name", {}, {"x\xe2\x80\xaeyxo.qif", "out.qif"}, true, 1, After::Kept,
+         "File not found: x\\u202eyxo.qif\n"},
+        {"bidi isolate and marks in a name", {}, {"a\xe2\x81\xa6" "b\xe2\x80\x8f\xe2\x80\x8e" "c\xe2\x81\xa9.ofx", "out.qif"}, true,
+         1, After::Kept, "File not found: a\\u2066b\\u200f\\u200ec\\u2069.ofx\n"},
         // The toolkit's own options are no options here: every argument names a file, and
         // without a display nothing asks for one.
         {"toolkit options", {{"in.ofx", good}}, {"-platform", "xcb", "in.ofx", "out.qif"}, true, 1, After::Kept,
@@ -332,6 +337,85 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
     ::close(listening);
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("*.qif.*")}, QDir::Files | QDir::Hidden).isEmpty())
         << "no save file left behind";
+}
+
+TEST_F(QuietContract, ATransactionWithoutADateIsRefusedNotGivenOne)
+{
+    // No date is made up: the file is refused, naming the transaction and its date text.
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    const QByteArray head = "!Type:Bank\nD01/02/2024\nT-1.00\nPFirst\n^\n";
+    const struct {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+        const char *onStderr;
+    } cases[] = {
+        {"month 13", "d.qif", head + "D2024/13/01\nT-2.00\n^\n", "transaction 2 of the file, dated \"2024/13/01\""},
+        {"empty date line", "d.qif", head + "D\nT-2.00\n^\n", "transaction 2 of the file, which has no date"},
+        {"no date at all", "d.qif", head + "T-2.00\nPSecond\n^\n", "transaction 2 of the file, which has no date"},
+        {"words", "d.qif", head + "Dgarbage\nT-2.00\n^\n", "dated \"garbage\""},
+        {"cut inside the last date", "d.qif", head + "T-2.00\nD01/0", "dated \"01/0\""},
+        {"OFX date that is no date", "d.ofx",
+         Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2024XX02<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
+         "transaction 1 of the file, dated \"2024XX02\""},
+        {"OFX without a date", "d.ofx", Statement("<STMTTRN><TRNTYPE>DEBIT<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
+         "which has no date"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRaw(c.file, c.bytes);
+        WriteRaw("out.qif", "old");
+        EXPECT_EQ(Run({c.file, "out.qif"}), 1) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QLatin1String(c.file))) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QString::fromUtf8(c.onStderr))) << stderrText.toStdString();
+        EXPECT_TRUE(stderrText.contains(QLatin1String("Nothing was written"))) << stderrText.toStdString();
+        EXPECT_EQ(State("out.qif"), QByteArray("old"));
+    }
+    // A usable user date stands in for a posting date that is no date; lists without dates
+    // (categories, memorised transactions, securities) are no transactions.
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *written;
+    } fine[] = {
+        {"u.ofx",
+         Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>garbage<DTUSER>20240103<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
+         "D01/03'2024"},
+        {"l.qif",
+         "!Type:Cat\nNFood\nE\n^\n!Type:Memorized\nKC\nT-3.00\nPRent\n^\n!Type:Security\nNAcme\nSACM\n^\n"
+         "!Type:Bank\nD01/02/2024\nT-1.00\nPCoffee\n^\n",
+         "PCoffee"},
+    };
+    for (const auto &c : fine) {
+        SCOPED_TRACE(c.file);
+        WriteRaw(c.file, c.bytes);
+        WriteRaw("out.qif", "old");
+        EXPECT_EQ(Run({c.file, "out.qif"}), 0) << stderrText.toStdString();
+        EXPECT_TRUE(State("out.qif").contains(c.written)) << State("out.qif").constData();
+    }
+}
+
+TEST_F(QuietContract, ClosedStandardDescriptorsNeverLetTextIntoTheOutput)
+{
+    // Run with stdin, stdout and stderr closed, the output's file must not be taken for one of
+    // them: a message on "stderr" would land inside it.
+    if (!QFileInfo(Program()).isExecutable())
+        GTEST_SKIP() << "the program is not built";
+    MarkInstalled();
+    // Characters the default encoding lacks draw a message while the output is written.
+    WriteRaw("jp.ofx", Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-5.00<FITID>1<NAME>\xe6\x97\xa5\xe6\x9c\xac "
+                                 "Coffee</STMTTRN>\r\n"));
+    for (const char *closing : {"exec >&- 2>&- <&-; ", "exec 2>&-; ", "exec >&- 2>&-; "}) {
+        SCOPED_TRACE(closing);
+        QFile::remove(home.path() + QStringLiteral("/a.qif"));
+        EXPECT_EQ(Run({"jp.ofx", "a.qif"}, {}, QString::fromLatin1(closing)), 0);
+        const QByteArray written = State("a.qif");
+        EXPECT_TRUE(written.contains("Coffee")) << written.constData();
+        EXPECT_FALSE(written.contains("Corvatel")) << written.constData();
+        EXPECT_FALSE(written.contains("cannot be written")) << written.constData();
+    }
 }
 
 TEST_F(QuietContract, AReaderThatWentAwayCostsTheMessagesNotTheExitCode)

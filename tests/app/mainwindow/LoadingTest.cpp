@@ -16,7 +16,10 @@
 
 #include <unistd.h>
 
+#include "app/reviewgrid/ParsedTransactionView.h"
+#include "app/reviewgrid/ReviewGridModel.h"
 #include "app/services/DesktopHelpers.h"
+#include "core/model/ParsedTransactionColumnNames.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ protected:
     {
         QStringList dates;
         for (const TParsedTransaction *T : w.Transactions())
-            dates.append(QDateFromDateTime(T->Date()).toString(Qt::ISODate));
+            dates.append(T->DateUnreadable() ? QString() : QDateFromDateTime(T->Date()).toString(Qt::ISODate));
         return dates;
     }
     QStringList Payees(TfmMain &w) const
@@ -139,14 +142,14 @@ TEST_F(Loading, ALaterFileThatRevealsDayMonthOrderRedatesTheEarlierOnes)
     TfmMain &w = OpenInstalled();
     TDateHelper::SetDefaultYear(2023); // "29/02" without a year has no day in 2023
     // Read month-first, the first file says 5 March; the blank in its date is ignored like the
-    // reader ignores it. "29/02" is no month-first date (today's date) and no 2023 date at all.
+    // reader ignores it. "29/02" is no date in 2023: the row has none.
     const QString first = WriteFile(QStringLiteral("first.qif"),
                                     "!Type:Bank\r\nD03/05/ 2024\r\nT-1.00\r\nPOne\r\n^\r\nD29/02\r\nT-2.00\r\nPTwo\r\n^\r\n");
     const QString second = WriteFile(QStringLiteral("second.qif"), OneQif("25/12/2023", "Three"));
     services->queueOpenFiles({first, second});
     Find<QPushButton>("btReadFile")->click();
 
-    EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "2024-06-15", "2023-12-25"}));
+    EXPECT_EQ(Dates(w), (QStringList{"2024-05-03", "", "2023-12-25"}));
     EXPECT_FALSE(TDateHelper::RescanNeeded());
     EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1) << "day first from now on";
 
@@ -156,6 +159,67 @@ TEST_F(Loading, ALaterFileThatRevealsDayMonthOrderRedatesTheEarlierOnes)
     services->queueOpenFiles({WriteFile(QStringLiteral("third.qif"), OneQif("03/05/2024", "Four"))});
     Find<QPushButton>("btReadFile")->click();
     EXPECT_EQ(Dates(w), QStringList{"2024-03-05"});
+}
+
+TEST_F(Loading, EachFileKeepsTheOrderItsOwnDatesShow)
+{
+    // Files whose dates show their order keep it whatever the files after them show; a file that
+    // shows none follows the order shown last.
+    TfmMain &w = OpenInstalled();
+    TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+    const QString dayFirst = WriteFile(QStringLiteral("day.qif"), OneQif("05/08/13", "A") + OneQif("15/08/13", "B"));
+    const QString monthFirst = WriteFile(QStringLiteral("month.qif"), OneQif("05/08/13", "C") + OneQif("08/15/13", "D"));
+    const QString undecided = WriteFile(QStringLiteral("undecided.qif"), OneQif("04/03/13", "E"));
+    services->queueOpenFiles({undecided, dayFirst, monthFirst, dayFirst});
+    Find<QPushButton>("btReadFile")->click();
+    EXPECT_EQ(Dates(w), (QStringList{"2013-03-04", "2013-08-05", "2013-08-15", "2013-05-08", "2013-08-15",
+                                     "2013-08-05", "2013-08-15"}));
+    EXPECT_EQ(TDateHelper::GetDateFormatIndex(TDateHelper::PreferredDateFormat()), 1);
+}
+
+TEST_F(Loading, TransactionsWithoutADateAreShownEmptyUncheckedAndCounted)
+{
+    TfmMain &w = OpenInstalled();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int undated;
+        const char *said;
+    } cases[] = {
+        {"one.qif", OneQif("2024/13/01", "Bad") + OneQif("01/02/2024", "Good"), 1, "transaction 1 of the file, dated \"2024/13/01\""},
+        {"two.qif", "!Type:Bank\r\nD01/02/2024\r\nT1\r\n^\r\nDgarbage\r\nT2\r\n^\r\nT3\r\n^\r\n", 2,
+         "2 transactions have no date that can be read (the first is transaction 2 of the file, dated \"garbage\")"},
+        {"none.ofx",
+         "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD"
+         "<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2024XX02<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>"
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>garbage<DTUSER>20240103<TRNAMT>-6.00<FITID>2<NAME>Tea</STMTTRN>"
+         "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n",
+         1, "transaction 1 of the file, dated \"2024XX02\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        services->clear();
+        services->queueOpenFiles({WriteFile(QString::fromLatin1(c.name), c.bytes)});
+        Find<QPushButton>("btReadFile")->click();
+        ReviewGridModel *grid = w.GridModel();
+        ASSERT_EQ(grid->rowCount(), 2 + (c.undated == 2));
+        EXPECT_EQ(grid->CheckedCount(), grid->rowCount() - c.undated);
+        TParsedTransactionView::Header();
+        const int dateColumn = TransactionColumnId(tcDate);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const bool undated = grid->TransactionAt(row)->DateUnreadable();
+            EXPECT_EQ(grid->IsChecked(row), !undated);
+            if (undated && dateColumn >= 0)
+                EXPECT_EQ(grid->data(grid->index(row, dateColumn)).toString(), QString());
+        }
+        // Checking every row leaves the rows without a date out: there is no date to write.
+        grid->CheckAll();
+        EXPECT_EQ(grid->CheckedCount(), grid->rowCount() - c.undated);
+        const auto boxes = services->callsOf(RecordingServices::CallKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.at(0).text.contains(QString::fromUtf8(c.said))) << boxes.at(0).text.toStdString();
+    }
 }
 
 TEST_F(Loading, BytesAreDecodedByTheirMarkElseAsAnsi)

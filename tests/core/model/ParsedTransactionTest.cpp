@@ -426,6 +426,8 @@ TEST_F(ParsedTransactionRecord, EnhanceMemoMovesBankPhrases)
         {"POS PURCHASE 4411", "", "POS PURCHASE 4411", ""},          // no memo to take
         {"ACME", "BILL PAYMENT 77", "ACME", "ACME BILL PAYMENT 77"}, // phrase in the memo
         {"Corner  Shop", "Milk   and  eggs", "Corner Shop", "Milk and eggs"},
+        {"  Lead", "tail     ", " Lead", "tail "}, // runs at either end, odd and even lengths
+        {QString(1000, u' ') + "X" + QString(999, u' '), "a \t  b", " X ", "a \t b"},
         {"BILL PAYMENT", "BILL PAYMENT", "BILL PAYMENT", "BILL PAYMENT"},
         {"", "", "", ""},
     };

@@ -116,3 +116,32 @@ TEST_F(QifCorpusTest, EveryCorpusFileIsReadWithEveryRecord)
             EXPECT_FALSE(QIFFileLines(r.items, TQIFTarget(target), false, 2, 6, false).isEmpty() && !r.items.isEmpty());
     }
 }
+
+TEST_F(QifCorpusTest, DayFirstFilesAreReadDayFirstThroughout)
+{
+    // Each of these real files shows its day-first order in one date only (a day above 12 with a
+    // two-digit year); every other date of the file is read in that order as well.
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    struct Case {
+        const char *file;
+        QList<TDateTime> dates;
+    };
+    const Case cases[] = {
+        {"oca-bank-statement-import/test_qif_dmy.qif",
+         {At13(2013, 8, 12), At13(2013, 8, 15), At13(2013, 3, 3), At13(2013, 3, 4), At13(2013, 3, 3)}},
+        {"qif-ruby/3_records_dmyy.qif", {At13(2010, 1, 1), At13(2010, 6, 1), At13(2010, 12, 29)}},
+        {"qifparse/date_format_05.qif", {At13(2016, 1, 2), At13(2015, 12, 13)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        FreeProcessWideLists();
+        TDateHelper::Reset();
+        QFile f(QDir(StatementCorpusDir()).filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QifReadResult r = ReadQif(SplitLines(DecodeStatementBytes(f.readAll())));
+        ASSERT_EQ(r.items.size(), c.dates.size());
+        for (int i = 0; i < r.items.size(); ++i)
+            EXPECT_DOUBLE_EQ(r.items.at(i)->Date(), c.dates.at(i)) << "record " << i + 1;
+    }
+}

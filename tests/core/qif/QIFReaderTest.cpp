@@ -160,6 +160,37 @@ TEST_F(QifReaderTest, CaretGluedToTheNextDateStartsTheNextRecord)
     EXPECT_EQ(progressCalls, lines.size() + n);
 }
 
+TEST_F(QifReaderTest, CaretGluedToASplitLineStartsTheNextRecordWithASplit)
+{
+    // The text after a glued "^" is a line of its own, however short: a lone "S" (a split part
+    // without a category) as much as "SFood".
+    struct Case {
+        const char *glued;
+        QList<QPair<const char *, double>> parts; // category and amount of each part
+    };
+    const Case cases[] = {
+        {"^SFood", {{"Food", -2}, {"Rent", -3}}},
+        {"^S", {{"", -2}, {"Rent", -3}}},
+        {"^ S", {{"", -2}, {"Rent", -3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.glued);
+        FreeProcessWideLists();
+        const QifReadResult r = ReadQif(QStringList{"!Type:Bank", "D01/02/2024", "T-1", QString::fromUtf8(c.glued), "$-2",
+                                                    "SRent", "$-3", "D01/03/2024", "T-5", "^"});
+        ASSERT_EQ(r.result, 2);
+        const TParsedTransaction *second = r.items.at(1);
+        EXPECT_DOUBLE_EQ(second->Amount(), -5);
+        EXPECT_DOUBLE_EQ(second->Date(), At13(2024, 1, 3));
+        ASSERT_TRUE(second->SplitParent());
+        ASSERT_EQ(second->Split().size(), c.parts.size());
+        for (int i = 0; i < c.parts.size(); ++i) {
+            EXPECT_EQ(second->Split().at(i)->RawCategory(), QString::fromUtf8(c.parts.at(i).first)) << "part " << i + 1;
+            EXPECT_DOUBLE_EQ(second->Split().at(i)->SplitAmount(), c.parts.at(i).second) << "part " << i + 1;
+        }
+    }
+}
+
 TEST_F(QifReaderTest, AmountTagsTUAndDollar)
 {
     struct Case {
@@ -370,35 +401,42 @@ TEST_F(QifReaderTest, BlankLineBeforeAClearedMarkEndsTheRecord)
     EXPECT_EQ(r.items.at(2)->Payee(), "Next"); // no cleared mark: the blank line is skipped
 }
 
-TEST_F(QifReaderTest, DatesThatAreNotRecognisedGetToday)
+TEST_F(QifReaderTest, DatesThatCannotBeReadStayEmpty)
 {
+    // A record whose date is missing or no date keeps no date at all: nothing is made up.
     struct Case {
-        const char *line;
+        const char *lines;
         TDateTime date;
+        const char *rawDate;
     };
     const Case cases[] = {
-        {"D 6/ 1/94", At13(1994, 6, 1)},   // blanks inside are removed
-        {"D02/29/2021", EncodeDate(2026, 3, 15)}, // no such day: today
-        {"Dnot a date", EncodeDate(2026, 3, 15)},
-        {"D", EncodeDate(2026, 3, 15)},
+        {"D 6/ 1/94\nT1", At13(1994, 6, 1), " 6/ 1/94"}, // blanks inside are removed
+        {"D02/29/2021\nT1", 0, "02/29/2021"},            // no such day
+        {"D2024/13/01\nT1", 0, "2024/13/01"},
+        {"Dgarbage\nT1", 0, "garbage"},
+        {"D\nT1", 0, ""},
+        {"T1\nD01/0", 0, "01/0"}, // a record cut inside its date
+        {"T1\nPNo date line", 0, ""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.lines);
         FreeProcessWideLists();
-        const QifReadResult r = ReadQif(QStringList{"!Type:Bank", QString::fromUtf8(c.line), "T1", "^"});
+        const QifReadResult r = ReadQif(QStringList{"!Type:Bank"} + Lines(c.lines) + QStringList{"^"});
         ASSERT_EQ(r.result, 1);
         EXPECT_DOUBLE_EQ(r.items.first()->Date(), c.date);
-        EXPECT_EQ(r.items.first()->RawDate(), QString::fromUtf8(c.line).mid(1));
+        EXPECT_EQ(r.items.first()->RawDate(), QString::fromUtf8(c.rawDate));
     }
 }
 
 TEST_F(QifReaderTest, DateOrderArgumentAndConfirmation)
 {
-    // Day-first text read with the month-first preference: the deciding date confirms d/m/y.
+    // Day-first text read with the month-first preference: the deciding date confirms d/m/y,
+    // and the dates before it are read in that order too.
     QifReadResult r = ReadQif(Lines("!Type:Bank\nD02/01/2016\nT1\n^\nD13/12/2015\nT2\n^\nD02/01/2016\nT3\n^\n"));
     ASSERT_EQ(r.result, 3);
-    EXPECT_DOUBLE_EQ(r.items.at(0)->Date(), At13(2016, 2, 1));
+    EXPECT_DOUBLE_EQ(r.items.at(0)->Date(), At13(2016, 1, 2));
     EXPECT_DOUBLE_EQ(r.items.at(1)->Date(), At13(2015, 12, 13));
+    EXPECT_DOUBLE_EQ(r.items.at(2)->Date(), At13(2016, 1, 2));
     EXPECT_TRUE(TDateHelper::RescanNeeded());
     EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), "d/m/y");
 
@@ -415,6 +453,57 @@ TEST_F(QifReaderTest, DateOrderArgumentAndConfirmation)
     r = ReadQif(Lines("!Type:Bank\nD02/01/2016\nT1\n^\n"), QifReadOptions().DateFormat("d/m/y"));
     EXPECT_DOUBLE_EQ(r.items.at(0)->Date(), At13(2016, 1, 2));
     EXPECT_FALSE(TDateHelper::RescanNeeded());
+}
+
+TEST_F(QifReaderTest, OneStatementIsReadInOneDayMonthOrder)
+{
+    // A date that can only be read in another order than the one in force makes that order the
+    // file's: every date of the file is read in it, the earlier ones again, whatever the year's
+    // length. A file that never shows its order stays in the one it was read in.
+    struct Case {
+        const char *name;
+        const char *dates; // the date lines' values, one record each
+        const char *format; // the read's order argument
+        QList<TDateTime> expected;
+        const char *confirmed;
+    };
+    const Case cases[] = {
+        {"day first, two-digit year", "15/8/13 12/8/13", "", {At13(2013, 8, 15), At13(2013, 8, 12)}, "d/m/y"},
+        {"earlier dates read again", "12/8/13 4/3/13 15/8/13",
+         "", {At13(2013, 8, 12), At13(2013, 3, 4), At13(2013, 8, 15)}, "d/m/y"},
+        {"four-digit years", "12/8/2013 15/8/2013", "", {At13(2013, 8, 12), At13(2013, 8, 15)}, "d/m/y"},
+        {"an apostrophe before the year", "2/1'16 13/12'15", "", {At13(2016, 1, 2), At13(2015, 12, 13)}, "d/m/y"},
+        {"month first after a day-first preference", "5/8/13 8/15/13", "d/m/y", {At13(2013, 5, 8), At13(2013, 8, 15)},
+         "m/d/y"},
+        {"nothing decides", "12/8/13 4/3/13", "", {At13(2013, 12, 8), At13(2013, 4, 3)}, "m/d/y"},
+        {"unreadable dates stay empty", "12/8/13 2013/13/45 15/8/13", "", {At13(2013, 8, 12), 0, At13(2013, 8, 15)},
+         "d/m/y"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeProcessWideLists();
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+        QStringList lines{"!Type:Bank"};
+        int amount = 0;
+        for (const QString &date : QString::fromUtf8(c.dates).split(u' '))
+            lines << QStringLiteral("D") + date << QStringLiteral("T%1").arg(++amount) << QStringLiteral("^");
+        const QifReadResult r = ReadQif(lines, QifReadOptions().DateFormat(QString::fromUtf8(c.format)));
+        ASSERT_EQ(r.items.size(), c.expected.size());
+        for (int i = 0; i < r.items.size(); ++i)
+            EXPECT_DOUBLE_EQ(r.items.at(i)->Date(), c.expected.at(i)) << "record " << i + 1;
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirmed);
+    }
+
+    // Split parts and every account of the file follow the file's order as well.
+    FreeProcessWideLists();
+    const QifReadResult r = ReadQif(Lines("!Account\nNOne\nTBank\n^\n!Type:Bank\nD4/3/13\nT-3\nSA\n$-1\nSB\n$-2\n^\n"
+                                          "!Account\nNTwo\nTBank\n^\n!Type:Bank\nD25/3/13\nT1\n^\n"));
+    ASSERT_EQ(r.items.size(), 2);
+    EXPECT_DOUBLE_EQ(r.items.at(0)->Date(), At13(2013, 3, 4));
+    ASSERT_EQ(r.items.at(0)->Split().size(), 2);
+    for (const TParsedTransaction *part : r.items.at(0)->Split())
+        EXPECT_DOUBLE_EQ(part->Date(), At13(2013, 3, 4));
+    EXPECT_DOUBLE_EQ(r.items.at(0)->Account()->MaxDate(), At13(2013, 3, 4));
 }
 
 TEST_F(QifReaderTest, InvestmentRecordsAndSecurities)

@@ -36,6 +36,17 @@ TEST(StatementDecodingTest, MarksDecideFirstAndBytesTheyCannotDecodeAreAnsi)
         {"a cut-off UTF-8 mark before text", QByteArray("\xEF\xBBX"), QStringLiteral("ï»X")},
         {"a lone 0xFF", QByteArray("\xFF"), QStringLiteral("ÿ")},
         {"nothing", QByteArray(), QString()},
+        // UTF-8 with a few bytes that are not: each such byte alone is read as ANSI, the rest
+        // stays UTF-8. Text without any well-formed sequence, or (unmarked) with as many stray
+        // bytes as sequences (ANSI accents that happen to form one), stays ANSI.
+        {"UTF-8 with one stray byte", QByteArray("Caf\xC3\xA9 Cr\xC3\xA8me \x96 ok"), QStringLiteral("Café Crème – ok")},
+        {"UTF-8 with a stray lead byte", QByteArray("Caf\xC3\xA9 \xE9t\xC3\xA9"), QStringLiteral("Café été")},
+        {"UTF-8 with a cut sequence inside", QByteArray("\xC3\xA9\xE2\x82 \xC3\xA8 \xC3\xA0"), QStringLiteral("éâ‚ è à")},
+        {"as many stray bytes as sequences, unmarked", QByteArray("\xC3\xA9\xE9"), QStringLiteral("Ã©é")},
+        {"UTF-8 with a stray byte at the end", QByteArray("\xE2\x82\xAC\xC3\xA9\xC3"), QStringLiteral("€éÃ")},
+        {"ANSI with one accidental sequence", QByteArray("\xC9t\xE9 \xC2\xA0 \xE0 \xE8"),
+         QStringLiteral("Été Â\u00A0 à è")},
+        {"UTF-8 mark, body with one stray byte", QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9 \x80"), QStringLiteral("Café €")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DecodeStatementBytes(c.bytes), c.text) << c.what;
