@@ -52,8 +52,9 @@ namespace {
 class TWorkbookParts
 {
 public:
+    // What the archive's directory was charged (names and entries) is already spent.
     TWorkbookParts(TZipArchive &zip, qint64 maxBytes, qint64 maxCells)
-        : FZip(zip), FBudget(maxBytes), FMaxBytes(maxBytes), FMaxCells(maxCells)
+        : FZip(zip), FBudget(maxBytes - zip.DirectoryBytes()), FMaxBytes(maxBytes), FMaxCells(maxCells)
     {
     }
     // How many cells (and strings) the workbook may hold.
@@ -282,6 +283,9 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
     FError.clear();
     try {
         TZipArchive zip;
+        // The directory is read within the workbook's budget: a small file cannot make it keep
+        // a long name many times over.
+        zip.SetMaxDirectoryBytes(FMaxBytes);
         zip.OpenArchive(device);
         TWorkbookParts parts(zip, FMaxBytes, FMaxCells);
         const QStringList strings = SharedStrings(parts);
