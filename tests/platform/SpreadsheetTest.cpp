@@ -251,11 +251,23 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
     const QByteArray good = WorkbookFixtures::XlsFile(IifSheet());
     auto put32 = [](QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
     const quint32 dirSector = qFromLittleEndian<quint32>(good.constData() + 0x30);
+    // Two sheets, the second active and long enough that the stream's last sector lies in it.
+    Sheet second;
+    for (int r = 0; r < 30; ++r)
+        second.append({QStringLiteral("SPL"), double(r), QStringLiteral("Memo %1").arg(r)});
+    const QByteArray twoSheets = WorkbookFixtures::XlsBook({IifSheet(), second}, 1);
+    const quint32 twoSheetsDir = qFromLittleEndian<quint32>(twoSheets.constData() + 0x30);
     const struct {
         const char *what;
         std::function<void(QByteArray &)> damage;
+        const char *reason = ""; // what the error must name, when one check alone should find it
+        const QByteArray *book = nullptr; // the workbook damaged, when not the one-sheet one
     } cases[] = {
         {"the directory's chain runs in a circle", [&](QByteArray &b) { put32(b, 512 + 4 * dirSector, dirSector); }},
+        {"a bad byte-order mark", [&](QByteArray &b) { put32(b, 0x1C, 0x0009FEFF); }, "the compound file is damaged: header"},
+        // The stream's chain ends one sector before its size, inside the second sheet.
+        {"a chain that ends early inside the active sheet",
+         [&](QByteArray &b) { put32(b, 512 + 4 * (twoSheetsDir - 2), 0xFFFFFFFE); }, "stream ends early", &twoSheets},
         {"the sector table lies outside the file", [&](QByteArray &b) { put32(b, 0x4C, 5000); }},
         {"more sector tables than sectors", [&](QByteArray &b) { put32(b, 0x2C, 0x10000000); }},
         {"a list of sector tables that runs in a circle",
@@ -273,11 +285,13 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         {"a record running past the stream", [&](QByteArray &b) { b[1024 + 2] = char(0xFF), b[1024 + 3] = char(0x7F); }},
     };
     for (const auto &c : cases) {
-        QByteArray bad = good;
-        c.damage(bad);
+        QByteArray bad = c.book ? *c.book : good;
         TSpreadsheet book;
+        ASSERT_TRUE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what << ": " << book.Error().toStdString();
+        c.damage(bad);
         EXPECT_FALSE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what;
         EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+        EXPECT_TRUE(book.Error().contains(QLatin1String(c.reason))) << c.what << ": " << book.Error().toStdString();
     }
 
     // A damaged BIFF8 workbook is refused by our own reader, whatever its stream is called or
