@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/text/CodePage.h"
 #include "platform/SpreadsheetCells.h"
 
 namespace {
@@ -16,6 +17,7 @@ enum RecordType : quint16 {
     rtFormula = 0x0006,
     rtEof = 0x000A,
     rtDateMode = 0x0022,
+    rtCodePage = 0x0042,
     rtFilePass = 0x002F,
     rtContinue = 0x003C,
     rtWindow1 = 0x003D,
@@ -74,26 +76,48 @@ double F64(QByteArrayView b, qsizetype at)
     return value;
 }
 
-// The records of the substream at offset: from its beginning-of-file record to the matching
-// end-of-file record (charts inside a sheet bring pairs of their own), or the end of the stream.
-QList<Record> Records(const QByteArray &stream, qsizetype offset)
+// Walks the records of a stream from an offset, one at a time, in place. A record that runs
+// past the end of the stream is damage.
+class TRecordWalker
 {
-    QList<Record> records;
-    qsizetype at = offset;
-    int depth = 0;
-    while (at + 4 <= stream.size()) {
-        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
-        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        if (at + 4 + length > stream.size())
+public:
+    TRecordWalker(const QByteArray &stream, qsizetype offset) : FStream(stream), FAt(offset) {}
+
+    // The next record, or false at the end of the stream.
+    bool Next(Record &record)
+    {
+        if (!HasNext())
+            return false;
+        const quint16 length = qFromLittleEndian<quint16>(FStream.constData() + FAt + 2);
+        if (FAt + 4 + length > FStream.size())
             Damaged("a record runs past the end");
-        records.append({type, QByteArrayView(stream.constData() + at + 4, length)});
-        at += 4 + length;
-        depth += type == rtBof ? 1 : type == rtEof ? -1 : 0;
-        if (depth <= 0)
-            break;
+        record.type = qFromLittleEndian<quint16>(FStream.constData() + FAt);
+        record.data = QByteArrayView(FStream.constData() + FAt + 4, length);
+        FAt += 4 + length;
+        return true;
     }
-    return records;
-}
+    // The type of the next record (0xFFFF... never a valid one: -1 at the end).
+    int PeekType() const
+    {
+        return HasNext() ? qFromLittleEndian<quint16>(FStream.constData() + FAt) : -1;
+    }
+    // The record just read followed by the CONTINUE records after it (skip bytes of it left out);
+    // the walker moves past them.
+    QList<QByteArrayView> WithContinues(const Record &record, qsizetype skip)
+    {
+        QList<QByteArrayView> pieces{From(record.data, skip)};
+        Record next;
+        while (PeekType() == rtContinue && Next(next))
+            pieces.append(next.data);
+        return pieces;
+    }
+    qsizetype Offset() const { return FAt; }
+
+private:
+    bool HasNext() const { return FAt + 4 <= FStream.size(); }
+    const QByteArray &FStream;
+    qsizetype FAt;
+};
 
 // A string that may go on in the CONTINUE records after its own: the pieces are read as one,
 // except that characters going on in a new piece start with a new flags byte there.
@@ -161,15 +185,6 @@ private:
     qsizetype FAt = 0;
 };
 
-// The record at index with the CONTINUE records that follow it.
-QList<QByteArrayView> WithContinues(const QList<Record> &records, qsizetype index, qsizetype skip)
-{
-    QList<QByteArrayView> pieces{From(records.at(index).data, skip)};
-    for (qsizetype i = index + 1; i < records.size() && records.at(i).type == rtContinue; ++i)
-        pieces.append(records.at(i).data);
-    return pieces;
-}
-
 // An RK number: a 30-bit integer or the high bits of a double, perhaps divided by 100.
 double RkValue(quint32 rk)
 {
@@ -204,17 +219,147 @@ QString BooleanText(quint8 value)
 
 struct Sheet {
     quint32 offset = 0;
-    quint8 kind = 0; // 0 worksheet
+    quint8 visibility = 0; // 0 visible, 1 hidden, 2 very hidden
+    quint8 kind = 0;       // 0 worksheet, 1 macro sheet, 2 chart, 6 VBA module
 };
 
-} // namespace
+// The code page of a BIFF5 workbook's 8-bit text, by its CODEPAGE record. Code page 1200
+// (UTF-16) cannot describe 8-bit text; like an unknown one it leaves the text in ANSI, as
+// spreadsheet programs read such files.
+const char *Biff5CodePage(quint16 codePage)
+{
+    switch (codePage) {
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 866: return "IBM866";
+    case 874: return "windows-874";
+    case 932: return "windows-31j";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "Big5";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
+    case 10000:
+    case 0x8000: return "macintosh";
+    default: return "windows-1252";
+    }
+}
 
-namespace {
+// How the text of one workbook's records is read: BIFF8 strings carry their own width,
+// BIFF5 strings are bytes in the workbook's code page.
+class TTextReader
+{
+public:
+    explicit TTextReader(bool biff5) : FBiff5(biff5) {}
+    void SetCodePage(quint16 codePage) { FCodePage = Biff5CodePage(codePage); }
+
+    // A string with a 16-bit count (cells, formula results), perhaps going on in CONTINUE
+    // records.
+    QString Text(const QList<QByteArrayView> &pieces) const
+    {
+        if (!FBiff5)
+            return TContinuedReader(pieces).String();
+        QByteArray bytes;
+        for (const QByteArrayView piece : pieces)
+            bytes.append(piece.data(), piece.size());
+        const quint16 count = U16(bytes, 0);
+        if (2 + qsizetype(count) > bytes.size())
+            Damaged("a string runs past its records");
+        return DecodeCodePage(bytes.mid(2, count), FCodePage);
+    }
+    // A number format's code: BIFF5 gives it an 8-bit count.
+    QString FormatCode(QByteArrayView d) const
+    {
+        if (!FBiff5)
+            return TContinuedReader(QList<QByteArrayView>{From(d, 2)}).String();
+        const quint8 count = d.size() > 2 ? quint8(d.at(2)) : 0;
+        if (d.size() < 3 || 3 + qsizetype(count) > d.size())
+            Damaged("a record is too short");
+        return DecodeCodePage(d.sliced(3, count).toByteArray(), FCodePage);
+    }
+
+private:
+    bool FBiff5;
+    const char *FCodePage = "windows-1252";
+};
 
 bool IsWorkbookOfVersion(const QByteArray &stream, quint16 version)
 {
     return stream.size() >= 8 && qFromLittleEndian<quint16>(stream.constData()) == rtBof
            && qFromLittleEndian<quint16>(stream.constData() + 4) == version;
+}
+
+// What the workbook globals tell: the sheets, the active tab, the number formats, the shared
+// strings, and where the globals end.
+struct Globals {
+    QList<Sheet> sheets;
+    int activeTab = -1;
+    TNumberFormats formats;
+    QStringList strings;
+    qsizetype end = 0;
+};
+
+Globals ReadGlobals(const QByteArray &stream, TTextReader &text, bool biff5, qint64 maxStrings)
+{
+    Globals g;
+    TRecordWalker walker(stream, 0);
+    Record r;
+    int depth = 0;
+    while (walker.Next(r)) {
+        const QByteArrayView d = r.data;
+        switch (r.type) {
+        case rtBof: ++depth; break;
+        case rtFilePass: throw std::runtime_error("the workbook is protected by a password");
+        case rtCodePage:
+            if (biff5)
+                text.SetCodePage(U16(d, 0));
+            break;
+        case rtBoundSheet: g.sheets.append({U32(d, 0), quint8(U16(d, 4) & 0x03), quint8(U16(d, 4) >> 8)}); break;
+        case rtWindow1:
+            if (g.activeTab < 0)
+                g.activeTab = U16(d, 10);
+            break;
+        case rtDateMode: g.formats.SetDate1904(U16(d, 0) == 1); break;
+        case rtXf: g.formats.AddCellFormat(U16(d, 2)); break;
+        case rtFormat: g.formats.AddCode(U16(d, 0), text.FormatCode(d)); break;
+        case rtSst: {
+            if (biff5)
+                break;
+            const quint32 unique = U32(d, 4);
+            if (qint64(unique) > maxStrings)
+                throw std::runtime_error(QStringLiteral("the workbook holds more than %1 strings").arg(maxStrings).toStdString());
+            TContinuedReader reader(walker.WithContinues(r, 8));
+            for (quint32 k = 0; k < unique && !reader.AtEnd(); ++k)
+                g.strings.append(reader.String());
+            break;
+        }
+        default: break;
+        }
+        if (r.type == rtEof && --depth <= 0)
+            break;
+    }
+    g.end = walker.Offset();
+    return g;
+}
+
+// The sheet to read: the active tab when it is a worksheet, else the first visible worksheet,
+// else the first worksheet.
+int ChosenSheet(const Globals &g)
+{
+    if (g.activeTab >= 0 && g.activeTab < g.sheets.size() && g.sheets.at(g.activeTab).kind == 0)
+        return g.activeTab;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < g.sheets.size(); ++k)
+            if (g.sheets.at(k).kind == 0 && (pass == 1 || g.sheets.at(k).visibility == 0))
+                return k;
+    throw std::runtime_error("the workbook holds no worksheet");
 }
 
 } // namespace
@@ -229,67 +374,42 @@ bool IsBiff5Workbook(const QByteArray &stream)
     return IsWorkbookOfVersion(stream, 0x0500);
 }
 
-void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStrings)
+void ReadXlsWorkbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStrings)
 {
-    if (!IsBiff8Workbook(stream))
-        throw std::runtime_error("no BIFF8 workbook");
-    // The workbook globals: sheets, the active tab, the date system, number and cell formats,
-    // the shared strings.
-    const QList<Record> globals = Records(stream, 0);
-    QList<Sheet> sheets;
-    int activeTab = -1;
-    TNumberFormats formats;
-    QStringList strings;
-    for (qsizetype i = 0; i < globals.size(); ++i) {
-        const QByteArrayView d = globals.at(i).data;
-        switch (globals.at(i).type) {
-        case rtFilePass: throw std::runtime_error("the workbook is protected by a password");
-        case rtBoundSheet: sheets.append({U32(d, 0), quint8(U16(d, 4) >> 8)}); break;
-        case rtWindow1:
-            if (activeTab < 0)
-                activeTab = U16(d, 10);
-            break;
-        case rtDateMode: formats.SetDate1904(U16(d, 0) == 1); break;
-        case rtXf: formats.AddCellFormat(U16(d, 2)); break;
-        case rtFormat: formats.AddCode(U16(d, 0), TContinuedReader(QList<QByteArrayView>{From(d, 2)}).String()); break;
-        case rtSst: {
-            const quint32 unique = U32(d, 4);
-            if (qint64(unique) > maxStrings)
-                throw std::runtime_error(QStringLiteral("the workbook holds more than %1 strings").arg(maxStrings).toStdString());
-            TContinuedReader reader(WithContinues(globals, i, 8));
-            for (quint32 k = 0; k < unique && !reader.AtEnd(); ++k)
-                strings.append(reader.String());
-            break;
-        }
-        default: break;
-        }
-    }
+    const bool biff5 = IsBiff5Workbook(stream);
+    if (!biff5 && !IsBiff8Workbook(stream))
+        throw std::runtime_error("no BIFF8 or BIFF5 workbook");
+    TTextReader text(biff5);
+    const Globals g = ReadGlobals(stream, text, biff5, maxStrings);
+    const TNumberFormats &formats = g.formats;
 
-    // The active tab when it is a worksheet, else the first worksheet.
-    int chosen = -1;
-    if (activeTab >= 0 && activeTab < sheets.size() && sheets.at(activeTab).kind == 0)
-        chosen = activeTab;
-    for (int k = 0; chosen < 0 && k < sheets.size(); ++k)
-        if (sheets.at(k).kind == 0)
-            chosen = k;
-    if (chosen < 0)
-        throw std::runtime_error("the workbook holds no worksheet");
-    const quint32 offset = sheets.at(chosen).offset;
-    if (offset >= quint32(stream.size()) || qFromLittleEndian<quint16>(stream.constData() + offset) != rtBof)
+    // A sheet lies after the globals: one that points back into them (or before them) would
+    // read the workbook's own records again as a sheet.
+    const quint32 offset = g.sheets.at(ChosenSheet(g)).offset;
+    if (offset < quint32(g.end))
+        Damaged("the sheet lies inside the workbook's own records");
+    if (qint64(offset) + 4 > stream.size() || qFromLittleEndian<quint16>(stream.constData() + offset) != rtBof)
         Damaged("the sheet is not where the workbook says");
 
-    const QList<Record> records = Records(stream, offset);
+    TRecordWalker walker(stream, offset);
+    Record r;
     int depth = 0; // charts and other objects inside a sheet bring records of their own
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const quint16 type = records.at(i).type;
-        const QByteArrayView d = records.at(i).data;
+    bool ended = false;
+    // A formula whose text result follows in a STRING record (after its shared or array
+    // formula records, which come first).
+    int pendingRow = -1, pendingColumn = -1, sincePending = 0;
+    while (!ended && walker.Next(r)) {
+        const quint16 type = r.type;
+        const QByteArrayView d = r.data;
+        if (pendingRow >= 0 && ++sincePending > 8)
+            pendingRow = -1;
         if (type == rtBof) {
             ++depth;
             continue;
         }
         if (type == rtEof) {
-            if (--depth <= 0)
-                break;
+            ended = --depth <= 0;
+            pendingRow = -1;
             continue;
         }
         if (depth != 1)
@@ -297,13 +417,13 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
         switch (type) {
         case rtLabelSst: {
             const quint32 index = U32(d, 6);
-            if (index >= quint32(strings.size()))
+            if (index >= quint32(g.strings.size()))
                 Damaged("a shared string is missing");
-            cells.Put(U16(d, 0), U16(d, 2), strings.at(index));
+            cells.Put(U16(d, 0), U16(d, 2), g.strings.at(index));
             break;
         }
         case rtLabel:
-        case rtRString: cells.Put(U16(d, 0), U16(d, 2), TContinuedReader(QList<QByteArrayView>{From(d, 6)}).String()); break;
+        case rtRString: cells.Put(U16(d, 0), U16(d, 2), text.Text(QList<QByteArrayView>{From(d, 6)})); break;
         case rtNumber: cells.Put(U16(d, 0), U16(d, 2), formats.Format(F64(d, 6), U16(d, 4))); break;
         case rtRk: cells.Put(U16(d, 0), U16(d, 2), formats.Format(RkValue(U32(d, 6)), U16(d, 4))); break;
         case rtMulRk: {
@@ -321,6 +441,7 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
             break;
         }
         case rtFormula: {
+            pendingRow = -1;
             const quint16 row = U16(d, 0), column = U16(d, 2);
             if (U16(d, 12) != 0xFFFF) {
                 cells.Put(row, column, formats.Format(F64(d, 6), U16(d, 4)));
@@ -333,20 +454,22 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
             } else if (kind == 2) {
                 cells.Put(row, column, ErrorText(value));
             } else if (kind == 0) {
-                // The text comes in the STRING record after the formula (and its shared or
-                // array formula records).
-                qsizetype k = i + 1;
-                while (k < records.size() && records.at(k).type != rtString && records.at(k).type != rtFormula
-                       && records.at(k).type != rtEof && k - i < 8)
-                    ++k;
-                if (k < records.size() && records.at(k).type == rtString)
-                    cells.Put(row, column, TContinuedReader(WithContinues(records, k, 0)).String());
+                pendingRow = row;
+                pendingColumn = column;
+                sincePending = 0;
             } else {
                 cells.Put(row, column, QString());
             }
             break;
         }
+        case rtString:
+            if (pendingRow >= 0)
+                cells.Put(pendingRow, pendingColumn, text.Text(walker.WithContinues(r, 0)));
+            pendingRow = -1;
+            break;
         default: break;
         }
     }
+    if (!ended)
+        Damaged("the sheet ends without its end record");
 }

@@ -1,5 +1,6 @@
-// Spreadsheet workbooks: XLSX files read with the zip reader and XML, XLS files read through
-// FreeXL, the format told by content, rows written as tab-delimited ANSI lines.
+// Spreadsheet workbooks: XLSX files read with the zip reader and XML, XLS files (BIFF8 and
+// BIFF5) read by the program's own record reader, the format told by content, rows written as
+// tab-delimited ANSI lines.
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,52 @@ TEST_F(SpreadsheetTest, LibreOfficeWorkbooksGiveTheSameTextAsXlsAndXlsx)
     }
 }
 
+// Excel 5/95 workbooks written by Gnumeric (fixtures/make-biff5-books.sh), read as LibreOffice
+// shows them: the active sheet behind a hidden one, number formats, formula results, and 8-bit
+// text in the workbook's code page. An active sheet marked as a chart sheet is passed over for
+// the first visible worksheet.
+TEST_F(SpreadsheetTest, Biff5WorkbooksReadAsLibreOfficeShowsThem)
+{
+    const auto active = [](const char *memo) {
+        return QList<QStringList>{
+            {"!TRNS", "DATE", "AMOUNT", "MEMO", "RATE"},
+            {"TRNS", "2024-01-15", "-12.50", QString::fromUtf8(memo), "12.5%"},
+            {"SPL", "-25", "TRNS-x", "TRUE", "#DIV/0!"},
+            {"1,234,567.89", "3", "0.1", "0", "TRUE"},
+            {},
+            {"ENDTRNS"},
+        };
+    };
+    const struct {
+        const char *file;
+        QList<QStringList> expected;
+    } cases[] = {
+        {"biff5-book.xls", active("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xC2\xA3 \xE2\x82\xAC")},
+        {"biff5-cp1251.xls", active("Caf\xD0\xB9 \xD0\xACn\xD0\xBF""c\xD1\x88""d\xD0\xB9 \xD0\x88 \xD0\x82")},
+        {"biff5-cp1200.xls", active("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xC2\xA3 \xE2\x82\xAC")},
+        {"biff5-chart-active.xls", {{"not the active one"}}},
+    };
+    const QString fixtures = QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/");
+    for (const auto &c : cases) {
+        TSpreadsheet book;
+        ASSERT_TRUE(book.Open(fixtures + QLatin1String(c.file))) << c.file << ": " << book.Error().toStdString();
+        EXPECT_EQ(Text(book.Rows()), Text(c.expected)) << c.file;
+    }
+
+    // Every damaged byte of it either still reads or is refused, never read past its records.
+    QFile real(fixtures + QStringLiteral("biff5-book.xls"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    for (qsizetype i = 0; i < bytes.size(); i += 7) {
+        QByteArray bad = bytes;
+        bad[i] = char(bad[i] ^ 0x5A);
+        TSpreadsheet book;
+        if (!book.Open(Write(QStringLiteral("fuzz5.xls"), bad))) {
+            EXPECT_FALSE(book.Error().isEmpty());
+        }
+    }
+}
+
 // Workbooks made here hold each kind of cell in both formats; the active sheet is the third.
 TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
 {
@@ -243,6 +290,13 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
     // A window naming no sheet there is opens the first one.
     ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));
     EXPECT_EQ(Text(xls.Rows()), "not this one");
+    // An active tab that is a chart (or macro) sheet has no cells to convert: the first
+    // worksheet is read.
+    QByteArray chart = WorkbookFixtures::XlsBook({other, active}, 1);
+    const QByteArray boundSheet("\x85\x00\x14\x00", 4);
+    chart[chart.indexOf(boundSheet, chart.indexOf(boundSheet, 1024) + 1) + 9] = 2;
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("chart.xls"), chart))) << xls.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), "not this one");
 }
 
 // Damaged compound files and records are refused with a reason; they never crash or hang.
@@ -266,6 +320,14 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         {"the directory's chain runs in a circle", [&](QByteArray &b) { put32(b, 512 + 4 * dirSector, dirSector); }},
         {"a bad byte-order mark", [&](QByteArray &b) { put32(b, 0x1C, 0x0009FEFF); }, "the compound file is damaged: header"},
         // The stream's chain ends one sector before its size, inside the second sheet.
+        // The sheet's offset points back at the workbook's own records, which would be read
+        // again as a sheet (a small file of many empty records read as sound).
+        {"a sheet inside the workbook's own records",
+         [&](QByteArray &b) { put32(b, b.indexOf(QByteArray("\x85\x00\x14\x00", 4), 1024) + 4, 0); },
+         "the sheet lies inside the workbook's own records"},
+        {"a sheet without its end record",
+         [&](QByteArray &b) { b[b.lastIndexOf(QByteArray("\x0A\x00\x00\x00", 4), (dirSector + 1) * 512)] = 0x68; },
+         "the sheet ends without its end record"},
         {"a chain that ends early inside the active sheet",
          [&](QByteArray &b) { put32(b, 512 + 4 * (twoSheetsDir - 2), 0xFFFFFFFE); }, "stream ends early", &twoSheets},
         {"the sector table lies outside the file", [&](QByteArray &b) { put32(b, 0x4C, 5000); }},
