@@ -353,17 +353,17 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
         if (file.size() > FMaxBytes)
             throw std::runtime_error(
                 QStringLiteral("the workbook is larger than %1 MB").arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1).toStdString());
-        const QByteArray bytes = file.readAll();
-        const TCompoundFile compound(bytes);
+        // The file is read where it lies, a window at a time.
+        const TCompoundFile compound(&file);
         // The workbook stream is read whatever it is called (Excel 97 and later write
         // "Workbook", Excel 5 and 95 "Book") and whichever version of records it holds.
         for (const QString &name : {QStringLiteral("Workbook"), QStringLiteral("Book")}) {
             if (!compound.HasStream(name))
                 continue;
-            const QByteArray stream = compound.Stream(name);
-            if (IsBiff8Workbook(stream) || IsBiff5Workbook(stream)) {
+            const std::unique_ptr<TCompoundStream> stream = compound.OpenStream(name);
+            if (IsBiff8Workbook(*stream) || IsBiff5Workbook(*stream)) {
                 TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
-                ReadXlsWorkbook(stream, cells, FMaxCells);
+                ReadXlsWorkbook(*stream, cells, FMaxCells);
                 FRows = cells.TakeRows();
                 return true;
             }

@@ -10,6 +10,7 @@
 
 #include "core/text/CodePage.h"
 #include "platform/SpreadsheetCells.h"
+#include "platform/SpreadsheetCompoundFile.h"
 
 namespace {
 
@@ -76,47 +77,65 @@ double F64(QByteArrayView b, qsizetype at)
     return value;
 }
 
-// Walks the records of a stream from an offset, one at a time, in place. A record that runs
-// past the end of the stream is damage.
+// Walks the records of a stream from an offset, one at a time, through a window of the stream
+// read as it goes: what it holds is that window, never the stream. A record that runs past the
+// end of the stream is damage.
 class TRecordWalker
 {
 public:
-    TRecordWalker(const QByteArray &stream, qsizetype offset) : FStream(stream), FAt(offset) {}
+    TRecordWalker(const TCompoundStream &stream, qint64 offset) : FStream(stream), FAt(offset) {}
 
-    // The next record, or false at the end of the stream.
+    // The next record, or false at the end of the stream. Its data stays valid until the next
+    // call.
     bool Next(Record &record)
     {
         if (!HasNext())
             return false;
-        const quint16 length = qFromLittleEndian<quint16>(FStream.constData() + FAt + 2);
-        if (FAt + 4 + length > FStream.size())
+        const char *head = Window(FAt, 4);
+        const quint16 type = qFromLittleEndian<quint16>(head);
+        const quint16 length = qFromLittleEndian<quint16>(head + 2);
+        if (FAt + 4 + length > FStream.Size())
             Damaged("a record runs past the end");
-        record.type = qFromLittleEndian<quint16>(FStream.constData() + FAt);
-        record.data = QByteArrayView(FStream.constData() + FAt + 4, length);
+        record.type = type;
+        record.data = QByteArrayView(Window(FAt + 4, length), length);
         FAt += 4 + length;
         return true;
     }
-    // The type of the next record (0xFFFF... never a valid one: -1 at the end).
-    int PeekType() const
+    // The type of the next record (-1 at the end).
+    int PeekType()
     {
-        return HasNext() ? qFromLittleEndian<quint16>(FStream.constData() + FAt) : -1;
+        return HasNext() ? qFromLittleEndian<quint16>(Window(FAt, 2)) : -1;
     }
-    // The record just read followed by the CONTINUE records after it (skip bytes of it left out);
-    // the walker moves past them.
-    QList<QByteArrayView> WithContinues(const Record &record, qsizetype skip)
+    // The record just read (skip bytes of it left out) followed by the CONTINUE records after
+    // it, copied; the walker moves past them.
+    QList<QByteArray> WithContinues(const Record &record, qsizetype skip)
     {
-        QList<QByteArrayView> pieces{From(record.data, skip)};
+        QList<QByteArray> pieces{From(record.data, skip).toByteArray()};
         Record next;
         while (PeekType() == rtContinue && Next(next))
-            pieces.append(next.data);
+            pieces.append(next.data.toByteArray());
         return pieces;
     }
-    qsizetype Offset() const { return FAt; }
+    qint64 Offset() const { return FAt; }
 
 private:
-    bool HasNext() const { return FAt + 4 <= FStream.size(); }
-    const QByteArray &FStream;
-    qsizetype FAt;
+    bool HasNext() const { return FAt + 4 <= FStream.Size(); }
+    // The n bytes at pos (within the stream), from the window, read anew when they lie outside it.
+    const char *Window(qint64 pos, qint64 n)
+    {
+        if (pos < FWindowStart || pos + n > FWindowStart + FWindow.size()) {
+            const qint64 length = qMin<qint64>(qMax<qint64>(WindowSize, n), FStream.Size() - pos);
+            FWindow.resize(qsizetype(length));
+            FStream.ReadAt(pos, FWindow.data(), length);
+            FWindowStart = pos;
+        }
+        return FWindow.constData() + (pos - FWindowStart);
+    }
+    static constexpr qint64 WindowSize = 256 * 1024;
+    const TCompoundStream &FStream;
+    qint64 FAt;
+    QByteArray FWindow;
+    qint64 FWindowStart = 0;
 };
 
 // A string that may go on in the CONTINUE records after its own: the pieces are read as one,
@@ -124,7 +143,7 @@ private:
 class TContinuedReader
 {
 public:
-    explicit TContinuedReader(QList<QByteArrayView> pieces) : FPieces(std::move(pieces)) {}
+    explicit TContinuedReader(QList<QByteArray> pieces) : FPieces(std::move(pieces)) {}
 
     bool AtEnd()
     {
@@ -180,7 +199,7 @@ public:
     }
 
 private:
-    QList<QByteArrayView> FPieces;
+    QList<QByteArray> FPieces;
     qsizetype FPiece = 0;
     qsizetype FAt = 0;
 };
@@ -262,13 +281,13 @@ public:
 
     // A string with a 16-bit count (cells, formula results), perhaps going on in CONTINUE
     // records.
-    QString Text(const QList<QByteArrayView> &pieces) const
+    QString Text(const QList<QByteArray> &pieces) const
     {
         if (!FBiff5)
             return TContinuedReader(pieces).String();
         QByteArray bytes;
-        for (const QByteArrayView piece : pieces)
-            bytes.append(piece.data(), piece.size());
+        for (const QByteArray &piece : pieces)
+            bytes.append(piece);
         const quint16 count = U16(bytes, 0);
         if (2 + qsizetype(count) > bytes.size())
             Damaged("a string runs past its records");
@@ -278,7 +297,7 @@ public:
     QString FormatCode(QByteArrayView d) const
     {
         if (!FBiff5)
-            return TContinuedReader(QList<QByteArrayView>{From(d, 2)}).String();
+            return TContinuedReader(QList<QByteArray>{From(d, 2).toByteArray()}).String();
         const quint8 count = d.size() > 2 ? quint8(d.at(2)) : 0;
         if (d.size() < 3 || 3 + qsizetype(count) > d.size())
             Damaged("a record is too short");
@@ -290,10 +309,13 @@ private:
     const char *FCodePage = "windows-1252";
 };
 
-bool IsWorkbookOfVersion(const QByteArray &stream, quint16 version)
+bool IsWorkbookOfVersion(const TCompoundStream &stream, quint16 version)
 {
-    return stream.size() >= 8 && qFromLittleEndian<quint16>(stream.constData()) == rtBof
-           && qFromLittleEndian<quint16>(stream.constData() + 4) == version;
+    if (stream.Size() < 8)
+        return false;
+    char head[8];
+    stream.ReadAt(0, head, 8);
+    return qFromLittleEndian<quint16>(head) == rtBof && qFromLittleEndian<quint16>(head + 4) == version;
 }
 
 // What the workbook globals tell: the sheets, the active tab, the number formats, the shared
@@ -306,7 +328,7 @@ struct Globals {
     qsizetype end = 0;
 };
 
-Globals ReadGlobals(const QByteArray &stream, TTextReader &text, bool biff5, qint64 maxStrings)
+Globals ReadGlobals(const TCompoundStream &stream, TTextReader &text, bool biff5, qint64 maxStrings)
 {
     Globals g;
     TRecordWalker walker(stream, 0);
@@ -364,17 +386,17 @@ int ChosenSheet(const Globals &g)
 
 } // namespace
 
-bool IsBiff8Workbook(const QByteArray &stream)
+bool IsBiff8Workbook(const TCompoundStream &stream)
 {
     return IsWorkbookOfVersion(stream, 0x0600);
 }
 
-bool IsBiff5Workbook(const QByteArray &stream)
+bool IsBiff5Workbook(const TCompoundStream &stream)
 {
     return IsWorkbookOfVersion(stream, 0x0500);
 }
 
-void ReadXlsWorkbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStrings)
+void ReadXlsWorkbook(const TCompoundStream &stream, TSheetCells &cells, qint64 maxStrings)
 {
     const bool biff5 = IsBiff5Workbook(stream);
     if (!biff5 && !IsBiff8Workbook(stream))
@@ -388,7 +410,8 @@ void ReadXlsWorkbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStr
     const quint32 offset = g.sheets.at(ChosenSheet(g)).offset;
     if (offset < quint32(g.end))
         Damaged("the sheet lies inside the workbook's own records");
-    if (qint64(offset) + 4 > stream.size() || qFromLittleEndian<quint16>(stream.constData() + offset) != rtBof)
+    char head[2];
+    if (qint64(offset) + 4 > stream.Size() || (stream.ReadAt(offset, head, 2), qFromLittleEndian<quint16>(head)) != rtBof)
         Damaged("the sheet is not where the workbook says");
 
     TRecordWalker walker(stream, offset);
@@ -423,7 +446,7 @@ void ReadXlsWorkbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStr
             break;
         }
         case rtLabel:
-        case rtRString: cells.Put(U16(d, 0), U16(d, 2), text.Text(QList<QByteArrayView>{From(d, 6)})); break;
+        case rtRString: cells.Put(U16(d, 0), U16(d, 2), text.Text(QList<QByteArray>{From(d, 6).toByteArray()})); break;
         case rtNumber: cells.Put(U16(d, 0), U16(d, 2), formats.Format(F64(d, 6), U16(d, 4))); break;
         case rtRk: cells.Put(U16(d, 0), U16(d, 2), formats.Format(RkValue(U32(d, 6)), U16(d, 4))); break;
         case rtMulRk: {

@@ -52,8 +52,8 @@ bool ReadExactly(QIODevice *device, char *buffer, qint64 n)
 // headers, its slot in the list and its node in the name index.
 constexpr qint64 kEntryCost = 512;
 
-// Charges a name of length bytes (decoded to as many UTF-16 units) to what the directory may
-// keep; false when it does not fit.
+// Charges a central name of length bytes (decoded to as many UTF-16 units) to what the
+// directory may keep; false when it does not fit.
 bool ChargeName(qint64 &charged, qint64 maxBytes, qint64 length)
 {
     charged += 2 * length;
@@ -477,7 +477,7 @@ int TCentralDirectoryFile::Parse(QIODevice *inputstream, const std::function<boo
     return 1;
 }
 
-int TLocalFile::Parse(QIODevice *inputstream, qint64 offset, const std::function<bool(qint64)> &chargeName)
+int TLocalFile::Parse(QIODevice *inputstream, qint64 offset)
 {
     char h[FMinSize];
     if (!ReadAt(inputstream, offset, h, FMinSize) || U32(h) != kLocalHeaderSignature)
@@ -491,9 +491,10 @@ int TLocalFile::Parse(QIODevice *inputstream, qint64 offset, const std::function
     FUncompressedSize = U32(h + 22);
     FFilenameLength = U16(h + 26);
     FExtrafieldLength = U16(h + 28);
-    if (chargeName && !chargeName(FFilenameLength))
-        return 253;
-    if (!ReadName(inputstream, FFilenameLength, FFileName))
+    // The local name repeats the central one and is not used: it is not read, so that many
+    // entries sharing one local header with a long name cost nothing more.
+    FFileName.clear();
+    if (offset + FMinSize + FFilenameLength > inputstream->size())
         return 255;
     FOffset = offset + FMinSize + FFilenameLength + FExtrafieldLength;
     return 1;
@@ -600,7 +601,7 @@ int TCentralDirectory::Parse(QIODevice *inputstream, qint64 maxBytes)
     if (!FEOCD.Find(inputstream))
         return 255;
     // What the directory keeps is charged before it is read: the entries by their count, each
-    // name by its length, so that many entries naming one long local name are refused early.
+    // central name by its length. (Local names are not kept.)
     FCharged = qint64(FEOCD.TotalEntries()) * kEntryCost;
     if (FCharged > maxBytes)
         return 253;
@@ -614,10 +615,8 @@ int TCentralDirectory::Parse(QIODevice *inputstream, qint64 maxBytes)
         FZes.Add(header);
     }
     for (int i = 0; i < FZes.Count(); ++i) {
-        const int r = FZes.GetEntry(i)->FLFile.Parse(inputstream, FZes.GetEntry(i)->FCdFile.LocalFileHeaderOffset(),
-                                                     [&](qint64 length) { return ChargeName(FCharged, maxBytes, length); });
-        if (r != 1)
-            return r;
+        if (FZes.GetEntry(i)->ParseLocalHeader(inputstream) != 1)
+            return 255;
     }
     return 1;
 }

@@ -206,12 +206,13 @@ public:
     quint32 FUncompressedSize = 0;
     quint16 FFilenameLength = 0;
     quint16 FExtrafieldLength = 0;
-    QString FFileName;
+    QString FFileName;   // not filled by the reader (the writer fills it)
     QString FExtraField; // not filled by the reader
     qint64 FOffset = 0;  // where the entry's data starts
 
-    // Reads the header at offset: 1, or 255 for a bad header (253 as for the central header).
-    int Parse(QIODevice *inputstream, qint64 offset, const std::function<bool(qint64)> &chargeName = {});
+    // Reads the header at offset: 1, or 255 for a bad header. The name is skipped, not read
+    // (FFileName stays empty): the central directory's name is the entry's name.
+    int Parse(QIODevice *inputstream, qint64 offset);
     int Size() const { return FMinSize + FFilenameLength + FExtrafieldLength; }
     qint64 DataOffset() const { return FOffset; }
     qint64 CompressedSize() const { return FCompressedSize; }
@@ -300,8 +301,8 @@ public:
     void SetMaxEntrySize(qint64 bytes) { FMaxEntrySize = bytes; }
     qint64 MaxEntrySize() const { return FMaxEntrySize; }
     // The cap on what the directory read by OpenArchive may keep (TZipEntry::DefaultMaxEntrySize
-    // unless set): every entry a fixed amount, every central and local name its decoded size,
-    // each charged before it is read. Beyond it OpenArchive raises EZipError "The zip directory
+    // unless set): every entry a fixed amount, every central name its decoded size, each
+    // charged before it is read (local names are not kept). Beyond it OpenArchive raises EZipError "The zip directory
     // needs more than <cap> bytes". DirectoryBytes tells what the opened directory was charged.
     void SetMaxDirectoryBytes(qint64 bytes) { FMaxDirectoryBytes = bytes; }
     qint64 MaxDirectoryBytes() const { return FMaxDirectoryBytes; }

@@ -450,10 +450,10 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
         {"one long string in every cell", XlsxArchive(repeats, longString).bytes(), 200000, 6000,
          "the sheet's cells hold more than 200000 characters"},
         // The zip directory is charged to the same budget, before its names are read.
-        {"300 directory entries naming one long local name",
-         ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 300, 65535), 200000, 6000,
+        {"1000 directory entries naming one long local name",
+         ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 1000, 65535), 200000, 6000,
          "The zip directory needs more than 200000 bytes"},
-        {"a directory and parts that together pass it", ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 0, 40000),
+        {"a directory and parts that together pass it", ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 150, 65535),
          200000, 6000, "the workbook unpacks to more than"},
     };
     for (const auto &c : cases) {

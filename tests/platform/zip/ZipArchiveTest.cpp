@@ -170,8 +170,8 @@ TEST(ZipArchiveTest, RefusesWhatIsNoArchive)
     }
 }
 
-// What the directory keeps (entries, central and local names) is charged to a budget before it
-// is read: many central entries naming one long local name are refused, not decoded each time.
+// What the directory keeps (entries, central names) is charged to a budget before it is read;
+// many central entries naming one long local name do not decode that name each time.
 TEST(ZipArchiveTest, TheDirectoryIsReadWithinItsBudget)
 {
     Archive inner;
@@ -184,9 +184,9 @@ TEST(ZipArchiveTest, TheDirectoryIsReadWithinItsBudget)
     } cases[] = {
         {"a small archive", inner.bytes(), 4096, true},
         {"entries beyond the budget by their count alone", inner.bytes(), 100, false},
-        {"300 entries naming one 65535-byte local name, within 64 MB",
-         ZipFixture::SharedLocalNameBomb(inner, 300, 65535), qint64(64) << 20, true},
-        {"the same within 10 MB", ZipFixture::SharedLocalNameBomb(inner, 300, 65535), qint64(10) << 20, false},
+        {"300 entries naming one 65535-byte local name, within 1 MB",
+         ZipFixture::SharedLocalNameBomb(inner, 300, 65535), qint64(1) << 20, true},
+        {"the same within 100 KB, by their count", ZipFixture::SharedLocalNameBomb(inner, 300, 65535), 100000, false},
         {"a long central name", Archive().add(QByteArray(60000, 'c'), "x", 0).bytes(), 100000, false},
     };
     for (const auto &c : cases) {
