@@ -356,9 +356,8 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         EXPECT_TRUE(book.Error().contains(QLatin1String(c.reason))) << c.what << ": " << book.Error().toStdString();
     }
 
-    // A damaged BIFF8 workbook is refused by our own reader, whatever its stream is called or
-    // marked as; only a BIFF5 workbook goes to the library for older files, which reads past
-    // the end of a format text longer than its record.
+    // A damaged workbook is refused by the record reader whatever its stream is called or
+    // marked as: a format text longer than its record is never read past the record.
     const QByteArray formatted = WorkbookFixtures::XlsFile({{WorkbookFixtures::Formatted{1.5, QStringLiteral("0.00")}}});
     const qsizetype formatRecord = formatted.indexOf(QByteArray("\x1E\x04", 2), 1024);
     ASSERT_GT(formatRecord, 0);
