@@ -7,6 +7,12 @@
 // once, streaming, before the timing. Run one at a time (--benchmark_filter) to see each one's
 // peak memory in the peak_rss_kib counter, or under /usr/bin/time -v.
 //
+// Bombs of the archive's directory and of XLS records: an XLSX file of 3.4 MB whose 65,535
+// directory entries all name one local header with a 65,535-byte name (refused by the
+// directory's budget before the names are read); an XLS file of 96 MB whose workbook stream is
+// 24 million empty records with its sheet pointing back at the stream's start (refused once the
+// records are walked), and one whose sheet holds those records (read, an empty sheet).
+//
 // Ordinary: a workbook of N and 2N rows of eight cells (text, dates, amounts).
 
 #include "bench/BenchSupport.h"
@@ -15,6 +21,8 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <functional>
@@ -87,6 +95,7 @@ void Refuse(benchmark::State &state, const QByteArray &bytes)
     for (auto _ : state) {
         TSpreadsheet book;
         refused = refused && !book.OpenXlsxBytes(bytes);
+        state.SetLabel(book.Error().section(QLatin1String(": "), 1).toStdString());
     }
     state.counters["refused"] = refused ? 1 : 0;
     state.counters["file_kib"] = double(bytes.size()) / 1024;
@@ -120,6 +129,217 @@ void BM_ZipBombOfStrings(benchmark::State &state)
     Refuse(state, bytes);
 }
 
+void Put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void Put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// 65,535 central directory entries, every one naming the one local header, whose name is
+// 65,535 bytes long.
+QByteArray SharedLocalNameBomb()
+{
+    QByteArray out;
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put16(out, 0xFFFF);
+    Put16(out, 0);
+    out.append(QByteArray(0xFFFF, 'n'));
+    const quint32 cdOffset = quint32(out.size());
+    for (int i = 0; i < 0xFFFF; ++i) {
+        Put32(out, 0x02014B50);
+        for (int k = 0; k < 6; ++k)
+            Put16(out, k < 2 ? 20 : 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put16(out, 0); // no name of its own
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, 32);
+        Put32(out, 0);
+    }
+    const quint32 cdSize = quint32(out.size()) - cdOffset;
+    Put32(out, 0x06054B50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0xFFFF);
+    Put16(out, 0xFFFF);
+    Put32(out, cdSize);
+    Put32(out, cdOffset);
+    Put16(out, 0);
+    return out;
+}
+
+void BM_ZipBombOfDirectoryNames(benchmark::State &state)
+{
+    static const QByteArray bytes = SharedLocalNameBomb();
+    Refuse(state, bytes);
+}
+
+// An XLS file (compound file of 4096-byte sectors) holding one "Workbook" stream of
+// streamSize bytes, written by stream piece by piece into path.
+void WriteXlsFile(const QString &path, quint32 streamSize, const std::function<void(QIODevice *)> &stream)
+{
+    constexpr quint32 Sector = 4096, EndOfChain = 0xFFFFFFFE, Free = 0xFFFFFFFF, FatMark = 0xFFFFFFFD;
+    const quint32 streamSectors = (streamSize + Sector - 1) / Sector;
+    quint32 fatSectors = 1;
+    while (fatSectors * (Sector / 4) < fatSectors + streamSectors + 1)
+        ++fatSectors;
+    const quint32 dirSector = fatSectors + streamSectors;
+    QByteArray header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    Put16(header, 0x003E);
+    Put16(header, 0x0004);
+    Put16(header, 0xFFFE);
+    Put16(header, 12);
+    Put16(header, 6);
+    header.append(QByteArray(6, '\0'));
+    Put32(header, 1); // directory sectors
+    Put32(header, fatSectors);
+    Put32(header, dirSector);
+    Put32(header, 0);
+    Put32(header, 4096);
+    Put32(header, EndOfChain); // no mini FAT
+    Put32(header, 0);
+    Put32(header, EndOfChain); // no DIFAT
+    Put32(header, 0);
+    for (quint32 i = 0; i < 109; ++i)
+        Put32(header, i < fatSectors ? i : Free);
+    header.append(QByteArray(int(Sector) - header.size(), '\0'));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(header);
+    QByteArray fat;
+    for (quint32 s = 0; s < fatSectors * (Sector / 4); ++s) {
+        if (s < fatSectors)
+            Put32(fat, FatMark);
+        else if (s < dirSector)
+            Put32(fat, s + 1 < dirSector ? s + 1 : EndOfChain);
+        else
+            Put32(fat, s == dirSector ? EndOfChain : Free);
+    }
+    file.write(fat);
+    const qint64 streamStart = file.pos();
+    stream(&file);
+    file.write(QByteArray(int(streamStart + qint64(streamSectors) * Sector - file.pos()), '\0'));
+    auto entry = [](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (const QChar c : name)
+            Put16(e, c.unicode());
+        e.append(QByteArray(64 - e.size(), '\0'));
+        Put16(e, quint16(name.isEmpty() ? 0 : (name.size() + 1) * 2));
+        e.append(char(type));
+        e.append(char(1));
+        Put32(e, 0xFFFFFFFF);
+        Put32(e, 0xFFFFFFFF);
+        Put32(e, child);
+        e.append(QByteArray(36, '\0'));
+        Put32(e, start);
+        Put32(e, size);
+        Put32(e, 0);
+        return e;
+    };
+    QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0)
+                     + entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, fatSectors, streamSize);
+    dir.append(QByteArray(int(Sector) - dir.size(), '\0'));
+    file.write(dir);
+}
+
+QByteArray BiffRecord(quint16 type, const QByteArray &data)
+{
+    QByteArray r;
+    Put16(r, type);
+    Put16(r, quint16(data.size()));
+    return r + data;
+}
+
+QByteArray BiffBof(quint16 kind)
+{
+    QByteArray d;
+    Put16(d, 0x0600);
+    Put16(d, kind);
+    d.append(QByteArray(12, '\0'));
+    return BiffRecord(0x0809, d);
+}
+
+// The globals of a workbook whose one sheet lies at sheetOffset.
+QByteArray BiffGlobals(quint32 sheetOffset)
+{
+    QByteArray sheet;
+    Put32(sheet, sheetOffset);
+    Put16(sheet, 0);
+    sheet.append("\x06\x00Sheet1", 8);
+    return BiffBof(0x0005) + BiffRecord(0x0085, sheet);
+}
+
+// An XLS file of about 96 MB: empty 4-byte records, 24 million of them, in the globals (whose
+// sheet points back at offset 0) or in the sheet.
+const QString &EmptyRecordsXls(bool inSheet)
+{
+    static QTemporaryDir dir;
+    static QString paths[2];
+    QString &path = paths[inSheet ? 1 : 0];
+    if (!path.isEmpty())
+        return path;
+    path = dir.filePath(inSheet ? QStringLiteral("sheet.xls") : QStringLiteral("globals.xls"));
+    constexpr qint64 Records = 366 * 65536; // about 24 million
+    const QByteArray eof = BiffRecord(0x000A, QByteArray());
+    QByteArray head = BiffGlobals(0);
+    if (inSheet) {
+        head += eof;
+        head = BiffGlobals(quint32(head.size())) + eof + BiffBof(0x0010);
+    }
+    const qint64 size = head.size() + Records * 4 + eof.size();
+    WriteXlsFile(path, quint32(size), [&](QIODevice *out) {
+        out->write(head);
+        const QByteArray chunk(4 * 65536, '\0'); // records of type 0, length 0
+        for (qint64 written = 0; written < Records; written += 65536)
+            out->write(chunk);
+        out->write(eof);
+    });
+    return path;
+}
+
+void ReadXls(benchmark::State &state, const QString &path, bool expectRead)
+{
+    bool asExpected = true;
+    for (auto _ : state) {
+        TSpreadsheet book;
+        asExpected = asExpected && book.Open(path) == expectRead;
+        state.SetLabel(book.Error().section(QLatin1String(": "), 1).toStdString());
+    }
+    state.counters[expectRead ? "read" : "refused"] = asExpected ? 1 : 0;
+    state.counters["file_kib"] = double(QFile(path).size()) / 1024;
+    state.counters["peak_rss_kib"] = double(PeakRssKiB());
+}
+
+void BM_XlsBombOfEmptyRecordsPointingBack(benchmark::State &state)
+{
+    ReadXls(state, EmptyRecordsXls(false), false);
+}
+
+void BM_XlsSheetOfEmptyRecords(benchmark::State &state)
+{
+    ReadXls(state, EmptyRecordsXls(true), true);
+}
+
 void BM_OrdinaryWorkbook(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -150,6 +370,9 @@ BENCHMARK(BM_ZipBombSayingItsSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipBombClaimingSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZipBombOfCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZipBombOfStrings)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZipBombOfDirectoryNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsBombOfEmptyRecordsPointingBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsSheetOfEmptyRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrdinaryWorkbook)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

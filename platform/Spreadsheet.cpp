@@ -5,9 +5,6 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
-
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -53,8 +50,9 @@ namespace {
 class TWorkbookParts
 {
 public:
+    // What the archive's directory was charged (names and entries) is already spent.
     TWorkbookParts(TZipArchive &zip, qint64 maxBytes, qint64 maxCells)
-        : FZip(zip), FBudget(maxBytes), FMaxBytes(maxBytes), FMaxCells(maxCells)
+        : FZip(zip), FBudget(maxBytes - zip.DirectoryBytes()), FMaxBytes(maxBytes), FMaxCells(maxCells)
     {
     }
     // How many cells (and strings) the workbook may hold.
@@ -314,6 +312,9 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
     FError.clear();
     try {
         TZipArchive zip;
+        // The directory is read within the workbook's budget: a small file cannot make it keep
+        // a long name many times over.
+        zip.SetMaxDirectoryBytes(FMaxBytes);
         zip.OpenArchive(device);
         TWorkbookParts parts(zip, FMaxBytes, FMaxCells);
         const QStringList strings = SharedStrings(parts);
@@ -383,88 +384,27 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
         if (file.size() > FMaxBytes)
             throw std::runtime_error(
                 QStringLiteral("the workbook is larger than %1 MB").arg(double(FMaxBytes) / (1 << 20), 0, 'f', 1).toStdString());
-        const QByteArray bytes = file.readAll();
-        const TCompoundFile compound(bytes);
-        // A BIFF8 workbook is read here whatever its stream is called; only a BIFF5 one goes to
-        // FreeXL, which is not safe with damaged files of the later version.
-        bool older = false;
+        // The file is read where it lies, a window at a time.
+        const TCompoundFile compound(&file);
+        // The workbook stream is read whatever it is called (Excel 97 and later write
+        // "Workbook", Excel 5 and 95 "Book") and whichever version of records it holds.
         for (const QString &name : {QStringLiteral("Workbook"), QStringLiteral("Book")}) {
             if (!compound.HasStream(name))
                 continue;
-            const QByteArray stream = compound.Stream(name);
-            if (IsBiff8Workbook(stream)) {
+            const std::unique_ptr<TCompoundStream> stream = compound.OpenStream(name);
+            if (IsBiff8Workbook(*stream) || IsBiff5Workbook(*stream)) {
                 TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
-                ReadBiff8Workbook(stream, cells, FMaxCells);
+                ReadXlsWorkbook(*stream, cells, FMaxCells);
                 FRows = cells.TakeRows();
                 return true;
             }
-            older = older || IsBiff5Workbook(stream);
         }
-        if (!older)
-            throw std::runtime_error("the compound file holds no workbook stream this program can read");
+        throw std::runtime_error("the compound file holds no workbook stream this program can read");
     } catch (const std::exception &e) {
         FRows.clear();
         FError = QStringLiteral("%1 cannot be read as an XLS workbook: %2").arg(fileName, QString::fromUtf8(e.what()));
         return false;
     }
-    return OpenOlderXlsFile(fileName);
-}
-
-// Workbooks of Excel 5 and 95 (BIFF5) through FreeXL: the first sheet, its
-// numbers as their shortest text and its dates as FreeXL writes them.
-bool TSpreadsheet::OpenOlderXlsFile(const QString &fileName)
-{
-    const void *handle = nullptr;
-    const QByteArray path = QFile::encodeName(fileName);
-    if (freexl_open(path.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        FError = QStringLiteral("%1 is no XLS workbook").arg(fileName);
-        return false;
-    }
-    unsigned int value = 0;
-    bool ok = freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &value) == FREEXL_OK && value == FREEXL_BIFF_PLAIN;
-    ok = ok && freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &value) == FREEXL_OK && value > 0;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    ok = ok && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
-         && freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
-    try {
-        TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
-        for (unsigned int r = 0; ok && r < rows; ++r) {
-            for (unsigned short c = 0; ok && c < columns; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
-                    ok = false;
-                    break;
-                }
-                switch (cell.type) {
-                case FREEXL_CELL_INT: cells.Put(int(r), c, QString::number(cell.value.int_value)); break;
-                case FREEXL_CELL_DOUBLE: cells.Put(int(r), c, NumberText(cell.value.double_value)); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    if (cell.value.text_value)
-                        cells.Put(int(r), c, QString::fromUtf8(cell.value.text_value));
-                    break;
-                default: break;
-                }
-            }
-        }
-        if (ok)
-            FRows = cells.TakeRows();
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    freexl_close(handle);
-    if (!ok) {
-        FRows.clear();
-        FError = QStringLiteral("%1 cannot be read as an XLS workbook").arg(fileName);
-        return false;
-    }
-    return true;
 }
 
 QString TSpreadsheet::NumberText(double value)

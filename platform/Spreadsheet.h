@@ -4,7 +4,7 @@
 //
 // The format is told from the content, not from the name: a zip archive is read as an XLSX
 // workbook (sheet XML, shared and inline strings, styles), an OLE2 compound file as an XLS
-// workbook (BIFF8 records read here; BIFF5 through FreeXL). Each cell comes out
+// workbook (BIFF8 and BIFF5 records, SpreadsheetXls.h). Each cell comes out
 // as a spreadsheet shows it: numbers in their cell's number format (dates, times, fixed
 // decimals, percentages; SpreadsheetCells.h), the stored result of a formula, true/false as
 // "TRUE"/"FALSE", so that one workbook saved as XLS and as XLSX gives the same text.
@@ -55,7 +55,6 @@ public:
 
 private:
     bool ReadXlsx(QIODevice *device);
-    bool OpenOlderXlsFile(const QString &fileName);
 
     QList<QStringList> FRows;
     QString FError;

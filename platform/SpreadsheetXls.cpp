@@ -8,7 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/text/CodePage.h"
 #include "platform/SpreadsheetCells.h"
+#include "platform/SpreadsheetCompoundFile.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ enum RecordType : quint16 {
     rtFormula = 0x0006,
     rtEof = 0x000A,
     rtDateMode = 0x0022,
+    rtCodePage = 0x0042,
     rtFilePass = 0x002F,
     rtContinue = 0x003C,
     rtWindow1 = 0x003D,
@@ -74,33 +77,73 @@ double F64(QByteArrayView b, qsizetype at)
     return value;
 }
 
-// The records of the substream at offset: from its beginning-of-file record to the matching
-// end-of-file record (charts inside a sheet bring pairs of their own), or the end of the stream.
-QList<Record> Records(const QByteArray &stream, qsizetype offset)
+// Walks the records of a stream from an offset, one at a time, through a window of the stream
+// read as it goes: what it holds is that window, never the stream. A record that runs past the
+// end of the stream is damage.
+class TRecordWalker
 {
-    QList<Record> records;
-    qsizetype at = offset;
-    int depth = 0;
-    while (at + 4 <= stream.size()) {
-        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
-        const quint16 length = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        if (at + 4 + length > stream.size())
+public:
+    TRecordWalker(const TCompoundStream &stream, qint64 offset) : FStream(stream), FAt(offset) {}
+
+    // The next record, or false at the end of the stream. Its data stays valid until the next
+    // call.
+    bool Next(Record &record)
+    {
+        if (!HasNext())
+            return false;
+        const char *head = Window(FAt, 4);
+        const quint16 type = qFromLittleEndian<quint16>(head);
+        const quint16 length = qFromLittleEndian<quint16>(head + 2);
+        if (FAt + 4 + length > FStream.Size())
             Damaged("a record runs past the end");
-        records.append({type, QByteArrayView(stream.constData() + at + 4, length)});
-        at += 4 + length;
-        depth += type == rtBof ? 1 : type == rtEof ? -1 : 0;
-        if (depth <= 0)
-            break;
+        record.type = type;
+        record.data = QByteArrayView(Window(FAt + 4, length), length);
+        FAt += 4 + length;
+        return true;
     }
-    return records;
-}
+    // The type of the next record (-1 at the end).
+    int PeekType()
+    {
+        return HasNext() ? qFromLittleEndian<quint16>(Window(FAt, 2)) : -1;
+    }
+    // The record just read (skip bytes of it left out) followed by the CONTINUE records after
+    // it, copied; the walker moves past them.
+    QList<QByteArray> WithContinues(const Record &record, qsizetype skip)
+    {
+        QList<QByteArray> pieces{From(record.data, skip).toByteArray()};
+        Record next;
+        while (PeekType() == rtContinue && Next(next))
+            pieces.append(next.data.toByteArray());
+        return pieces;
+    }
+    qint64 Offset() const { return FAt; }
+
+private:
+    bool HasNext() const { return FAt + 4 <= FStream.Size(); }
+    // The n bytes at pos (within the stream), from the window, read anew when they lie outside it.
+    const char *Window(qint64 pos, qint64 n)
+    {
+        if (pos < FWindowStart || pos + n > FWindowStart + FWindow.size()) {
+            const qint64 length = qMin<qint64>(qMax<qint64>(WindowSize, n), FStream.Size() - pos);
+            FWindow.resize(qsizetype(length));
+            FStream.ReadAt(pos, FWindow.data(), length);
+            FWindowStart = pos;
+        }
+        return FWindow.constData() + (pos - FWindowStart);
+    }
+    static constexpr qint64 WindowSize = 256 * 1024;
+    const TCompoundStream &FStream;
+    qint64 FAt;
+    QByteArray FWindow;
+    qint64 FWindowStart = 0;
+};
 
 // A string that may go on in the CONTINUE records after its own: the pieces are read as one,
 // except that characters going on in a new piece start with a new flags byte there.
 class TContinuedReader
 {
 public:
-    explicit TContinuedReader(QList<QByteArrayView> pieces) : FPieces(std::move(pieces)) {}
+    explicit TContinuedReader(QList<QByteArray> pieces) : FPieces(std::move(pieces)) {}
 
     bool AtEnd()
     {
@@ -156,19 +199,10 @@ public:
     }
 
 private:
-    QList<QByteArrayView> FPieces;
+    QList<QByteArray> FPieces;
     qsizetype FPiece = 0;
     qsizetype FAt = 0;
 };
-
-// The record at index with the CONTINUE records that follow it.
-QList<QByteArrayView> WithContinues(const QList<Record> &records, qsizetype index, qsizetype skip)
-{
-    QList<QByteArrayView> pieces{From(records.at(index).data, skip)};
-    for (qsizetype i = index + 1; i < records.size() && records.at(i).type == rtContinue; ++i)
-        pieces.append(records.at(i).data);
-    return pieces;
-}
 
 // An RK number: a 30-bit integer or the high bits of a double, perhaps divided by 100.
 double RkValue(quint32 rk)
@@ -204,92 +238,201 @@ QString BooleanText(quint8 value)
 
 struct Sheet {
     quint32 offset = 0;
-    quint8 kind = 0; // 0 worksheet
+    quint8 visibility = 0; // 0 visible, 1 hidden, 2 very hidden
+    quint8 kind = 0;       // 0 worksheet, 1 macro sheet, 2 chart, 6 VBA module
 };
 
-} // namespace
-
-namespace {
-
-bool IsWorkbookOfVersion(const QByteArray &stream, quint16 version)
+// The code page of a BIFF5 workbook's 8-bit text, by its CODEPAGE record. Code page 1200
+// (UTF-16) cannot describe 8-bit text; like an unknown one it leaves the text in ANSI, as
+// spreadsheet programs read such files.
+const char *Biff5CodePage(quint16 codePage)
 {
-    return stream.size() >= 8 && qFromLittleEndian<quint16>(stream.constData()) == rtBof
-           && qFromLittleEndian<quint16>(stream.constData() + 4) == version;
+    switch (codePage) {
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 866: return "IBM866";
+    case 874: return "windows-874";
+    case 932: return "windows-31j";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "Big5";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
+    case 10000:
+    case 0x8000: return "macintosh";
+    default: return "windows-1252";
+    }
 }
 
-} // namespace
-
-bool IsBiff8Workbook(const QByteArray &stream)
+// How the text of one workbook's records is read: BIFF8 strings carry their own width,
+// BIFF5 strings are bytes in the workbook's code page.
+class TTextReader
 {
-    return IsWorkbookOfVersion(stream, 0x0600);
+public:
+    explicit TTextReader(bool biff5) : FBiff5(biff5) {}
+    void SetCodePage(quint16 codePage) { FCodePage = Biff5CodePage(codePage); }
+
+    // A string with a 16-bit count (cells, formula results), perhaps going on in CONTINUE
+    // records.
+    QString Text(const QList<QByteArray> &pieces) const
+    {
+        if (!FBiff5)
+            return TContinuedReader(pieces).String();
+        QByteArray bytes;
+        for (const QByteArray &piece : pieces)
+            bytes.append(piece);
+        const quint16 count = U16(bytes, 0);
+        if (2 + qsizetype(count) > bytes.size())
+            Damaged("a string runs past its records");
+        return DecodeCodePage(bytes.mid(2, count), FCodePage);
+    }
+    // A number format's code: BIFF5 gives it an 8-bit count.
+    QString FormatCode(QByteArrayView d) const
+    {
+        if (!FBiff5)
+            return TContinuedReader(QList<QByteArray>{From(d, 2).toByteArray()}).String();
+        const quint8 count = d.size() > 2 ? quint8(d.at(2)) : 0;
+        if (d.size() < 3 || 3 + qsizetype(count) > d.size())
+            Damaged("a record is too short");
+        return DecodeCodePage(d.sliced(3, count).toByteArray(), FCodePage);
+    }
+
+private:
+    bool FBiff5;
+    const char *FCodePage = "windows-1252";
+};
+
+bool IsWorkbookOfVersion(const TCompoundStream &stream, quint16 version)
+{
+    if (stream.Size() < 8)
+        return false;
+    char head[8];
+    stream.ReadAt(0, head, 8);
+    return qFromLittleEndian<quint16>(head) == rtBof && qFromLittleEndian<quint16>(head + 4) == version;
 }
 
-bool IsBiff5Workbook(const QByteArray &stream)
-{
-    return IsWorkbookOfVersion(stream, 0x0500);
-}
-
-void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxStrings)
-{
-    if (!IsBiff8Workbook(stream))
-        throw std::runtime_error("no BIFF8 workbook");
-    // The workbook globals: sheets, the active tab, the date system, number and cell formats,
-    // the shared strings.
-    const QList<Record> globals = Records(stream, 0);
+// What the workbook globals tell: the sheets, the active tab, the number formats, the shared
+// strings, and where the globals end.
+struct Globals {
     QList<Sheet> sheets;
     int activeTab = -1;
     TNumberFormats formats;
     QStringList strings;
-    for (qsizetype i = 0; i < globals.size(); ++i) {
-        const QByteArrayView d = globals.at(i).data;
-        switch (globals.at(i).type) {
+    qsizetype end = 0;
+};
+
+Globals ReadGlobals(const TCompoundStream &stream, TTextReader &text, bool biff5, qint64 maxStrings)
+{
+    Globals g;
+    TRecordWalker walker(stream, 0);
+    Record r;
+    int depth = 0;
+    while (walker.Next(r)) {
+        const QByteArrayView d = r.data;
+        switch (r.type) {
+        case rtBof: ++depth; break;
         case rtFilePass: throw std::runtime_error("the workbook is protected by a password");
-        case rtBoundSheet: sheets.append({U32(d, 0), quint8(U16(d, 4) >> 8)}); break;
-        case rtWindow1:
-            if (activeTab < 0)
-                activeTab = U16(d, 10);
+        case rtCodePage:
+            if (biff5)
+                text.SetCodePage(U16(d, 0));
             break;
-        case rtDateMode: formats.SetDate1904(U16(d, 0) == 1); break;
-        case rtXf: formats.AddCellFormat(U16(d, 2)); break;
-        case rtFormat: formats.AddCode(U16(d, 0), TContinuedReader(QList<QByteArrayView>{From(d, 2)}).String()); break;
+        case rtBoundSheet: g.sheets.append({U32(d, 0), quint8(U16(d, 4) & 0x03), quint8(U16(d, 4) >> 8)}); break;
+        case rtWindow1:
+            if (g.activeTab < 0)
+                g.activeTab = U16(d, 10);
+            break;
+        case rtDateMode: g.formats.SetDate1904(U16(d, 0) == 1); break;
+        case rtXf: g.formats.AddCellFormat(U16(d, 2)); break;
+        case rtFormat: g.formats.AddCode(U16(d, 0), text.FormatCode(d)); break;
         case rtSst: {
+            if (biff5)
+                break;
             const quint32 unique = U32(d, 4);
             if (qint64(unique) > maxStrings)
                 throw std::runtime_error(QStringLiteral("the workbook holds more than %1 strings").arg(maxStrings).toStdString());
-            TContinuedReader reader(WithContinues(globals, i, 8));
+            TContinuedReader reader(walker.WithContinues(r, 8));
             for (quint32 k = 0; k < unique && !reader.AtEnd(); ++k)
-                strings.append(reader.String());
+                g.strings.append(reader.String());
             break;
         }
         default: break;
         }
+        if (r.type == rtEof && --depth <= 0)
+            break;
     }
+    g.end = walker.Offset();
+    return g;
+}
 
-    // The active tab when it is a worksheet, else the first worksheet.
-    int chosen = -1;
-    if (activeTab >= 0 && activeTab < sheets.size() && sheets.at(activeTab).kind == 0)
-        chosen = activeTab;
-    for (int k = 0; chosen < 0 && k < sheets.size(); ++k)
-        if (sheets.at(k).kind == 0)
-            chosen = k;
-    if (chosen < 0)
-        throw std::runtime_error("the workbook holds no worksheet");
-    const quint32 offset = sheets.at(chosen).offset;
-    if (offset >= quint32(stream.size()) || qFromLittleEndian<quint16>(stream.constData() + offset) != rtBof)
+// The sheet to read: the active tab when it is a worksheet, else the first visible worksheet,
+// else the first worksheet.
+int ChosenSheet(const Globals &g)
+{
+    if (g.activeTab >= 0 && g.activeTab < g.sheets.size() && g.sheets.at(g.activeTab).kind == 0)
+        return g.activeTab;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < g.sheets.size(); ++k)
+            if (g.sheets.at(k).kind == 0 && (pass == 1 || g.sheets.at(k).visibility == 0))
+                return k;
+    throw std::runtime_error("the workbook holds no worksheet");
+}
+
+} // namespace
+
+bool IsBiff8Workbook(const TCompoundStream &stream)
+{
+    return IsWorkbookOfVersion(stream, 0x0600);
+}
+
+bool IsBiff5Workbook(const TCompoundStream &stream)
+{
+    return IsWorkbookOfVersion(stream, 0x0500);
+}
+
+void ReadXlsWorkbook(const TCompoundStream &stream, TSheetCells &cells, qint64 maxStrings)
+{
+    const bool biff5 = IsBiff5Workbook(stream);
+    if (!biff5 && !IsBiff8Workbook(stream))
+        throw std::runtime_error("no BIFF8 or BIFF5 workbook");
+    TTextReader text(biff5);
+    const Globals g = ReadGlobals(stream, text, biff5, maxStrings);
+    const TNumberFormats &formats = g.formats;
+
+    // A sheet lies after the globals: one that points back into them (or before them) would
+    // read the workbook's own records again as a sheet.
+    const quint32 offset = g.sheets.at(ChosenSheet(g)).offset;
+    if (offset < quint32(g.end))
+        Damaged("the sheet lies inside the workbook's own records");
+    char head[2];
+    if (qint64(offset) + 4 > stream.Size() || (stream.ReadAt(offset, head, 2), qFromLittleEndian<quint16>(head)) != rtBof)
         Damaged("the sheet is not where the workbook says");
 
-    const QList<Record> records = Records(stream, offset);
+    TRecordWalker walker(stream, offset);
+    Record r;
     int depth = 0; // charts and other objects inside a sheet bring records of their own
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const quint16 type = records.at(i).type;
-        const QByteArrayView d = records.at(i).data;
+    bool ended = false;
+    // A formula whose text result follows in a STRING record (after its shared or array
+    // formula records, which come first).
+    int pendingRow = -1, pendingColumn = -1, sincePending = 0;
+    while (!ended && walker.Next(r)) {
+        const quint16 type = r.type;
+        const QByteArrayView d = r.data;
+        if (pendingRow >= 0 && ++sincePending > 8)
+            pendingRow = -1;
         if (type == rtBof) {
             ++depth;
             continue;
         }
         if (type == rtEof) {
-            if (--depth <= 0)
-                break;
+            ended = --depth <= 0;
+            pendingRow = -1;
             continue;
         }
         if (depth != 1)
@@ -297,13 +440,13 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
         switch (type) {
         case rtLabelSst: {
             const quint32 index = U32(d, 6);
-            if (index >= quint32(strings.size()))
+            if (index >= quint32(g.strings.size()))
                 Damaged("a shared string is missing");
-            cells.Put(U16(d, 0), U16(d, 2), strings.at(index));
+            cells.Put(U16(d, 0), U16(d, 2), g.strings.at(index));
             break;
         }
         case rtLabel:
-        case rtRString: cells.Put(U16(d, 0), U16(d, 2), TContinuedReader(QList<QByteArrayView>{From(d, 6)}).String()); break;
+        case rtRString: cells.Put(U16(d, 0), U16(d, 2), text.Text(QList<QByteArray>{From(d, 6).toByteArray()})); break;
         case rtNumber: cells.Put(U16(d, 0), U16(d, 2), formats.Format(F64(d, 6), U16(d, 4))); break;
         case rtRk: cells.Put(U16(d, 0), U16(d, 2), formats.Format(RkValue(U32(d, 6)), U16(d, 4))); break;
         case rtMulRk: {
@@ -321,6 +464,7 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
             break;
         }
         case rtFormula: {
+            pendingRow = -1;
             const quint16 row = U16(d, 0), column = U16(d, 2);
             if (U16(d, 12) != 0xFFFF) {
                 cells.Put(row, column, formats.Format(F64(d, 6), U16(d, 4)));
@@ -333,20 +477,22 @@ void ReadBiff8Workbook(const QByteArray &stream, TSheetCells &cells, qint64 maxS
             } else if (kind == 2) {
                 cells.Put(row, column, ErrorText(value));
             } else if (kind == 0) {
-                // The text comes in the STRING record after the formula (and its shared or
-                // array formula records).
-                qsizetype k = i + 1;
-                while (k < records.size() && records.at(k).type != rtString && records.at(k).type != rtFormula
-                       && records.at(k).type != rtEof && k - i < 8)
-                    ++k;
-                if (k < records.size() && records.at(k).type == rtString)
-                    cells.Put(row, column, TContinuedReader(WithContinues(records, k, 0)).String());
+                pendingRow = row;
+                pendingColumn = column;
+                sincePending = 0;
             } else {
                 cells.Put(row, column, QString());
             }
             break;
         }
+        case rtString:
+            if (pendingRow >= 0)
+                cells.Put(pendingRow, pendingColumn, text.Text(walker.WithContinues(r, 0)));
+            pendingRow = -1;
+            break;
         default: break;
         }
     }
+    if (!ended)
+        Damaged("the sheet ends without its end record");
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libfreexl-dev ofx "$@")
+  ofx "$@")
 
 PACKAGES+=(opensp) # onsgmls: the OFX writer's tests validate its files against libofx's DTD
 missing=()

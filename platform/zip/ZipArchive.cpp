@@ -48,6 +48,18 @@ bool ReadExactly(QIODevice *device, char *buffer, qint64 n)
     return device->read(buffer, n) == n;
 }
 
+// What one entry of the directory costs to keep besides its names: the entry with its two
+// headers, its slot in the list and its node in the name index.
+constexpr qint64 kEntryCost = 512;
+
+// Charges a central name of length bytes (decoded to as many UTF-16 units) to what the
+// directory may keep; false when it does not fit.
+bool ChargeName(qint64 &charged, qint64 maxBytes, qint64 length)
+{
+    charged += 2 * length;
+    return charged <= maxBytes;
+}
+
 bool ReadName(QIODevice *device, int length, QString &name)
 {
     const QByteArray bytes = device->read(length);
@@ -124,9 +136,10 @@ qint64 TZipSubStream::Seek(qint64 Offset, TSeekOrigin Origin)
     return target;
 }
 
-void TZipSubStream::ExpectCrc(quint32 crc, const QString &entryName)
+void TZipSubStream::ExpectContent(qint64 size, quint32 crc, const QString &entryName)
 {
     FCheck = true;
+    FExpectedSize = size;
     FExpectedCrc = crc;
     FCrc = quint32(crc32(0, nullptr, 0));
     FChecked = 0;
@@ -151,8 +164,13 @@ qint64 TZipSubStream::readData(char *data, qint64 maxlen)
     }
     if (!FCheck || pos() != FChecked)
         return got;
+    if (FChecked + got > FExpectedSize) {
+        FFailed = true;
+        setErrorString(QStringLiteral("%1 unpacks to more bytes than its size says").arg(FEntryName));
+        return -1;
+    }
     const quint32 crc = quint32(crc32(FCrc, reinterpret_cast<const Bytef *>(data), uInt(got)));
-    if (FChecked + got == FSize && crc != FExpectedCrc) {
+    if (FChecked + got == FSize && (crc != FExpectedCrc || FSize != FExpectedSize)) {
         FFailed = true;
         setErrorString(QStringLiteral("The data of %1 is damaged (CRC-32 mismatch)").arg(FEntryName));
         return -1;
@@ -429,7 +447,7 @@ bool TEndOfCentralDirectoryRecord::Find(QIODevice *input)
     return false;
 }
 
-int TCentralDirectoryFile::Parse(QIODevice *inputstream)
+int TCentralDirectoryFile::Parse(QIODevice *inputstream, const std::function<bool(qint64)> &chargeName)
 {
     char h[FMinSize];
     if (!ReadExactly(inputstream, h, FMinSize) || U32(h) != kCentralHeaderSignature)
@@ -449,6 +467,8 @@ int TCentralDirectoryFile::Parse(QIODevice *inputstream)
     FInternalFileAttributes = U16(h + 36);
     FExternalFileAttributes = U32(h + 38);
     FRelativeOffsetOfLocalHeader = U32(h + 42);
+    if (chargeName && !chargeName(FFileNameLength))
+        return 253;
     if (!ReadName(inputstream, FFileNameLength, FFileName))
         return 255;
     const qint64 next = inputstream->pos() + FExtraFieldLength + FFileCommentLength;
@@ -471,7 +491,10 @@ int TLocalFile::Parse(QIODevice *inputstream, qint64 offset)
     FUncompressedSize = U32(h + 22);
     FFilenameLength = U16(h + 26);
     FExtrafieldLength = U16(h + 28);
-    if (!ReadName(inputstream, FFilenameLength, FFileName))
+    // The local name repeats the central one and is not used: it is not read, so that many
+    // entries sharing one local header with a long name cost nothing more.
+    FFileName.clear();
+    if (offset + FMinSize + FFilenameLength > inputstream->size())
         return 255;
     FOffset = offset + FMinSize + FFilenameLength + FExtrafieldLength;
     return 1;
@@ -503,7 +526,11 @@ std::unique_ptr<QIODevice> TZipEntry::GetStream(QIODevice *inputstream, qint64 m
         throw EZipError(QStringLiteral("%1 is too large to unpack").arg(FileName()));
     auto window = std::make_unique<TZipSubStream>(inputstream, FLFile.DataOffset(), length);
     if (method == cmStored) {
-        window->ExpectCrc(FCdFile.FCrc32, FileName());
+        // Stored data is its own size: the directory's two sizes must agree, and the bytes on
+        // disk must come to them.
+        if (FCdFile.FCompressedSize != FCdFile.FUnCompressedSize)
+            throw EZipError(QStringLiteral("The sizes of %1 disagree").arg(FileName()));
+        window->ExpectContent(size, FCdFile.FCrc32, FileName());
         return window;
     }
     auto inflater = std::make_unique<TInflateStream>(std::move(window));
@@ -568,16 +595,23 @@ int TZipEntries::Add(TZipEntry *item)
     return index;
 }
 
-int TCentralDirectory::Parse(QIODevice *inputstream)
+int TCentralDirectory::Parse(QIODevice *inputstream, qint64 maxBytes)
 {
+    FCharged = 0;
     if (!FEOCD.Find(inputstream))
         return 255;
+    // What the directory keeps is charged before it is read: the entries by their count, each
+    // central name by its length. (Local names are not kept.)
+    FCharged = qint64(FEOCD.TotalEntries()) * kEntryCost;
+    if (FCharged > maxBytes)
+        return 253;
     if (!inputstream->seek(FEOCD.OffsetOfStartCD()))
         return 254;
     for (int i = 0; i < FEOCD.TotalEntries(); ++i) {
         TCentralDirectoryFile header;
-        if (header.Parse(inputstream) != 1)
-            return 254;
+        const int r = header.Parse(inputstream, [&](qint64 length) { return ChargeName(FCharged, maxBytes, length); });
+        if (r != 1)
+            return r == 253 ? 253 : 254;
         FZes.Add(header);
     }
     for (int i = 0; i < FZes.Count(); ++i) {
@@ -620,8 +654,10 @@ void TZipArchive::OpenArchive(QIODevice *stream)
 {
     FInputStream = stream;
     Fcd = std::make_unique<TCentralDirectory>();
-    const int r = Fcd->Parse(FInputStream);
+    const int r = Fcd->Parse(FInputStream, FMaxDirectoryBytes);
     FMode = ArchiveModeOpen;
+    if (r == 253)
+        throw EZipError(QStringLiteral("The zip directory needs more than %1 bytes").arg(FMaxDirectoryBytes));
     if (r != 1)
         throw EZipError(QStringLiteral("Can't open zip archive"));
 }

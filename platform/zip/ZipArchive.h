@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -84,9 +85,11 @@ public:
     bool seek(qint64 pos) override; // false outside 0..size
     // Positions the window; EZipError "negative position" / "invalid position" outside it.
     qint64 Seek(qint64 Offset, TSeekOrigin Origin);
-    // The window's bytes, read in order from its start, must have this CRC-32 (of entryName):
-    // the read that reaches the end fails otherwise. Reads after a seek elsewhere are not checked.
-    void ExpectCrc(quint32 crc, const QString &entryName);
+    // The window's bytes, read in order from its start, must be exactly size bytes with this
+    // CRC-32 (of entryName), as a stored entry's data must: bytes beyond size fail as soon as
+    // they are read, a wrong checksum or a window of another size fails the read that reaches
+    // the end. Reads after a seek elsewhere are not checked.
+    void ExpectContent(qint64 size, quint32 crc, const QString &entryName);
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;
@@ -99,6 +102,7 @@ private:
     bool FCheck = false;
     bool FFailed = false;
     quint32 FExpectedCrc = 0;
+    qint64 FExpectedSize = 0;
     quint32 FCrc = 0;
     qint64 FChecked = 0; // the bytes from the start that went into FCrc
     QString FEntryName;
@@ -176,8 +180,10 @@ public:
     QString FExtraField;  // not filled by the reader
     QString FFileComment; // not filled by the reader
 
-    // Reads one header at the device's current position: 1, or 255 for a bad header.
-    int Parse(QIODevice *inputstream);
+    // Reads one header at the device's current position: 1, or 255 for a bad header. When
+    // chargeName is given it is asked for the name's length before the name is read; 253 when
+    // it answers false.
+    int Parse(QIODevice *inputstream, const std::function<bool(qint64)> &chargeName = {});
     quint8 CompressionMethod() const { return quint8(FCompressionMethod & 0xFF); }
     qint64 LocalFileHeaderOffset() const { return FRelativeOffsetOfLocalHeader; }
     const QString &FileName() const { return FFileName; }
@@ -200,11 +206,12 @@ public:
     quint32 FUncompressedSize = 0;
     quint16 FFilenameLength = 0;
     quint16 FExtrafieldLength = 0;
-    QString FFileName;
+    QString FFileName;   // not filled by the reader (the writer fills it)
     QString FExtraField; // not filled by the reader
     qint64 FOffset = 0;  // where the entry's data starts
 
-    // Reads the header at offset: 1, or 255 for a bad header.
+    // Reads the header at offset: 1, or 255 for a bad header. The name is skipped, not read
+    // (FFileName stays empty): the central directory's name is the entry's name.
     int Parse(QIODevice *inputstream, qint64 offset);
     int Size() const { return FMinSize + FFilenameLength + FExtrafieldLength; }
     qint64 DataOffset() const { return FOffset; }
@@ -226,7 +233,8 @@ public:
     // A read stream of the entry's data over inputstream (not owned); owned by the caller. It
     // checks the data's CRC-32 and size as it is read (see the top of this file). An entry
     // whose size (declared, or stored on disk) is above maxSize raises EZipError
-    // "<name> is too large to unpack".
+    // "<name> is too large to unpack"; a stored entry whose central directory gives two sizes
+    // raises EZipError "The sizes of <name> disagree".
     std::unique_ptr<QIODevice> GetStream(QIODevice *inputstream, qint64 maxSize = DefaultMaxEntrySize) const;
     // The cap for one entry's unpacked size unless the caller sets another.
     static constexpr qint64 DefaultMaxEntrySize = qint64(256) << 20;
@@ -262,9 +270,15 @@ public:
     TEndOfCentralDirectoryRecord FEOCD;
     TZipEntries FZes;
 
-    // 1 success; 255 no end record or a bad local header; 254 a bad central header.
-    int Parse(QIODevice *inputstream);
+    // 1 success; 255 no end record or a bad local header; 254 a bad central header; 253 what
+    // the directory keeps would pass maxBytes (see TZipArchive::SetMaxDirectoryBytes).
+    int Parse(QIODevice *inputstream, qint64 maxBytes = TZipEntry::DefaultMaxEntrySize);
     TZipEntries &Entries() { return FZes; }
+    // What the parsed directory was charged against maxBytes.
+    qint64 ChargedBytes() const { return FCharged; }
+
+private:
+    qint64 FCharged = 0;
 };
 
 class TZipWriteStream;
@@ -286,6 +300,13 @@ public:
     // The cap on one entry's unpacked size for OpenFile (TZipEntry::DefaultMaxEntrySize unless set).
     void SetMaxEntrySize(qint64 bytes) { FMaxEntrySize = bytes; }
     qint64 MaxEntrySize() const { return FMaxEntrySize; }
+    // The cap on what the directory read by OpenArchive may keep (TZipEntry::DefaultMaxEntrySize
+    // unless set): every entry a fixed amount, every central name its decoded size, each
+    // charged before it is read (local names are not kept). Beyond it OpenArchive raises EZipError "The zip directory
+    // needs more than <cap> bytes". DirectoryBytes tells what the opened directory was charged.
+    void SetMaxDirectoryBytes(qint64 bytes) { FMaxDirectoryBytes = bytes; }
+    qint64 MaxDirectoryBytes() const { return FMaxDirectoryBytes; }
+    qint64 DirectoryBytes() const { return Fcd ? Fcd->ChargedBytes() : 0; }
     bool Exists(const QString &filename) const;
     TZipEntries &ZipEntries() { return Fcd->Entries(); }
     TArchiveMode Mode() const { return FMode; }
@@ -316,6 +337,7 @@ private:
     std::unique_ptr<TCentralDirectory> Fcd;
     TArchiveMode FMode = ArchiveModeNone;
     qint64 FMaxEntrySize = TZipEntry::DefaultMaxEntrySize;
+    qint64 FMaxDirectoryBytes = TZipEntry::DefaultMaxEntrySize;
     bool FFreeOnDestroy = false;
     bool FClosed = false;
     bool FWriteFailed = false;

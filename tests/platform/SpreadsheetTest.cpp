@@ -1,5 +1,6 @@
-// Spreadsheet workbooks: XLSX files read with the zip reader and XML, XLS files read through
-// FreeXL, the format told by content, rows written as tab-delimited ANSI lines.
+// Spreadsheet workbooks: XLSX files read with the zip reader and XML, XLS files (BIFF8 and
+// BIFF5) read by the program's own record reader, the format told by content, rows written as
+// tab-delimited ANSI lines.
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,52 @@ TEST_F(SpreadsheetTest, NumberFormatsAsLibreOfficeShowsThem)
     }
 }
 
+// Excel 5/95 workbooks written by Gnumeric (fixtures/make-biff5-books.sh), read as LibreOffice
+// shows them: the active sheet behind a hidden one, number formats, formula results, and 8-bit
+// text in the workbook's code page. An active sheet marked as a chart sheet is passed over for
+// the first visible worksheet.
+TEST_F(SpreadsheetTest, Biff5WorkbooksReadAsLibreOfficeShowsThem)
+{
+    const auto active = [](const char *memo) {
+        return QList<QStringList>{
+            {"!TRNS", "DATE", "AMOUNT", "MEMO", "RATE"},
+            {"TRNS", "2024-01-15", "-12.50", QString::fromUtf8(memo), "12.5%"},
+            {"SPL", "-25", "TRNS-x", "TRUE", "#DIV/0!"},
+            {"1,234,567.89", "3", "0.1", "0", "TRUE"},
+            {},
+            {"ENDTRNS"},
+        };
+    };
+    const struct {
+        const char *file;
+        QList<QStringList> expected;
+    } cases[] = {
+        {"biff5-book.xls", active("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xC2\xA3 \xE2\x82\xAC")},
+        {"biff5-cp1251.xls", active("Caf\xD0\xB9 \xD0\xACn\xD0\xBF""c\xD1\x88""d\xD0\xB9 \xD0\x88 \xD0\x82")},
+        {"biff5-cp1200.xls", active("Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF""c\xC3\xB8""d\xC3\xA9 \xC2\xA3 \xE2\x82\xAC")},
+        {"biff5-chart-active.xls", {{"not the active one"}}},
+    };
+    const QString fixtures = QStringLiteral(CORVATEL_SOURCE_DIR "/tests/platform/fixtures/");
+    for (const auto &c : cases) {
+        TSpreadsheet book;
+        ASSERT_TRUE(book.Open(fixtures + QLatin1String(c.file))) << c.file << ": " << book.Error().toStdString();
+        EXPECT_EQ(Text(book.Rows()), Text(c.expected)) << c.file;
+    }
+
+    // Every damaged byte of it either still reads or is refused, never read past its records.
+    QFile real(fixtures + QStringLiteral("biff5-book.xls"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    for (qsizetype i = 0; i < bytes.size(); i += 7) {
+        QByteArray bad = bytes;
+        bad[i] = char(bad[i] ^ 0x5A);
+        TSpreadsheet book;
+        if (!book.Open(Write(QStringLiteral("fuzz5.xls"), bad))) {
+            EXPECT_FALSE(book.Error().isEmpty());
+        }
+    }
+}
+
 // Workbooks made here hold each kind of cell in both formats; the active sheet is the third.
 TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
 {
@@ -310,6 +357,13 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
     // A window naming no sheet there is opens the first one.
     ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));
     EXPECT_EQ(Text(xls.Rows()), "not this one");
+    // An active tab that is a chart (or macro) sheet has no cells to convert: the first
+    // worksheet is read.
+    QByteArray chart = WorkbookFixtures::XlsBook({other, active}, 1);
+    const QByteArray boundSheet("\x85\x00\x14\x00", 4);
+    chart[chart.indexOf(boundSheet, chart.indexOf(boundSheet, 1024) + 1) + 9] = 2;
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("chart.xls"), chart))) << xls.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), "not this one");
 }
 
 // Damaged compound files and records are refused with a reason; they never crash or hang.
@@ -318,11 +372,31 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
     const QByteArray good = WorkbookFixtures::XlsFile(IifSheet());
     auto put32 = [](QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
     const quint32 dirSector = qFromLittleEndian<quint32>(good.constData() + 0x30);
+    // Two sheets, the second active and long enough that the stream's last sector lies in it.
+    Sheet second;
+    for (int r = 0; r < 30; ++r)
+        second.append({QStringLiteral("SPL"), double(r), QStringLiteral("Memo %1").arg(r)});
+    const QByteArray twoSheets = WorkbookFixtures::XlsBook({IifSheet(), second}, 1);
+    const quint32 twoSheetsDir = qFromLittleEndian<quint32>(twoSheets.constData() + 0x30);
     const struct {
         const char *what;
         std::function<void(QByteArray &)> damage;
+        const char *reason = ""; // what the error must name, when one check alone should find it
+        const QByteArray *book = nullptr; // the workbook damaged, when not the one-sheet one
     } cases[] = {
         {"the directory's chain runs in a circle", [&](QByteArray &b) { put32(b, 512 + 4 * dirSector, dirSector); }},
+        {"a bad byte-order mark", [&](QByteArray &b) { put32(b, 0x1C, 0x0009FEFF); }, "the compound file is damaged: header"},
+        // The stream's chain ends one sector before its size, inside the second sheet.
+        // The sheet's offset points back at the workbook's own records, which would be read
+        // again as a sheet (a small file of many empty records read as sound).
+        {"a sheet inside the workbook's own records",
+         [&](QByteArray &b) { put32(b, b.indexOf(QByteArray("\x85\x00\x14\x00", 4), 1024) + 4, 0); },
+         "the sheet lies inside the workbook's own records"},
+        {"a sheet without its end record",
+         [&](QByteArray &b) { b[b.lastIndexOf(QByteArray("\x0A\x00\x00\x00", 4), (dirSector + 1) * 512)] = 0x68; },
+         "the sheet ends without its end record"},
+        {"a chain that ends early inside the active sheet",
+         [&](QByteArray &b) { put32(b, 512 + 4 * (twoSheetsDir - 2), 0xFFFFFFFE); }, "stream ends early", &twoSheets},
         {"the sector table lies outside the file", [&](QByteArray &b) { put32(b, 0x4C, 5000); }},
         {"more sector tables than sectors", [&](QByteArray &b) { put32(b, 0x2C, 0x10000000); }},
         {"a list of sector tables that runs in a circle",
@@ -340,16 +414,17 @@ TEST_F(SpreadsheetTest, DamagedXlsIsRefused)
         {"a record running past the stream", [&](QByteArray &b) { b[1024 + 2] = char(0xFF), b[1024 + 3] = char(0x7F); }},
     };
     for (const auto &c : cases) {
-        QByteArray bad = good;
-        c.damage(bad);
+        QByteArray bad = c.book ? *c.book : good;
         TSpreadsheet book;
+        ASSERT_TRUE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what << ": " << book.Error().toStdString();
+        c.damage(bad);
         EXPECT_FALSE(book.Open(Write(QStringLiteral("bad.xls"), bad))) << c.what;
         EXPECT_FALSE(book.Error().isEmpty()) << c.what;
+        EXPECT_TRUE(book.Error().contains(QLatin1String(c.reason))) << c.what << ": " << book.Error().toStdString();
     }
 
-    // A damaged BIFF8 workbook is refused by our own reader, whatever its stream is called or
-    // marked as; only a BIFF5 workbook goes to the library for older files, which reads past
-    // the end of a format text longer than its record.
+    // A damaged workbook is refused by the record reader whatever its stream is called or
+    // marked as: a format text longer than its record is never read past the record.
     const QByteArray formatted = WorkbookFixtures::XlsFile({{WorkbookFixtures::Formatted{1.5, QStringLiteral("0.00")}}});
     const qsizetype formatRecord = formatted.indexOf(QByteArray("\x1E\x04", 2), 1024);
     ASSERT_GT(formatRecord, 0);
@@ -441,6 +516,12 @@ TEST_F(SpreadsheetTest, ZipBombsAndDamagedWorkbooksAreRefused)
         {"too many strings", XlsxArchive(row, strings).bytes(), 200000, 2999, "the workbook holds more than 2999 strings"},
         {"one long string in every cell", XlsxArchive(repeats, longString).bytes(), 200000, 6000,
          "the sheet's cells hold more than 200000 characters"},
+        // The zip directory is charged to the same budget, before its names are read.
+        {"1000 directory entries naming one long local name",
+         ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 1000, 65535), 200000, 6000,
+         "The zip directory needs more than 200000 bytes"},
+        {"a directory and parts that together pass it", ZipFixture::SharedLocalNameBomb(XlsxArchive(rows, strings), 150, 65535),
+         200000, 6000, "the workbook unpacks to more than"},
     };
     for (const auto &c : cases) {
         TSpreadsheet book;

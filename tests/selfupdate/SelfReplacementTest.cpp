@@ -75,7 +75,8 @@ TEST_F(SelfReplacementTest, YieldsNothingWithoutAUsableExecutable)
         {"unsupported method", bzip.bytes(), false},
         {"wrong CRC-32", badCrc.bytes(), true},
         {"damaged deflate data", damaged, true},
-        {"entry shorter than its recorded size", shortEntry, true},
+        // A stored entry's two recorded sizes disagree: refused before the output is begun.
+        {"entry shorter than its recorded size", shortEntry, false},
         {"not a zip archive", QByteArray(5000, 'z'), false},
     };
     for (const auto &c : cases) {

@@ -170,6 +170,41 @@ TEST(ZipArchiveTest, RefusesWhatIsNoArchive)
     }
 }
 
+// What the directory keeps (entries, central names) is charged to a budget before it is read;
+// many central entries naming one long local name do not decode that name each time.
+TEST(ZipArchiveTest, TheDirectoryIsReadWithinItsBudget)
+{
+    Archive inner;
+    inner.add("a.txt", "data", 8);
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        qint64 budget;
+        bool opens;
+    } cases[] = {
+        {"a small archive", inner.bytes(), 4096, true},
+        {"entries beyond the budget by their count alone", inner.bytes(), 100, false},
+        {"300 entries naming one 65535-byte local name, within 1 MB",
+         ZipFixture::SharedLocalNameBomb(inner, 300, 65535), qint64(1) << 20, true},
+        {"the same within 100 KB, by their count", ZipFixture::SharedLocalNameBomb(inner, 300, 65535), 100000, false},
+        {"a long central name", Archive().add(QByteArray(60000, 'c'), "x", 0).bytes(), 100000, false},
+    };
+    for (const auto &c : cases) {
+        OpenedZip z(c.bytes);
+        z.zip.SetMaxDirectoryBytes(c.budget);
+        const QString error = ZipErrorOf([&] { z.open(); });
+        if (c.opens) {
+            EXPECT_EQ(error, QString()) << c.label;
+            EXPECT_EQ(z.read(QStringLiteral("a.txt")), QByteArray("data")) << c.label;
+            EXPECT_GT(z.zip.DirectoryBytes(), 0) << c.label;
+            EXPECT_LE(z.zip.DirectoryBytes(), c.budget) << c.label;
+        } else {
+            EXPECT_EQ(error, QStringLiteral("The zip directory needs more than %1 bytes").arg(c.budget)) << c.label;
+        }
+    }
+    EXPECT_EQ(TZipArchive().MaxDirectoryBytes(), TZipEntry::DefaultMaxEntrySize);
+}
+
 TEST(ZipArchiveTest, NamesAreNormalisedAndLookedUpIgnoringAsciiCaseOnly)
 {
     const struct {
@@ -332,6 +367,7 @@ TEST(ZipArchiveTest, EveryEntryIsCheckedAgainstItsChecksumSizeAndCap)
         bool badCrc;
         qint64 declaredSize; // -1: the data's own
         QByteArray expected;  // the bytes, or "error: ..." from the read that fails
+        qint64 centralPackedSize = -1; // -1: the data's own
     } cases[] = {
         {"sound.bin", 8, false, -1, data},
         {"sound-stored.bin", 0, false, -1, data},
@@ -340,23 +376,31 @@ TEST(ZipArchiveTest, EveryEntryIsCheckedAgainstItsChecksumSizeAndCap)
         // A bomb that claims a small size stops at that size.
         {"bomb.bin", 8, false, 1000, "error: bomb.bin unpacks to more bytes than its size says"},
         {"short.bin", 8, false, 100001, "error: The data of short.bin is damaged (CRC-32 mismatch)"},
+        // Stored data is held to the sizes just as well: the bytes on disk are what the local
+        // header says, the central directory tells another size (in both its fields, or in one).
+        {"bomb-stored.bin", 0, false, 1000, "error: bomb-stored.bin unpacks to more bytes than its size says", 1000},
+        {"short-stored.bin", 0, false, 100001, "error: The data of short-stored.bin is damaged (CRC-32 mismatch)", 100001},
+        {"packed-stored.bin", 0, false, -1, "error: The sizes of packed-stored.bin disagree", 10},
+        {"unpacked-stored.bin", 0, false, 1000, "error: The sizes of unpacked-stored.bin disagree"},
     };
     Archive a;
     for (const auto &c : cases) {
         a.add(c.name, data, c.method);
         a.entries.back().badCrc = c.badCrc;
         a.entries.back().declaredSize = c.declaredSize;
+        a.entries.back().centralPackedSize = c.centralPackedSize;
     }
     OpenedZip z(a.bytes());
     z.open();
     for (const auto &c : cases) {
         for (qint64 piece : {qint64(1000), qint64(1) << 20}) {
-            std::unique_ptr<QIODevice> stream = z.zip.OpenFile(QString::fromLatin1(c.name));
-            const QByteArray got = ReadToEnd(stream.get(), piece);
+            std::unique_ptr<QIODevice> stream;
+            const QString refused = ZipErrorOf([&] { stream = z.zip.OpenFile(QString::fromLatin1(c.name)); });
+            const QByteArray got = stream ? ReadToEnd(stream.get(), piece) : "error: " + refused.toUtf8();
             EXPECT_EQ(got.left(200), c.expected.left(200)) << c.name << " " << piece;
             EXPECT_EQ(got.size(), c.expected.size()) << c.name;
             // A failed stream stays failed.
-            if (c.expected.startsWith("error: ")) {
+            if (c.expected.startsWith("error: ") && stream) {
                 EXPECT_EQ(stream->read(10), QByteArray()) << c.name;
             }
         }

@@ -40,6 +40,7 @@ struct Entry {
     bool dataDescriptor = false; // flag bit 3, zero sizes and CRC in the local header
     bool badCrc = false;    // a wrong CRC-32 in both headers
     qint64 declaredSize = -1; // the uncompressed size both headers give, when not the data's own
+    qint64 centralPackedSize = -1; // the compressed size the central directory gives, when not the data's own
 };
 
 struct Archive {
@@ -100,7 +101,7 @@ struct Archive {
             put16(central, e.method);
             put32(central, 0);
             put32(central, crc);
-            put32(central, quint32(packed.size()));
+            put32(central, quint32(e.centralPackedSize >= 0 ? e.centralPackedSize : packed.size()));
             put32(central, size);
             put16(central, quint16(e.name.size()));
             put16(central, 2);
@@ -140,5 +141,77 @@ struct Archive {
         out.append(b, 4);
     }
 };
+
+// An archive whose one local header carries a name of nameLength bytes and whose central
+// directory holds that entry, then the given archive's entries, and then `copies` more entries
+// that all point back at that one header: small on disk, every copy names the long local name.
+inline QByteArray SharedLocalNameBomb(const Archive &inner, int copies, int nameLength)
+{
+    QByteArray local;
+    const QByteArray longName(nameLength, 'n');
+    Archive::put32(local, 0x04034B50);
+    Archive::put16(local, 20);
+    Archive::put16(local, 0);
+    Archive::put16(local, 0);
+    Archive::put32(local, 0);
+    Archive::put32(local, Crc32(QByteArray()));
+    Archive::put32(local, 0);
+    Archive::put32(local, 0);
+    Archive::put16(local, quint16(longName.size()));
+    Archive::put16(local, 0);
+    local.append(longName);
+
+    // The inner archive moves behind that header: its offsets grow by the header's size.
+    const QByteArray innerBytes = inner.bytes();
+    const quint32 shift = quint32(local.size());
+    const quint32 innerCd = qFromLittleEndian<quint32>(innerBytes.constData() + innerBytes.size() - 6);
+    QByteArray out = local + innerBytes.left(innerCd);
+    QByteArray central;
+    auto centralEntry = [&](const QByteArray &name, quint32 offset) {
+        Archive::put32(central, 0x02014B50);
+        Archive::put16(central, 20);
+        Archive::put16(central, 20);
+        Archive::put16(central, 0);
+        Archive::put16(central, 0);
+        Archive::put32(central, 0);
+        Archive::put32(central, Crc32(QByteArray()));
+        Archive::put32(central, 0);
+        Archive::put32(central, 0);
+        Archive::put16(central, quint16(name.size()));
+        Archive::put16(central, 0);
+        Archive::put16(central, 0);
+        Archive::put16(central, 0);
+        Archive::put16(central, 0);
+        Archive::put32(central, 32);
+        Archive::put32(central, offset);
+        central.append(name);
+    };
+    centralEntry("long", 0);
+    // The inner central headers, their local offsets shifted.
+    for (qsizetype at = innerCd; at + 46 <= innerBytes.size() - 22;) {
+        QByteArray header = innerBytes.mid(at, 46);
+        const quint16 n = qFromLittleEndian<quint16>(header.constData() + 28);
+        const quint16 x = qFromLittleEndian<quint16>(header.constData() + 30);
+        const quint16 m = qFromLittleEndian<quint16>(header.constData() + 32);
+        qToLittleEndian(qFromLittleEndian<quint32>(header.constData() + 42) + shift, header.data() + 42);
+        central.append(header);
+        central.append(innerBytes.mid(at + 46, n + x + m));
+        at += 46 + n + x + m;
+    }
+    for (int i = 0; i < copies; ++i)
+        centralEntry("c" + QByteArray::number(i), 0);
+    const quint16 count = quint16(1 + inner.entries.size() + copies);
+    const quint32 cdOffset = quint32(out.size());
+    out.append(central);
+    Archive::put32(out, 0x06054B50);
+    Archive::put16(out, 0);
+    Archive::put16(out, 0);
+    Archive::put16(out, count);
+    Archive::put16(out, count);
+    Archive::put32(out, quint32(central.size()));
+    Archive::put32(out, cdOffset);
+    Archive::put16(out, 0);
+    return out;
+}
 
 } // namespace ZipFixture
