@@ -480,12 +480,19 @@ TEST_F(SelfReplacementTest, APlantedLinkOrAFolderOthersMayWriteStopsTheStepBefor
         const QStringList before = Snapshot(folder);
         const QStringList victimsBefore = Snapshot(victims);
         services.clear();
+        logLines.clear();
 
         EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), ReplacementStep::Failed) << c.label;
         EXPECT_EQ(Snapshot(folder), before) << c.label;
         EXPECT_EQ(Snapshot(victims), victimsBefore) << c.label;
         EXPECT_TRUE(launches().isEmpty()) << c.label;
         EXPECT_EQ(readFile(source), kNewProgram) << c.label;
+        // The log says why.
+        ASSERT_EQ(logLines.size(), 1) << c.label;
+        EXPECT_TRUE(logLines.at(0).contains(c.linkAtBackup && c.folderMode == 0755 ? QStringLiteral("is a link")
+                                            : c.otherOwner                        ? QStringLiteral("another user")
+                                                                                  : QStringLiteral("may write")))
+            << c.label << ": " << logLines.at(0).toStdString();
     }
 }
 

@@ -41,6 +41,7 @@ protected:
                 onSleep(int(sleeps.size()));
         });
         TSelfUpdater::SetTerminateFunction([this] { ++terminateRequests; });
+        SetUpdateLog([this](const QString &line) { logLines << line; });
         previousServices = AppServices::setCurrent(&services);
         RouteUserPromptsThroughServices();
         UpdateDownloadActive = false;
@@ -51,6 +52,7 @@ protected:
         AppServices::setCurrent(previousServices);
         TSelfUpdater::SetSleepFunction({});
         TSelfUpdater::SetTerminateFunction({});
+        SetUpdateLog({});
         Elevation::SetOverride(std::nullopt);
         TSelfUpdater::SetExtraCaCertificates({});
         restore("TMPDIR", savedTmp);
@@ -107,6 +109,7 @@ protected:
     QList<int> sleeps;
     std::function<void(int count)> onSleep;
     int terminateRequests = 0;
+    QStringList logLines; // what the updater said in its log
     RecordingServices services;
     AppServices *previousServices = nullptr;
 };
