@@ -1,11 +1,13 @@
 #include "platform/Elevation.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -94,6 +96,55 @@ bool MayWriteWithoutElevation(const QString &folder)
 bool MayWriteInto(const QString &folder)
 {
     return IsProcessElevated() || MayWriteWithoutElevation(folder);
+}
+
+uint AskingUserId()
+{
+#ifdef Q_OS_WIN
+    return 0;
+#else
+    bool numeric = false;
+    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&numeric);
+    if (numeric && IsProcessElevated())
+        return uid;
+    return uint(geteuid());
+#endif
+}
+
+QString PrivateParentProblem(const QString &folder, uint uid)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(uid);
+    return QFileInfo(folder).isDir() ? QString() : QStringLiteral("%1 is no folder").arg(folder);
+#else
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("%1 does not exist").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is no folder").arg(folder);
+    if (st.st_uid != uid)
+        return QStringLiteral("%1 belongs to another user").arg(folder);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("users other than its owner may write in %1").arg(folder);
+    return QString();
+#endif
+}
+
+QString DownloadFolderProblem(const QString &folder, uint uid)
+{
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return QStringLiteral("%1 does not exist").arg(absolute);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is no folder").arg(absolute);
+    if (st.st_uid != uid)
+        return QStringLiteral("%1 belongs to another user").arg(absolute);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("%1 is open to other users (mode %2)").arg(absolute, QString::number(st.st_mode & 07777, 8));
+#endif
+    return PrivateParentProblem(QFileInfo(absolute).absolutePath(), uid);
 }
 
 Command ElevatedStartCommand(const QString &program, const QStringList &arguments, const QString &targetFolder)

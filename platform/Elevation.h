@@ -32,6 +32,17 @@ Command ElevatedStartCommand(const QString &program, const QStringList &argument
 // is unknown: nothing is to be started as root in their place.
 Command RequestingUserStartCommand(const QString &program, const QStringList &arguments);
 
+// The user who asked for this process: the one pkexec names (PKEXEC_UID) when this process is
+// elevated through it, otherwise the effective user of this process.
+uint AskingUserId();
+// Why folder may not hold a download folder of user uid ("" when it may): it must be a real
+// folder (no link) of that user's own that neither its group nor others may write, sticky or not,
+// so that nobody else can move a folder inside it away or put one of theirs at its name.
+QString PrivateParentProblem(const QString &folder, uint uid);
+// Why folder is not a download folder of user uid ("" when it is one): a real folder of that
+// user's own, mode 0700, inside a folder that PrivateParentProblem accepts.
+QString DownloadFolderProblem(const QString &folder, uint uid);
+
 // Tests: pretend this process is (true) or is not (false) elevated, on a system where no folder
 // of the program can be written without elevation; std::nullopt asks the system again.
 void SetOverride(std::optional<bool> state);

@@ -2,7 +2,84 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::function<void()> g_replaceHook;
+
+#ifndef Q_OS_WIN
+// Closes a descriptor when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+};
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString FolderProblem(const struct stat &folder, uint programOwner)
+{
+    if (!S_ISDIR(folder.st_mode))
+        return QStringLiteral("it is no folder");
+    if (folder.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("users other than its owner may write in it");
+    if (folder.st_uid != 0 && folder.st_uid != programOwner)
+        return QStringLiteral("it belongs to another user than the program");
+    return QString();
+}
+
+// Whether name in the folder is free or a regular file (never a link); reason tells otherwise.
+bool FreeOrRegular(int folder, const QByteArray &name, struct stat *found, QString *reason)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            if (found)
+                *found = {};
+            return true;
+        }
+        *reason = QStringLiteral("%1 cannot be examined: %2").arg(QFile::decodeName(name), ErrorText(errno));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        *reason = QStringLiteral("%1 is a link").arg(QFile::decodeName(name));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = QStringLiteral("%1 is no regular file").arg(QFile::decodeName(name));
+        return false;
+    }
+    if (found)
+        *found = st;
+    return true;
+}
+#endif
+
+} // namespace
+
+void SetProgramReplaceHook(std::function<void()> hook)
+{
+    g_replaceHook = std::move(hook);
+}
 
 bool CopyFileReplacing(const QString &source, const QString &destination)
 {
@@ -26,4 +103,140 @@ bool CopyFileReplacing(const QString &source, const QString &destination)
         return false;
     QFile::setPermissions(destination, QFileInfo(source).permissions());
     return true;
+}
+
+QString ProgramFolderProblem(const QString &folder, uint programOwner)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    Q_UNUSED(programOwner);
+    return QString();
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("the folder cannot be examined: %1").arg(ErrorText(errno));
+    const QString problem = FolderProblem(st, programOwner);
+    return problem.isEmpty() ? QString() : QStringLiteral("the folder %1: %2").arg(folder, problem);
+#endif
+}
+
+ProgramReplacement ReplaceProgramFile(const QString &source, const QString &program, const QString &backupName)
+{
+    ProgramReplacement outcome;
+#ifdef Q_OS_WIN
+    CopyFileReplacing(program, backupName);
+    outcome.replaced = CopyFileReplacing(source, program);
+    outcome.worthRetrying = !outcome.replaced;
+    if (!outcome.replaced)
+        outcome.reason = QStringLiteral("the program could not be written");
+    return outcome;
+#else
+    const auto refuse = [&outcome](const QString &reason) {
+        outcome.reason = reason;
+        return outcome;
+    };
+    const QFileInfo programInfo(program);
+    const QFileInfo backupInfo(backupName);
+    if (backupInfo.absolutePath() != programInfo.absolutePath())
+        return refuse(QStringLiteral("the backup is not beside the program"));
+    const QByteArray name = QFile::encodeName(programInfo.fileName());
+    const QByteArray backup = QFile::encodeName(backupInfo.fileName());
+
+    // Every name below is looked up in this one folder, whatever happens to its path meanwhile.
+    const Fd folder(::open(QFile::encodeName(programInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderStat {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &folderStat) != 0)
+        return refuse(QStringLiteral("the folder %1 cannot be opened").arg(programInfo.absolutePath()));
+
+    // The program as it is now: opened without following a link.
+    const Fd old(::openat(folder.fd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (old.fd < 0)
+        return refuse(errno == ELOOP ? QStringLiteral("%1 is a link").arg(program)
+                                     : QStringLiteral("%1 cannot be opened: %2").arg(program, ErrorText(errno)));
+    struct stat checked {};
+    if (::fstat(old.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
+        return refuse(QStringLiteral("%1 is no regular file").arg(program));
+    const QString folderProblem = FolderProblem(folderStat, checked.st_uid);
+    if (!folderProblem.isEmpty())
+        return refuse(QStringLiteral("the folder %1: %2").arg(programInfo.absolutePath(), folderProblem));
+    if (!FreeOrRegular(folder.fd, backup, nullptr, &outcome.reason))
+        return outcome;
+
+    if (g_replaceHook)
+        g_replaceHook();
+
+    // The source can fail to open for a while (the download is still being closed): worth a retry.
+    const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) {
+        outcome.worthRetrying = true;
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(source, ErrorText(errno)));
+    }
+
+    // A fresh file of a name nobody can have prepared: O_EXCL fails on anything already there.
+    QByteArray fresh;
+    int created = -1;
+    for (int attempt = 0; attempt < 16 && created < 0; ++attempt) {
+        fresh = "." + name + ".new-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        created = ::openat(folder.fd, fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created < 0 && errno != EEXIST)
+            break;
+    }
+    if (created < 0) {
+        outcome.worthRetrying = true;
+        return refuse(QStringLiteral("no new file can be made beside %1: %2").arg(program, ErrorText(errno)));
+    }
+    const Fd out(created);
+    const auto discard = [&](const QString &reason, bool retry) {
+        ::unlinkat(folder.fd, fresh.constData(), 0);
+        outcome.worthRetrying = retry;
+        outcome.reason = reason;
+        return outcome;
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return discard(QStringLiteral("%1 cannot be read: %2").arg(source, ErrorText(errno)), true);
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return discard(QStringLiteral("the new program cannot be written: %1").arg(ErrorText(errno)), true);
+            done += w;
+        }
+    }
+    // The installed program's mode (never set-user or set-group), and for root its owner.
+    if (geteuid() == 0 && (checked.st_uid != 0 || checked.st_gid != 0)
+        && ::fchown(out.fd, checked.st_uid, checked.st_gid) != 0)
+        return discard(QStringLiteral("the new program cannot be given to its owner: %1").arg(ErrorText(errno)), true);
+    if (::fchmod(out.fd, (checked.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0 || ::fsync(out.fd) != 0)
+        return discard(QStringLiteral("the new program cannot be written: %1").arg(ErrorText(errno)), true);
+
+    // Still the program that was checked, and still nothing but a regular file at the backup name.
+    struct stat now {};
+    if (::fstatat(folder.fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != checked.st_dev
+        || now.st_ino != checked.st_ino)
+        return discard(QStringLiteral("%1 was changed while it was being replaced").arg(program), false);
+    QString reason;
+    if (!FreeOrRegular(folder.fd, backup, nullptr, &reason))
+        return discard(reason, false);
+
+    if (::renameat(folder.fd, name.constData(), folder.fd, backup.constData()) != 0)
+        return discard(QStringLiteral("%1 cannot be moved to %2: %3").arg(program, backupName, ErrorText(errno)), true);
+    if (::renameat(folder.fd, fresh.constData(), folder.fd, name.constData()) != 0) {
+        const int error = errno;
+        // The old program goes back to its name, unless something has taken the name meanwhile.
+        if (::fstatat(folder.fd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            ::renameat(folder.fd, backup.constData(), folder.fd, name.constData());
+        return discard(QStringLiteral("the new program cannot be put at %1: %2").arg(program, ErrorText(error)), true);
+    }
+    ::fsync(folder.fd);
+    outcome.replaced = true;
+    return outcome;
+#endif
 }

@@ -1,10 +1,41 @@
 #pragma once
-// Copying a file over another one that may be a running program: the copy is written beside
-// the destination and then renamed over it (a running executable cannot be opened for writing,
-// but it can be replaced by a rename). The copy keeps the source's permissions, so an
-// executable stays executable.
+// Replacing a program's file: the new copy is written to a fresh file beside the program and
+// renamed over it (a running executable cannot be opened for writing, but it can be replaced by a
+// rename), the old one keeps a backup name.
 
 #include <QString>
 
+#include <functional>
+
 // True when destination now holds a copy of source. A failed copy leaves destination as it was.
+// The copy keeps the source's permissions. Writes through a link at destination; not for a
+// folder that others may write.
 bool CopyFileReplacing(const QString &source, const QString &destination);
+
+struct ProgramReplacement {
+    bool replaced = false;
+    // Why not (empty when replaced).
+    QString reason;
+    // The failure may pass (the source not readable yet, a write that failed); a link, a changed
+    // program or a folder that others may write never does.
+    bool worthRetrying = false;
+};
+
+// Replaces the program file at program by a copy of source and moves the old one to backupName
+// (a name in the same folder, replacing an earlier backup). Nothing is written through a link:
+// the program is opened without following one and checked, the copy goes to a fresh file that
+// nothing else can have made, gets the old program's mode (and, for root, its owner), and two
+// renames (which replace names, never follow them) put the old program at the backup name and the
+// copy at the program's name, once the program at that name is still the one that was checked.
+// Refused, touching nothing, when the program is not a regular file, either name holds a link or
+// something other than a regular file, or the folder may be written by anyone but its owner and
+// the folder's owner is neither root nor the program's owner. On Windows: CopyFileReplacing.
+ProgramReplacement ReplaceProgramFile(const QString &source, const QString &program, const QString &backupName);
+
+// Why folder is no place to replace a program owned by programOwner ("" when it is one): a
+// folder that its group or others may write (sticky or not), or owned by someone other than root
+// and the program's owner.
+QString ProgramFolderProblem(const QString &folder, uint programOwner);
+
+// Tests: runs between the check of the program and the first write (empty: nothing).
+void SetProgramReplaceHook(std::function<void()> hook);

@@ -89,77 +89,135 @@ QString TSelfUpdater::BackupPath(const QString &dest)
     return ChangeFileExt(dest, QString()) + QStringLiteral("_previous.exe");
 }
 
-bool TSelfUpdater::IsReplaceableProgram(const QString &dest)
+namespace {
+
+// Why dest is not the installed program this step may replace ("" when it is).
+QString ReplacementRefusal(const QString &dest)
 {
     // Only the installed program itself: an existing regular executable file (never a link, a
     // folder or a statement) named like this program.
     const QFileInfo info(dest);
-    if (dest.isEmpty() || info.isSymLink() || !info.isFile() || !info.isExecutable())
-        return false;
+    if (dest.isEmpty())
+        return QStringLiteral("no program named");
+    if (info.isSymLink())
+        return QStringLiteral("%1 is a link").arg(dest);
+    if (!info.isFile() || !info.isExecutable())
+        return QStringLiteral("%1 is no program").arg(dest);
     const QString product = QLatin1String(BusinessModel::ProductName);
     const QString name = info.fileName();
     if (name.compare(product, Qt::CaseInsensitive) != 0
         && name.compare(product + QStringLiteral(".exe"), Qt::CaseInsensitive) != 0)
-        return false;
-#ifndef Q_OS_WIN
-    // A folder anyone may write into without the sticky bit: another user could plant a link
-    // at the backup's name between our checks, and an elevated copy would write through it.
-    struct stat folder {};
-    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0
-        || ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX)))
-        return false;
-#endif
-    return Elevation::MayWriteInto(info.absolutePath());
+        return QStringLiteral("%1 is not named like this program").arg(dest);
+    // A folder that someone else may write (sticky or not): they could put a link or a file of
+    // their own at a name the step writes.
+    const QString folderProblem = ProgramFolderProblem(info.absolutePath(), info.ownerId());
+    if (!folderProblem.isEmpty())
+        return folderProblem;
+    if (!Elevation::MayWriteInto(info.absolutePath()))
+        return QStringLiteral("this process may not write in %1").arg(info.absolutePath());
+    return QString();
+}
+
+} // namespace
+
+bool TSelfUpdater::IsReplaceableProgram(const QString &dest)
+{
+    return ReplacementRefusal(dest).isEmpty();
 }
 
 bool TSelfUpdater::CopyMe(const QString &source, const QString &dest)
 {
-    if (!IsReplaceableProgram(dest))
+    const QString refusal = ReplacementRefusal(dest);
+    if (!refusal.isEmpty()) {
+        UpdateLog(QStringLiteral("The program was not replaced: %1").arg(refusal));
         return false;
-    // The running program named as its own destination: nothing to replace (and no backup).
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
-        return false;
-    const QString backup = BackupPath(dest);
-    // The old program may still be ending: wait a second before each attempt.
-    bool copied = false;
-    for (int round = 0; round < 4 && !copied; ++round) {
-        Sleep(1000);
-        CopyFileReplacing(dest, backup);
-        copied = CopyFileReplacing(source, dest);
     }
-    return copied;
+    // The running program named as its own destination: nothing to replace (and no backup).
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dest).canonicalFilePath()) {
+        UpdateLog(QStringLiteral("The program was not replaced: %1 is this program itself").arg(dest));
+        return false;
+    }
+    const QString backup = BackupPath(dest);
+    // The old program may still be ending: wait a second before each attempt. A link, a changed
+    // program or a folder others may write ends the step at once.
+    ProgramReplacement outcome;
+    for (int round = 0; round < 4; ++round) {
+        Sleep(1000);
+        outcome = ReplaceProgramFile(source, QFileInfo(dest).absoluteFilePath(), QFileInfo(backup).absoluteFilePath());
+        if (outcome.replaced || !outcome.worthRetrying)
+            break;
+    }
+    if (!outcome.replaced)
+        UpdateLog(QStringLiteral("The program was not replaced: %1").arg(outcome.reason));
+    return outcome.replaced;
 }
 
 bool TSelfUpdater::StartMe(const QString &location)
 {
     Sleep(500);
-    if (!QFileInfo(location).isFile())
+    // Started by its full path: a bare name would be looked for on PATH.
+    const QString program = QFileInfo(location).absoluteFilePath();
+    if (location.isEmpty() || !QFileInfo(program).isFile())
         return false;
     // Started for the user who asked for the update, never as root in their place.
-    const Elevation::Command command = Elevation::RequestingUserStartCommand(location, QStringList());
+    const Elevation::Command command = Elevation::RequestingUserStartCommand(program, QStringList());
     if (!command.program.isEmpty())
         PromptLaunchProgram(command.program, command.arguments);
     return true;
 }
 
-void RemoveDownloadFolder(const QString &folder)
+bool RemoveDownloadFolder(const QString &folder)
 {
-    // Only a folder that CreateDownloadFolder made: its name says so.
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || info.isSymLink() || !info.isDir()
-        || !info.fileName().startsWith(QLatin1String(kDownloadFolderPrefix)))
-        return;
-    QDir(info.absoluteFilePath()).removeRecursively();
+    if (folder.isEmpty())
+        return false;
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    // The asking user's own private folder, whose record names this very path ...
+    if (!Elevation::DownloadFolderProblem(path, Elevation::AskingUserId()).isEmpty())
+        return false;
+    const QString recordPath = path + QLatin1Char('/') + QLatin1String(kDownloadRecordName);
+    const QFileInfo recordInfo(recordPath);
+    if (recordInfo.isSymLink() || !recordInfo.isFile() || recordInfo.size() > 64 * 1024)
+        return false;
+    QFile record(recordPath);
+    if (!record.open(QIODevice::ReadOnly))
+        return false;
+    QStringList recorded = QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    record.close();
+    if (recorded.isEmpty() || recorded.takeFirst() != path)
+        return false;
+    // ... holding nothing but its record and the files it names.
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isSymLink() || !entry.isFile()
+            || (name != QLatin1String(kDownloadRecordName) && !recorded.contains(name))) {
+            UpdateLog(QStringLiteral("The folder %1 was left as it is: it holds %2").arg(path, name));
+            return false;
+        }
+    }
+    for (const QFileInfo &entry : entries)
+        QFile::remove(entry.absoluteFilePath());
+    return QDir().rmdir(path);
 }
 
 ReplacementStep RunReplacementStep(const QStringList &arguments, const QString &selfPath)
 {
     if (arguments.size() != 2 || arguments.at(0) != QLatin1String("setup"))
         return ReplacementStep::NotAsked;
-    const QString destination = arguments.at(1);
+    // The path as it stands now, before anything else: the copy and the restart both use it.
+    const QString destination = arguments.at(1).isEmpty() ? QString() : QFileInfo(arguments.at(1)).absoluteFilePath();
+    // This program runs from its download folder; a folder that is not the asking user's own
+    // private one may be someone else's, put at its name.
+    const QString folder = QFileInfo(selfPath).absolutePath();
+    const QString problem = Elevation::DownloadFolderProblem(folder, Elevation::AskingUserId());
+    if (!problem.isEmpty()) {
+        UpdateLog(QStringLiteral("The program was not replaced: this program does not run from a download folder: %1").arg(problem));
+        return ReplacementStep::Failed;
+    }
     if (TSelfUpdater::CopyMe(selfPath, destination) && TSelfUpdater::StartMe(destination)) {
-        // This program ran from its download folder, which has served its purpose.
-        RemoveDownloadFolder(QFileInfo(selfPath).absolutePath());
+        // The download folder has served its purpose: removed when its record says it is one.
+        RemoveDownloadFolder(folder);
         return ReplacementStep::Done;
     }
     return ReplacementStep::Failed;

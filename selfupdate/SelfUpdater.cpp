@@ -22,6 +22,7 @@
 #endif
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/dates/Clock.h"
 #include "core/text/CodePage.h"
@@ -33,11 +34,15 @@
 
 bool UpdateDownloadActive = false;
 int TSelfUpdater::CheckTimeoutMs = 15000;
+int TSelfUpdater::CheckTotalTimeoutMs = 30000;
 qint64 TSelfUpdater::InformationSizeCap = 64 * 1024;
+qint64 TSelfUpdater::ArchiveSizeMargin = 1024 * 1024;
 
 namespace {
 
 std::function<void(int)> g_sleep;
+std::function<void(const QString &)> g_log;
+bool g_checkRunning = false;
 std::function<void()> g_terminate;
 QList<QSslCertificate> g_extraCaCertificates;
 
@@ -128,31 +133,69 @@ void TSelfUpdater::SetExtraCaCertificates(const QList<QSslCertificate> &certific
     g_extraCaCertificates = certificates;
 }
 
-QString TSelfUpdater::CreateDownloadFolder()
+QString TSelfUpdater::CreateDownloadFolder(const QStringList &files)
 {
-    // The user's runtime folder when it is really theirs (no other user can enter or write it), else the
-    // temporary folder; either way a fresh folder of our own that only this user can enter.
-    QString parent = QDir::tempPath();
+    // Only inside a folder of the user's own that nobody else may write: in a shared one another
+    // user could move the fresh folder away and put one of theirs at its name before the elevated
+    // program starts from it. The runtime folder, else the temporary folder, else (made for the
+    // user alone when missing) the cache folder.
+    const uint user = Elevation::AskingUserId();
+    QStringList parents;
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty()) {
-        const QFileInfo info(runtime);
-#ifdef Q_OS_WIN
-        if (info.isDir())
-#else
-        if (info.isDir() && !info.isSymLink() && info.ownerId() == uint(geteuid())
-            && !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)))
-#endif
-            parent = info.absoluteFilePath();
+    if (!runtime.isEmpty())
+        parents << runtime;
+    parents << QDir::tempPath();
+    QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    if (!QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    QString parent;
+    for (const QString &candidate : parents) {
+        if (Elevation::PrivateParentProblem(QFileInfo(candidate).absoluteFilePath(), user).isEmpty()) {
+            parent = QFileInfo(candidate).absoluteFilePath();
+            break;
+        }
+    }
+    if (parent.isEmpty()) {
+        if (!QFileInfo::exists(cache) && QDir().mkpath(cache))
+            QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString problem = Elevation::PrivateParentProblem(QFileInfo(cache).absoluteFilePath(), user);
+        if (!problem.isEmpty()) {
+            UpdateLog(QStringLiteral("No download folder: %1").arg(problem));
+            return QString();
+        }
+        parent = QFileInfo(cache).absoluteFilePath();
     }
     QTemporaryDir folder(parent + QLatin1Char('/') + QLatin1String(kDownloadFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!folder.isValid())
         return QString();
     folder.setAutoRemove(false);
-    if (!QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        QDir(folder.path()).removeRecursively();
+    const QString path = QFileInfo(folder.path()).absoluteFilePath();
+    // The record that tells this folder from any other of a like name: its own path and the files
+    // it may hold.
+    QFile record(path + QLatin1Char('/') + QLatin1String(kDownloadRecordName));
+    const QByteArray text = (QStringList{path} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        || !record.open(QIODevice::WriteOnly | QIODevice::NewOnly) || record.write(text) != text.size() || !record.flush()) {
+        record.remove();
+        QDir().rmdir(path);
         return QString();
     }
-    return folder.path();
+    return path;
+}
+
+void SetUpdateLog(std::function<void(const QString &)> log)
+{
+    g_log = std::move(log);
+}
+
+void UpdateLog(const QString &text)
+{
+    if (g_log) {
+        g_log(text);
+        return;
+    }
+    std::fputs((QStringLiteral("Corvatel update: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 void TSelfUpdater::SetSleepFunction(std::function<void(int)> sleep)
@@ -191,6 +234,13 @@ int TSelfUpdater::DoUpdate(const QString &Version, const QString &VersionURL, co
     FCheckFailed = true;
     if (!IsSecureAddress(VersionURL))
         return UpdateResult::NothingDone;
+    // The program answers while the check waits: a second check asked for meanwhile does nothing.
+    if (g_checkRunning) {
+        FCheckFailed = false;
+        return UpdateResult::NothingDone;
+    }
+    g_checkRunning = true;
+    const std::unique_ptr<bool, void (*)(bool *)> running(&g_checkRunning, [](bool *flag) { *flag = false; });
     QStringList lines;
     try {
         // The file is small: it is read as it arrives, and an answer longer than the cap (or
@@ -218,7 +268,20 @@ int TSelfUpdater::DoUpdate(const QString &Version, const QString &VersionURL, co
                 r->abort();
             }
         });
-        if (!WaitForSuccess(r, QEventLoop::ExcludeUserInputEvents) || tooLong)
+        // The idle limit alone lets an answer that trickles in hold the check for ever.
+        QTimer overall;
+        overall.setSingleShot(true);
+        QObject::connect(&overall, &QTimer::timeout, r, [r] { r->abort(); });
+        overall.start(CheckTotalTimeoutMs);
+        const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
+        overall.stop();
+        if (!r->isFinished()) {
+            // The program is ending: the wait was left without an answer, and nobody is told.
+            r->abort();
+            FCheckFailed = false;
+            return UpdateResult::NothingDone;
+        }
+        if (!ok || tooLong)
             return UpdateResult::NothingDone;
         body += r->read(cap + 1 - body.size());
         if (body.size() > cap || r->bytesAvailable() > 0)
@@ -265,7 +328,7 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
     // A fresh folder of the user's own: nobody else can plant or swap a file in it.
     if (!IsSecureAddress(FSetupURL))
         return fail();
-    FDownloadFolder = CreateDownloadFolder();
+    FDownloadFolder = CreateDownloadFolder({FSetupName, NamePart(ChangeFileExt(FSetupName, QStringLiteral(".exe")))});
     if (FDownloadFolder.isEmpty())
         return fail();
     const QString target = FDownloadFolder + QLatin1Char('/') + FSetupName;
@@ -280,10 +343,29 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         UpdateDownloadActive = true;
         std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(FSetupURL, 0)));
         bool written = true;
+        bool tooLarge = false;
         QNetworkReply *r = reply.get();
+        // No archive of one program is larger than the program may be, and a little more: an
+        // answer past that (or announcing it) is a failed download, whether or not it would end.
+        const qint64 cap = ExtractSizeCap + ArchiveSizeMargin;
+        qint64 received = 0;
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cap, &tooLarge] {
+            bool known = false;
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && announced > cap) {
+                tooLarge = true;
+                r->abort();
+            }
+        });
         // The body goes straight into the file as it arrives.
-        QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written] {
-            const QByteArray chunk = r->readAll();
+        QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written, &tooLarge, &received, cap] {
+            const QByteArray chunk = r->read(std::max<qint64>(0, cap + 1 - received));
+            received += chunk.size();
+            if (received > cap) {
+                tooLarge = true;
+                r->abort();
+                return;
+            }
             if (written && file.write(chunk) != chunk.size()) {
                 written = false;
                 r->abort();
@@ -307,9 +389,13 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         cancelPoll.start();
         const bool ok = WaitForSuccess(r, QEventLoop::AllEvents);
         cancelPoll.stop();
-        const QByteArray rest = r->readAll();
-        written = written && file.write(rest) == rest.size();
-        downloaded = ok && written && UpdateDownloadActive && file.commit();
+        const QByteArray rest = r->isOpen() ? r->read(std::max<qint64>(0, cap + 1 - received)) : QByteArray();
+        received += rest.size();
+        tooLarge = tooLarge || received > cap || (r->isOpen() && r->bytesAvailable() > 0);
+        written = written && !tooLarge && file.write(rest) == rest.size();
+        if (tooLarge)
+            UpdateLog(QStringLiteral("The update archive is larger than %1 bytes: not taken").arg(cap));
+        downloaded = ok && written && !tooLarge && UpdateDownloadActive && file.commit();
     }
     // A failed download never reaches the target: the partial file is discarded with the QSaveFile.
     if (downloaded && QFileInfo(target).isFile()) {
@@ -343,6 +429,8 @@ void TSelfUpdater::DownloadWork(QNetworkReply *ASender, qint64 AWorkCount)
 
 int TSelfUpdater::DownloadPercent(qint64 count, qint32 length)
 {
+    if (length < 0)
+        return -1; // no length announced: only that something is happening
     if (length == 0 || length < count)
         return 100;
     return int(std::nearbyint(double(count) * 100.0 / double(length)));

@@ -29,7 +29,7 @@ public:
 };
 
 // Callbacks between the updater and its offer window.
-using TUpdateProgressProc = std::function<void(int position)>; // percent, 0 to 100
+using TUpdateProgressProc = std::function<void(int position)>; // percent, 0 to 100; -1: unknown
 using TUpdateCancelProc = std::function<bool()>;               // true asks the download to stop
 using TUpdateFailureProc = std::function<void()>;              // the attempt failed or was cancelled
 // Goes ahead with the update; true when the new executable was started and the program ends.
@@ -38,8 +38,15 @@ using TUpdateProceedProc = std::function<bool(TUpdateProgressProc, TUpdateCancel
 // One download at a time: set when the archive request is sent, cleared by a cancel.
 extern bool UpdateDownloadActive;
 
-// The name of every download folder begins with this.
+// The name of every download folder begins with this; its record (the folder's own path, then
+// the names of the files it may hold, one a line) has this name.
 inline constexpr char kDownloadFolderPrefix[] = "corvatel-update-";
+inline constexpr char kDownloadRecordName[] = ".corvatel-download";
+
+// Where the updater and the replacement step say why they did not go on: stderr, or the
+// function set here (empty: stderr again).
+void SetUpdateLog(std::function<void(const QString &)> log);
+void UpdateLog(const QString &text);
 
 // Results of DoUpdate.
 namespace UpdateResult {
@@ -55,12 +62,15 @@ public:
     TSelfUpdater() = default;
 
     // The check and the offer: fetches the update information file at VersionURL (HTTPS only,
-    // 15-second time-out, no redirects, at most InformationSizeCap bytes), and offers its
-    // "version" when it is newer than Version. SpecialParams: the new executable's arguments.
-    // Answers an UpdateResult value; FCheckFailed tells whether the file could not be fetched.
+    // 15 seconds without data or 30 seconds in all at most, no redirects, at most
+    // InformationSizeCap bytes), and offers its "version" when it is newer than Version.
+    // SpecialParams: the new executable's arguments. The program answers while the check waits;
+    // a second check asked for meanwhile does nothing (NothingDone). Answers an UpdateResult
+    // value; FCheckFailed tells whether the file could not be fetched.
     int DoUpdate(const QString &Version, const QString &VersionURL, const QString &SetupURL,
                  const QStringList &SpecialParams, const QString &SetupName, const QString &ProductURL);
-    // Download (HTTPS only, into a fresh private folder, FDownloadFolder), extraction and
+    // Download (HTTPS only, into a fresh private folder, FDownloadFolder, at most
+    // ExtractSizeCap + ArchiveSizeMargin bytes), extraction and
     // elevated start; the failure callback runs once for every attempt that does not end in a
     // started executable, and such an attempt leaves no folder behind. The cancel query is asked
     // at every work event and, while no data flows, every 100 ms.
@@ -68,8 +78,8 @@ public:
                  const TUpdateFailureProc &aFailureProc);
     // The download's progress: reports the percentage and asks whether to cancel.
     void DownloadWork(QNetworkReply *ASender, qint64 AWorkCount);
-    // count * 100 / length, halves to even; 100 when the length is unknown (negative), 0 or
-    // smaller than count.
+    // count * 100 / length, halves to even; 100 when the length is 0 or smaller than count; -1
+    // (the bar shows activity only) when it is unknown (negative).
     static int DownloadPercent(qint64 count, qint32 length);
     // For the offer of a major version: opens the upgrade page.
     bool LearnMore(const TUpdateProgressProc &aProgressProc, const TUpdateCancelProc &aCancelProc,
@@ -83,11 +93,12 @@ public:
                                const QString &VersionURL, const QString &DownloadURL, const QString &SetupFileName,
                                const QString &DownloadPage, TUpdateStorage &Storage);
 
-    // The replacement step, run by the new executable: copies source over dest (after a backup
-    // of dest beside it), retrying for about four seconds; false at once, touching nothing, when
-    // dest is not the installed program (an existing regular executable file named like this
-    // program, "corvatel" with or without ".exe", not a link, not source itself) or this process
-    // may not replace it.
+    // The replacement step, run by the new executable: puts a copy of source at dest and the old
+    // program at its backup name (ReplaceProgramFile: no link followed, the program checked is
+    // the one replaced), retrying for about four seconds while the failure may pass; false at
+    // once, touching nothing, when dest is not the installed program (an existing regular
+    // executable file named like this program, "corvatel" with or without ".exe", not a link,
+    // not source itself), its folder may be written by others, or this process may not replace it.
     static bool CopyMe(const QString &source, const QString &dest);
     // Whether dest is a file that the replacement step may replace (see CopyMe).
     static bool IsReplaceableProgram(const QString &dest);
@@ -95,15 +106,19 @@ public:
     // Run as root for a user through pkexec (PKEXEC_UID), it starts it as that user.
     static bool StartMe(const QString &location);
 
-    // A fresh folder for one download, mode 0700, under $XDG_RUNTIME_DIR when that is the
-    // user's own, else in the temporary folder; empty when it cannot be made.
-    static QString CreateDownloadFolder();
+    // A fresh folder for one download, mode 0700, with its record naming it and files (the
+    // files it may hold). Its parent is a folder of the user's own that nobody else may write:
+    // $XDG_RUNTIME_DIR, else the temporary folder, else the user's cache folder ($XDG_CACHE_HOME
+    // or ~/.cache, made for the user alone when missing). Empty when there is no such place.
+    static QString CreateDownloadFolder(const QStringList &files = {});
     // Tests: certificates to trust besides the system's (empty: only the system's).
     static void SetExtraCaCertificates(const QList<QSslCertificate> &certificates);
     // Largest update information file read, in bytes (64 KB).
     static qint64 InformationSizeCap;
     // Largest executable taken out of an archive, in bytes (256 MB; tests shorten it).
     static qint64 ExtractSizeCap;
+    // How much larger than ExtractSizeCap a downloaded archive may be (1 MB).
+    static qint64 ArchiveSizeMargin;
     // dest without its extension, then "_previous.exe".
     static QString BackupPath(const QString &dest);
 
@@ -114,6 +129,9 @@ public:
     static void RequestTerminate();
     // Time-out of the check request in milliseconds (15000; tests shorten it).
     static int CheckTimeoutMs;
+    // Overall limit of the check request in milliseconds, however slowly data comes (30000;
+    // tests shorten it).
+    static int CheckTotalTimeoutMs;
 
     QString FSetupName;
     QString FSetupURL;
@@ -142,9 +160,11 @@ QStringList UpdateSetupParameters();
 // information file (checkFailed) says that the server could not be reached.
 void ShowUpdateResult(int result, bool checkFailed);
 
-// Removes a download folder made by CreateDownloadFolder with what is in it; a path that is no
-// such folder is left alone.
-void RemoveDownloadFolder(const QString &folder);
+// Removes a download folder made by CreateDownloadFolder: only when it is the asking user's own,
+// mode 0700, in a private parent, its record names this very path, and it holds nothing but the
+// record and files the record names (regular files). Those files and the folder go; anything else
+// leaves all of it as it is. True when the folder is gone.
+bool RemoveDownloadFolder(const QString &folder);
 
 // The new executable's file beside the archive (its extension replaced by ".exe"), taken out of
 // the archive and checked against its CRC-32; "" when nothing usable came out (also when the
@@ -152,7 +172,9 @@ void RemoveDownloadFolder(const QString &folder);
 QString ExtractUpdateExe(const QString &archive);
 
 // The start-up's replacement step: asked for by exactly the two arguments "setup" (case-sensitive)
-// and a path; copies selfPath there and starts it, then removes selfPath's download folder.
-// Done: the process ends now.
+// and a path. The path is made absolute first; the step runs only from a download folder of the
+// asking user (Elevation::DownloadFolderProblem); copies selfPath there and starts that absolute
+// path, then removes selfPath's folder when it is the download folder its record says.
+// Done: the process ends now. A step that does not go on says why in the update log.
 enum class ReplacementStep { NotAsked, Done, Failed };
 ReplacementStep RunReplacementStep(const QStringList &arguments, const QString &selfPath);

@@ -139,8 +139,15 @@ void TfmSelfUpdate::ProgressStatus(int aPosition)
 {
     if (ui->ProgressBar1->isHidden())
         ui->ProgressBar1->show();
-    if (ui->ProgressBar1->value() != aPosition)
-        ui->ProgressBar1->setValue(aPosition);
+    if (aPosition < 0) {
+        // No length announced: the bar only shows that the download goes on.
+        ui->ProgressBar1->setRange(0, 0);
+    } else {
+        if (ui->ProgressBar1->maximum() != 100)
+            ui->ProgressBar1->setRange(0, 100);
+        if (ui->ProgressBar1->value() != aPosition)
+            ui->ProgressBar1->setValue(aPosition);
+    }
     QCoreApplication::processEvents();
 }
 

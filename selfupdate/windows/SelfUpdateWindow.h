@@ -33,7 +33,8 @@ public:
     void Prepare(const QString &aVersion, const QString &Description, const TUpdateProceedProc &aProceedProc,
                  const QString &ProductURLLabel, const QString &ProductURL, bool IsUpgrade);
 
-    // Callbacks of the proceed operation.
+    // Callbacks of the proceed operation. A position of -1 (no length known) turns the bar into
+    // one that only shows activity.
     void ProgressStatus(int aPosition);
     bool CheckForCancel();
     void Failure();

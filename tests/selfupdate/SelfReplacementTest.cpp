@@ -7,6 +7,7 @@
 
 #include "selfupdate/SelfUpdater.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
+#include "platform/FileReplace.h"
 #include "tests/platform/zip/ZipFixture.h"
 
 using ZipFixture::Archive;
@@ -189,9 +190,8 @@ TEST_F(SelfReplacementTest, CopyMeKeepsABackupAndRetriesWhileTheOldProgramHoldsO
 
 TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
 {
-    const QString source = tempFolder + QStringLiteral("/Corvatel.exe");
-    writeFile(source, kNewProgram);
-    makeExecutable(source);
+    const QString source = privateSource(kNewProgram);
+    const QString sourceFolder = QFileInfo(source).absolutePath();
     const QString home = dir.filePath(QStringLiteral("home"));
     QDir().mkpath(home + QStringLiteral("/corvatel"));
     const QString statement = home + QStringLiteral("/out.qif");
@@ -236,12 +236,12 @@ TEST_F(SelfReplacementTest, OnlyTheInstalledProgramIsEverReplaced)
     }
     // The running program itself, by its own path or another spelling of it: there is nothing
     // to replace, so no backup is written and nothing is started.
-    const QStringList beforeSelf = QDir(tempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &self : {source, tempFolder + QStringLiteral("/../temp folder/./Corvatel.exe")}) {
+    const QStringList beforeSelf = QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &self : {source, sourceFolder + QStringLiteral("/../corvatel-update-test/./Corvatel.exe")}) {
         EXPECT_FALSE(TSelfUpdater::CopyMe(source, self)) << self.toStdString();
         EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), self}, source), ReplacementStep::Failed) << self.toStdString();
     }
-    EXPECT_EQ(QDir(tempFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beforeSelf);
+    EXPECT_EQ(QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beforeSelf);
     EXPECT_EQ(readFile(source), kNewProgram);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(other), QByteArray("#!/bin/sh\n"));
@@ -278,8 +278,7 @@ TEST_F(SelfReplacementTest, WithoutElevationNothingIsCopied)
 
 TEST_F(SelfReplacementTest, TheReplacementStepRunsOnlyForExactlySetupAndAPath)
 {
-    const QString source = tempFolder + QStringLiteral("/Corvatel.exe");
-    writeFile(source, kNewProgram);
+    const QString source = privateSource(kNewProgram);
     const QString dest = dir.filePath(QStringLiteral("Program Files/Corvatel.exe"));
     QDir().mkpath(QFileInfo(dest).absolutePath());
     writeFile(dest, "old program");
@@ -415,4 +414,244 @@ TEST(ElevationTest, ElevatedStartGoesThroughPkexecOnlyWhenNeeded)
     EXPECT_TRUE(Elevation::MayWriteWithoutElevation(writable.path()));
     if (geteuid() == 0 && chown(QFile::encodeName(writable.path()).constData(), 65534, 65534) == 0)
         EXPECT_FALSE(Elevation::MayWriteWithoutElevation(writable.path())); // another user's folder
+}
+
+namespace {
+
+// Everything under folder: each entry's name, kind, mode and content (links by their target).
+QStringList Snapshot(const QString &folder)
+{
+    QStringList lines;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st);
+        QString line = entry.fileName() + QLatin1Char(' ') + QString::number(st.st_mode & 07777, 8);
+        if (entry.isSymLink()) {
+            line += QStringLiteral(" -> ") + entry.symLinkTarget();
+        } else if (entry.isFile()) {
+            QFile f(entry.absoluteFilePath());
+            f.open(QIODevice::ReadOnly);
+            line += QLatin1Char(' ') + QString::fromLatin1(f.readAll().toHex());
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Another user may not turn the replacement step into a way of writing their choice of file:
+// a link at the backup's name or in place of the program is never written through, and a folder
+// that others may write (sticky or not) is never written in at all.
+TEST_F(SelfReplacementTest, APlantedLinkOrAFolderOthersMayWriteStopsTheStepBeforeAnythingIsWritten)
+{
+    const QString source = privateSource(kNewProgram);
+    const QString victims = dir.filePath(QStringLiteral("victims"));
+    QDir().mkpath(victims);
+    const QString victim = victims + QStringLiteral("/secret");
+    const struct {
+        const char *label;
+        mode_t folderMode;
+        bool otherOwner;     // the folder belongs to another user than the program's owner
+        bool linkAtBackup;   // corvatel_previous.exe -> the victim
+    } cases[] = {
+        {"sticky folder anyone may write", 01777, false, true},
+        {"folder its group may write", 0775, false, true},
+        {"sticky folder, no link", 01777, false, false},
+        {"folder its group may write, no link", 0775, false, false},
+        {"folder of another user", 0755, true, false},
+        {"own folder with a link at the backup's name", 0755, false, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString folder = dir.filePath(QStringLiteral("apps%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString program = folder + QStringLiteral("/corvatel");
+        writeFile(program, "old program");
+        makeExecutable(program);
+        writeFile(victim, "root's secret");
+        QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (c.linkAtBackup)
+            ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/corvatel_previous.exe")));
+        if (c.otherOwner && (geteuid() != 0 || chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0))
+            continue; // only root can give a folder away
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QStringList before = Snapshot(folder);
+        const QStringList victimsBefore = Snapshot(victims);
+        services.clear();
+        logLines.clear();
+
+        EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), ReplacementStep::Failed) << c.label;
+        EXPECT_EQ(Snapshot(folder), before) << c.label;
+        EXPECT_EQ(Snapshot(victims), victimsBefore) << c.label;
+        EXPECT_TRUE(launches().isEmpty()) << c.label;
+        EXPECT_EQ(readFile(source), kNewProgram) << c.label;
+        // The log says why.
+        ASSERT_EQ(logLines.size(), 1) << c.label;
+        EXPECT_TRUE(logLines.at(0).contains(c.linkAtBackup && c.folderMode == 0755 ? QStringLiteral("is a link")
+                                            : c.otherOwner                        ? QStringLiteral("another user")
+                                                                                  : QStringLiteral("may write")))
+            << c.label << ": " << logLines.at(0).toStdString();
+    }
+}
+
+TEST_F(SelfReplacementTest, TheProgramSwappedAfterItsCheckIsNeitherWrittenNorReplaced)
+{
+    const QString source = privateSource(kNewProgram);
+    const QString folder = dir.filePath(QStringLiteral("apps"));
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/corvatel");
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    // While the step waits for the old program to end, the program is renamed away and a link to
+    // another file is put at its name.
+    writeFile(program, "old program");
+    makeExecutable(program);
+    writeFile(victim, "someone's statement");
+    onSleep = [&](int count) {
+        if (count == 1) {
+            ASSERT_TRUE(QFile::rename(program, folder + QStringLiteral("/moved")));
+            ASSERT_TRUE(QFile::link(victim, program));
+        }
+    };
+    EXPECT_FALSE(TSelfUpdater::CopyMe(source, program));
+    EXPECT_EQ(readFile(victim), QByteArray("someone's statement"));
+    EXPECT_TRUE(QFileInfo(program).isSymLink());
+    EXPECT_EQ(readFile(folder + QStringLiteral("/moved")), QByteArray("old program"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/corvatel_previous.exe")));
+
+    // Swapped between the check of the open program and the renames: for a link to another file,
+    // or for another file of its own. Neither is moved to the backup nor replaced.
+    onSleep = nullptr;
+    for (const bool link : {true, false}) {
+        QFile::remove(program);
+        QFile::remove(folder + QStringLiteral("/moved"));
+        writeFile(program, "old program");
+        makeExecutable(program);
+        SetProgramReplaceHook([&] {
+            QFile::rename(program, folder + QStringLiteral("/moved"));
+            if (link)
+                QFile::link(victim, program);
+            else
+                writeFile(program, "planted program");
+        });
+        EXPECT_FALSE(TSelfUpdater::CopyMe(source, program)) << link;
+        SetProgramReplaceHook({});
+        EXPECT_EQ(readFile(victim), QByteArray("someone's statement")) << link;
+        EXPECT_EQ(QFileInfo(program).isSymLink(), link) << link;
+        if (!link)
+            EXPECT_EQ(readFile(program), QByteArray("planted program"));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/moved")), QByteArray("old program")) << link;
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/corvatel_previous.exe"))) << link;
+        // Nothing of the step is left behind.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral("corvatel"), QStringLiteral("moved")}))
+            << link;
+    }
+}
+
+// The replacement step runs from the folder the download made: the asking user's own, mode
+// 0700, inside a folder nobody else may write. Any other folder may have been put in its place.
+TEST_F(SelfReplacementTest, TheStepRunsOnlyFromTheAskingUsersPrivateFolder)
+{
+    const QString program = dir.filePath(QStringLiteral("apps/corvatel"));
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    const struct {
+        const char *label;
+        mode_t folderMode;
+        mode_t parentMode;
+        bool otherOwner; // the folder is another user's
+        ReplacementStep step;
+    } cases[] = {
+        {"a folder others may read", 0755, 0755, false, ReplacementStep::Failed},
+        {"a folder its group may enter", 0710, 0755, false, ReplacementStep::Failed},
+        {"in a folder anyone may write", 0700, 0777, false, ReplacementStep::Failed},
+        {"in a sticky folder anyone may write", 0700, 01777, false, ReplacementStep::Failed},
+        {"in a folder its group may write", 0700, 0775, false, ReplacementStep::Failed},
+        {"another user's folder", 0700, 0755, true, ReplacementStep::Failed},
+        {"the user's own private folder", 0700, 0755, false, ReplacementStep::Done},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString source = privateSource(kNewProgram, QStringLiteral("corvatel-update-%1").arg(++n));
+        const QString folder = QFileInfo(source).absolutePath();
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (c.otherOwner && (geteuid() != 0 || chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0))
+            continue;
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
+        writeFile(program, "old program");
+        makeExecutable(program);
+        QFile::remove(TSelfUpdater::BackupPath(program));
+        services.clear();
+        EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), c.step) << c.label;
+        const bool done = c.step == ReplacementStep::Done;
+        EXPECT_EQ(readFile(program), done ? kNewProgram : QByteArray("old program")) << c.label;
+        EXPECT_EQ(QFileInfo::exists(TSelfUpdater::BackupPath(program)), done) << c.label;
+        EXPECT_EQ(launches().size(), done ? 1 : 0) << c.label;
+        ASSERT_EQ(chmod(QFile::encodeName(parent).constData(), 0755), 0);
+    }
+}
+
+// "setup corvatel": the program in the current folder is replaced, and that same program is
+// started again, never one that PATH leads to.
+TEST_F(SelfReplacementTest, ARelativeTargetIsMadeAbsoluteBeforeAnythingElse)
+{
+    const QString folder = dir.filePath(QStringLiteral("apps"));
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/corvatel");
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    for (const bool throughPkexec : {false, true}) {
+        const QString source = privateSource(kNewProgram, QStringLiteral("corvatel-update-%1").arg(throughPkexec));
+        if (throughPkexec) {
+            // Root, asked by user 65534 through pkexec: the download folder is that user's.
+            const QByteArray downloads = QFile::encodeName(QFileInfo(source).absolutePath());
+            if (geteuid() != 0 || !getpwuid(65534) || chown(downloads.constData(), 65534, 65534) != 0
+                || chown(QFile::encodeName(QFileInfo(QString::fromLocal8Bit(downloads)).absolutePath()).constData(), 65534, 65534) != 0)
+                continue;
+            qputenv("PKEXEC_UID", "65534");
+            Elevation::SetOverride(true);
+        }
+        writeFile(program, "old program");
+        makeExecutable(program);
+        services.clear();
+        EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), QStringLiteral("corvatel")}, source), ReplacementStep::Done)
+            << throughPkexec;
+        EXPECT_EQ(readFile(program), kNewProgram) << throughPkexec;
+        qunsetenv("PKEXEC_UID");
+        Elevation::SetOverride(std::nullopt);
+        EXPECT_EQ(launches().size(), 1) << throughPkexec;
+        if (launches().isEmpty())
+            continue;
+        const RecordingServices::Call start = launches().at(0);
+        // Started directly, or through runuser and env: the last word is the program, by its full path.
+        EXPECT_EQ(start.arguments.isEmpty() ? start.text : start.arguments.last(), program) << throughPkexec;
+    }
+    QDir::setCurrent(savedCurrent);
+}
+
+// Only the folder this update made is removed after the step: a folder that merely looks like
+// one, with the user's own files in it, stays as it is.
+TEST_F(SelfReplacementTest, ALookAlikeDownloadFolderIsNeverRemoved)
+{
+    const QString source = privateSource(kNewProgram, QStringLiteral("corvatel-update-mine"));
+    const QString folder = QFileInfo(source).absolutePath();
+    writeFile(folder + QStringLiteral("/statement.qif"), "!Type:Bank\n^\n");
+    const QString program = dir.filePath(QStringLiteral("apps/corvatel"));
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    writeFile(program, "old program");
+    makeExecutable(program);
+    EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), ReplacementStep::Done);
+    EXPECT_EQ(readFile(program), kNewProgram);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/statement.qif")), QByteArray("!Type:Bank\n^\n"));
+    EXPECT_EQ(readFile(source), kNewProgram);
+
+    // A download folder the updater made, into which a file of the user's has come: left alone too.
+    const QString made = TSelfUpdater::CreateDownloadFolder();
+    ASSERT_FALSE(made.isEmpty());
+    writeFile(made + QStringLiteral("/statement.qif"), "mine");
+    RemoveDownloadFolder(made);
+    EXPECT_EQ(readFile(made + QStringLiteral("/statement.qif")), QByteArray("mine"));
 }

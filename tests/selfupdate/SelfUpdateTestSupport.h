@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/services/RecordingServices.h"
 #include "app/services/UserPromptsRoute.h"
 #include "platform/Elevation.h"
@@ -24,7 +26,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         savedTmp = qgetenv("TMPDIR");
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        savedPkexecUid = qgetenv("PKEXEC_UID");
         qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("PKEXEC_UID"); // the asking user is this process's own
+        // A cache folder of the test's own, should the download folder need one.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
         tempFolder = dir.filePath(QStringLiteral("temp folder"));
         QDir().mkpath(tempFolder);
         qputenv("TMPDIR", QFile::encodeName(tempFolder));
@@ -34,6 +41,7 @@ protected:
                 onSleep(int(sleeps.size()));
         });
         TSelfUpdater::SetTerminateFunction([this] { ++terminateRequests; });
+        SetUpdateLog([this](const QString &line) { logLines << line; });
         previousServices = AppServices::setCurrent(&services);
         RouteUserPromptsThroughServices();
         UpdateDownloadActive = false;
@@ -44,10 +52,13 @@ protected:
         AppServices::setCurrent(previousServices);
         TSelfUpdater::SetSleepFunction({});
         TSelfUpdater::SetTerminateFunction({});
+        SetUpdateLog({});
         Elevation::SetOverride(std::nullopt);
         TSelfUpdater::SetExtraCaCertificates({});
         restore("TMPDIR", savedTmp);
         restore("XDG_RUNTIME_DIR", savedRuntime);
+        restore("XDG_CACHE_HOME", savedCache);
+        restore("PKEXEC_UID", savedPkexecUid);
     }
 
     static void restore(const char *name, const QByteArray &value)
@@ -72,14 +83,33 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // The new program in a folder of folderName, mode 0700, inside a parent that nobody else may
+    // write: where a download puts it. Answers the program's path.
+    QString privateSource(const QByteArray &program, const QString &folderName = QStringLiteral("corvatel-update-test"))
+    {
+        const QString folder = dir.filePath(QStringLiteral("private/") + folderName);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString path = folder + QStringLiteral("/Corvatel.exe");
+        writeFile(path, program);
+        makeExecutable(path);
+        return path;
+    }
+    // The permission bits of a file or folder, without following a link.
+    static int modeOf(const QString &path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
     QList<RecordingServices::Call> launches() const { return services.callsOf(RecordingServices::CallKind::LaunchProgram); }
 
     QTemporaryDir dir;
     QString tempFolder; // what the system's temporary folder is during the test
-    QByteArray savedTmp, savedRuntime;
+    QByteArray savedTmp, savedRuntime, savedCache, savedPkexecUid;
     QList<int> sleeps;
     std::function<void(int count)> onSleep;
     int terminateRequests = 0;
+    QStringList logLines; // what the updater said in its log
     RecordingServices services;
     AppServices *previousServices = nullptr;
 };

@@ -115,6 +115,7 @@ protected:
         SelfUpdateFixture::SetUp();
         savedApp = AppObject();
         savedTimeout = TSelfUpdater::CheckTimeoutMs;
+        savedTotalTimeout = TSelfUpdater::CheckTotalTimeoutMs;
         TSelfUpdater::SetExtraCaCertificates(TestTls::Authority()); // the test server's authority
         driver.setInterval(5);
         QObject::connect(&driver, &QTimer::timeout, [this] {
@@ -132,6 +133,7 @@ protected:
         driver.stop();
         AppObject() = savedApp;
         TSelfUpdater::CheckTimeoutMs = savedTimeout;
+        TSelfUpdater::CheckTotalTimeoutMs = savedTotalTimeout;
         TfmSelfUpdate::ResetTexts();
         SelfUpdateFixture::TearDown();
     }
@@ -220,6 +222,7 @@ protected:
     QString offeredVersion, offeredDescription;
     TMyApp savedApp;
     int savedTimeout = 0;
+    int savedTotalTimeout = 0;
 };
 
 TEST_F(SelfUpdaterTest, VersionsCompareByNumbersAndPercentagesRoundHalvesToEven)
@@ -244,13 +247,14 @@ TEST_F(SelfUpdaterTest, VersionsCompareByNumbersAndPercentagesRoundHalvesToEven)
         qint32 length;
         int percent;
     } progress[] = {{333, 1000, 33}, {1000, 1000, 100}, {1, 200, 0}, {3, 200, 2}, {5, 200, 2}, {0, 1000, 0},
-                    {10, -1, 100}, {10, 0, 100}, {1200, 1000, 100}};
+                    {10, -1, -1}, {10, 0, 100}, {1200, 1000, 100}};
     for (const auto &p : progress)
         EXPECT_EQ(TSelfUpdater::DownloadPercent(p.count, p.length), p.percent) << p.count << "/" << p.length;
 
     EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("3.3.0.0")), QStringLiteral("3"));
     EXPECT_EQ(TSelfUpdater::MajorVersion(QStringLiteral("3")), QStringLiteral("0"));
     EXPECT_EQ(TSelfUpdater::CheckTimeoutMs, 15000);
+    EXPECT_EQ(TSelfUpdater::CheckTotalTimeoutMs, 30000);
 }
 
 TEST_F(SelfUpdaterTest, TheInformationFileDecidesWhetherAnOfferIsShown)
@@ -429,7 +433,7 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     EXPECT_EQ(terminateRequests, 1);
 
     // Another attempt downloads again into a fresh folder; without an announced length every
-    // report says 100 %.
+    // report says only that something is happening (-1), never 100 %.
     const QString firstFolder = updater.FDownloadFolder;
     slow.announceLength = false;
     server.setAnswer(QStringLiteral("/Corvatel.zip"), slow);
@@ -438,7 +442,7 @@ TEST_F(SelfUpdaterTest, ProceedDownloadsExtractsAndStartsTheNewProgramElevated)
     EXPECT_NE(updater.FDownloadFolder, firstFolder);
     EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 2);
     EXPECT_FALSE(again.progress.isEmpty());
-    EXPECT_EQ(again.progress.count(100), again.progress.size());
+    EXPECT_EQ(again.progress.count(-1), again.progress.size());
 
     // Not elevated and not allowed to write the program's folder: the start goes through pkexec.
     services.clear();
@@ -675,6 +679,13 @@ TEST_F(SelfUpdaterTest, TheOfferShowsItsTextsAndLink)
     QLabel *www = Child<QLabel>(&window, "www");
     EXPECT_EQ(www->text(), QStringLiteral("Download page"));
     EXPECT_TRUE(www->toolTip().isEmpty());
+    // Progress of unknown length shows activity; a known one its percentage.
+    auto *bar = Child<QProgressBar>(&window, "ProgressBar1");
+    window.ProgressStatus(-1);
+    EXPECT_EQ(bar->maximum(), 0);
+    window.ProgressStatus(40);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 40);
 
     window.show();
     QEvent enter(QEvent::Enter);
@@ -943,4 +954,131 @@ TEST_F(SelfUpdaterTest, ThePeriodicCheckAsksChecksAndTellsByItsKind)
         EXPECT_EQ(services.messageTexts().size(), silent ? 0 : 1) << silent;
     }
     Clock::Reset();
+}
+
+// The download folder's name must stay ours until the elevated program has started from it: its
+// parent is a folder of the user's own that nobody else may write, else one under the user's
+// own cache folder.
+TEST_F(SelfUpdaterTest, TheDownloadFolderIsMadeOnlyWhereNobodyElseCanTakeItsName)
+{
+    const QString cache = dir.filePath(QStringLiteral("cache")); // the fixture's cache folder
+    const QString shared = dir.filePath(QStringLiteral("shared tmp"));
+    QDir().mkpath(shared);
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    for (const mode_t mode : {mode_t(0777), mode_t(01777), mode_t(0775)}) {
+        ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), mode), 0);
+        const QString made = TSelfUpdater::CreateDownloadFolder();
+        EXPECT_EQ(QFileInfo(made).absolutePath(), QFileInfo(cache).absoluteFilePath()) << std::oct << mode;
+        EXPECT_EQ(ModeOf(made), 0700);
+        EXPECT_EQ(ModeOf(cache), 0700); // made for the purpose, for the user alone
+        RemoveDownloadFolder(made);
+        EXPECT_FALSE(QFileInfo::exists(made));
+    }
+    // A cache folder that others may write is no place either: no download at all.
+    ASSERT_EQ(chmod(QFile::encodeName(cache).constData(), 0777), 0);
+    EXPECT_EQ(TSelfUpdater::CreateDownloadFolder(), QString());
+    server.setAnswer(QStringLiteral("/Corvatel.zip"), 200, UpdateArchive());
+    TSelfUpdater updater = updaterFor(QStringLiteral("/Corvatel.zip"));
+    Attempt a = proceed(updater);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/Corvatel.zip")), 0);
+    EXPECT_TRUE(QDir(shared).isEmpty());
+}
+
+// An archive that never ends stops once it is larger than any archive of one program can be,
+// with the usual failure; without an announced length the bar shows activity, never 100 %.
+TEST_F(SelfUpdaterTest, AnEndlessArchiveStopsPastTheCapWithTheFailure)
+{
+    const qint64 savedCap = TSelfUpdater::ExtractSizeCap;
+    TSelfUpdater::ExtractSizeCap = 64 * 1024;
+    LocalHttpServer::Answer endless;
+    endless.body = QByteArray(64 * 1024, 'e');
+    endless.announceLength = false;
+    endless.chunkSize = 16 * 1024;
+    endless.chunkDelayMs = 10; // past the cap and its margin in about a second
+    endless.endless = true;
+    server.setAnswer(QStringLiteral("/endless.zip"), endless);
+    bool stalledOn = false;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        stalledOn = true;
+        for (QTcpSocket *socket : server.findChildren<QTcpSocket *>())
+            socket->abort();
+    });
+    giveUp.start(20000);
+    TSelfUpdater updater = updaterFor(QStringLiteral("/endless.zip"));
+    Attempt a = proceed(updater);
+    giveUp.stop();
+    EXPECT_FALSE(stalledOn) << "the download went on without end";
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_FALSE(a.progress.isEmpty());
+    EXPECT_FALSE(a.progress.contains(100));
+    EXPECT_TRUE(tempEntries().isEmpty());
+    EXPECT_TRUE(launches().isEmpty());
+
+    // An announced length past the cap is refused as soon as it is announced.
+    LocalHttpServer::Answer large;
+    large.body = QByteArray(4 * 1024 * 1024, 'l');
+    large.chunkSize = 16 * 1024;
+    large.chunkDelayMs = 50;
+    server.setAnswer(QStringLiteral("/large.zip"), large);
+    QElapsedTimer took;
+    took.start();
+    TSelfUpdater announced = updaterFor(QStringLiteral("/large.zip"));
+    a = proceed(announced);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_LT(took.elapsed(), 5000); // the whole answer would take 13 s
+    EXPECT_TRUE(tempEntries().isEmpty());
+    TSelfUpdater::ExtractSizeCap = savedCap;
+}
+
+// An information file that trickles in, or never ends, ends the check at its overall limit, and
+// the program answers meanwhile: another "Check For Updates" does not start a second check.
+TEST_F(SelfUpdaterTest, ATricklingInformationFileEndsTheCheckAtItsOverallLimit)
+{
+    TSelfUpdater::CheckTotalTimeoutMs = 1500;
+    LocalHttpServer::Answer trickle;
+    trickle.body = "version=9.9.9.9\r\ndescription=" + QByteArray(200, 'd');
+    trickle.chunkSize = 1;
+    trickle.chunkDelayMs = 100; // the idle limit never comes
+    LocalHttpServer::Answer endless = trickle;
+    endless.announceLength = false;
+    endless.endless = true;
+    server.setAnswer(QStringLiteral("/trickle.txt"), trickle);
+    server.setAnswer(QStringLiteral("/endless.txt"), endless);
+    for (const char *path : {"/trickle.txt", "/endless.txt"}) {
+        bool stalledOn = false;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&] {
+            stalledOn = true;
+            for (QTcpSocket *socket : server.findChildren<QTcpSocket *>())
+                socket->abort();
+            declineOffer(); // the cut answer may count as whole
+        });
+        giveUp.start(12000);
+        // Meanwhile the user asks again.
+        int secondResult = -1;
+        QTimer::singleShot(300, [&] { secondResult = check(QStringLiteral("1.0.0.0"), QString::fromLatin1(path)); });
+        declineOffer(); // should it come
+        QElapsedTimer took;
+        took.start();
+        TSelfUpdater updater;
+        const int result = updater.DoUpdate(QStringLiteral("1.0.0.0"), server.url(QString::fromLatin1(path)), QString(), {},
+                                            QStringLiteral("Corvatel.zip"), QString());
+        giveUp.stop();
+        driver.stop();
+        pendingAction = nullptr;
+        EXPECT_FALSE(stalledOn) << path;
+        EXPECT_EQ(result, UpdateResult::NothingDone) << path;
+        EXPECT_TRUE(updater.FCheckFailed) << path;
+        EXPECT_LT(took.elapsed(), 6000) << path;
+        EXPECT_TRUE(offeredVersion.isEmpty()) << path;
+        EXPECT_EQ(secondResult, UpdateResult::NothingDone) << path;
+        EXPECT_EQ(server.requestsFor(QString::fromLatin1(path)), 1) << path; // no second check ran
+    }
 }

@@ -29,6 +29,7 @@ public:
         int chunkSize = 0;          // > 0: the body comes in chunks of this size ...
         int chunkDelayMs = 0;       // ... this far apart
         bool silent = false;        // the request is read and never answered
+        bool endless = false;       // with chunkSize: the body is sent again and again, never ending
     };
 
     explicit LocalHttpServer(int status = 200, QByteArray reply = "OK", QByteArray extraHeaders = QByteArray(),
@@ -138,6 +139,12 @@ private:
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
         QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer] {
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop(); // the client went away
+                return;
+            }
+            if (answer.endless && *sent >= answer.body.size())
+                *sent = 0;
             if (*sent >= answer.body.size()) {
                 timer->stop();
                 socket->disconnectFromHost();

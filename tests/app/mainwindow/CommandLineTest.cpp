@@ -101,12 +101,18 @@ TEST_F(MainWindowCommandLine, ASetupStepAgainstAStatementTouchesNothingAndStarts
     EXPECT_FALSE(SetupStepFailed());
     EXPECT_TRUE(TfmMain::isCommandLineQuiet({QStringLiteral("Setup"), out}));
 
-    // The installed program: replaced and started, and the process ends.
+    // The installed program, replaced by a program that runs from a download folder (the user's
+    // own, 0700, in a folder nobody else may write): replaced and started, and the process ends.
     const QString installed = home.path() + QStringLiteral("/app/corvatel");
     QDir().mkpath(QFileInfo(installed).absolutePath());
     QFile::copy(self, installed);
     QFile::setPermissions(installed, QFile::permissions(self) | QFileDevice::ExeOwner);
-    EXPECT_TRUE(RunSetupStepAtStart({QStringLiteral("setup"), installed}, out));
+    const QString downloads = home.path() + QStringLiteral("/downloads/corvatel-update-x");
+    QDir().mkpath(downloads);
+    QFile::setPermissions(downloads, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString newProgram = downloads + QStringLiteral("/Corvatel.exe");
+    ASSERT_TRUE(QFile::copy(out, newProgram));
+    EXPECT_TRUE(RunSetupStepAtStart({QStringLiteral("setup"), installed}, newProgram));
     EXPECT_FALSE(SetupStepFailed());
     EXPECT_EQ(QFile(installed).size(), SmallQif().size());
     EXPECT_EQ(services->callsOf(RecordingServices::CallKind::LaunchProgram).size(), 1);
