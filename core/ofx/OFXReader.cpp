@@ -140,6 +140,13 @@ TDateTime TOFXParser::OFXStrToDate(const QString &s)
         t.truncate(point);
     }
 
+    // The date itself is eight digits: a shorter run ("2024013", a day cut to one digit) is no
+    // date, never one read from the digits that are left.
+    if (t.size() < 8)
+        return 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return 0;
     const int year = StrToIntDef(Copy(t, 1, 4), 0);
     const int month = StrToIntDef(Copy(t, 5, 2), 0);
     const int day = StrToIntDef(Copy(t, 7, 2), 0);
@@ -171,6 +178,8 @@ enum class TagId {
     CurSym, CurRate,
     // Amounts of a transaction that are checked but not kept.
     Markdown, Taxes, Withholding, Load,
+    // Balances of an investment statement, checked but not kept.
+    AvailCash, MarginBalance, ShortBalance, BuyPower,
 };
 
 // The text slots collected for one transaction.
@@ -251,6 +260,10 @@ const TagEntry kTags[] = {
         {"<TAXES>", TagId::Taxes},
         {"<WITHHOLDING>", TagId::Withholding},
         {"<LOAD>", TagId::Load},
+        {"<AVAILCASH>", TagId::AvailCash},
+        {"<MARGINBALANCE>", TagId::MarginBalance},
+        {"<SHORTBALANCE>", TagId::ShortBalance},
+        {"<BUYPOWER>", TagId::BuyPower},
 };
 
 // The tags above grouped by length, so a token is compared with a handful of candidates of
@@ -330,6 +343,19 @@ bool IsOfxAmount(QStringView text)
     return digit;
 }
 
+bool IsAmountTag(TagId id)
+{
+    switch (id) {
+    case TagId::TrnAmt: case TagId::Total: case TagId::Units: case TagId::UnitPrice: case TagId::Commission:
+    case TagId::Fees: case TagId::Markup: case TagId::Markdown: case TagId::Taxes: case TagId::Withholding:
+    case TagId::Load: case TagId::BalAmt: case TagId::AvailCash: case TagId::MarginBalance:
+    case TagId::ShortBalance: case TagId::BuyPower:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsNameCharacter(char16_t u)
 {
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_'
@@ -341,8 +367,9 @@ bool IsNameCharacter(char16_t u)
 // cut off by the end of the text is judged elsewhere.
 bool IsKnownTag(const QString &tag)
 {
-    // A comment stands for itself (what it holds up to its first ">" is read as a tag, as ever).
-    if (!tag.endsWith(QLatin1Char('>')) || tag.startsWith(QLatin1String("<!--")))
+    // A comment or a processing instruction stands for itself (what it holds up to its first ">"
+    // is read as a tag, as ever).
+    if (!tag.endsWith(QLatin1Char('>')) || tag.startsWith(QLatin1String("<!--")) || tag.startsWith(QLatin1String("<?")))
         return true;
     // A "<" inside: the tag's own ">" was lost and it runs on into the next one.
     if (tag.indexOf(QLatin1Char('<'), 1) >= 0)
@@ -627,6 +654,7 @@ private:
                     const char16_t c = FBuffer.at(i).unicode();
                     *out++ = QChar(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
                 }
+                NormaliseXmlTag();
                 FHasTag = true;
                 FPos = qMin(q + 1, len);
             } else if (q < p) {
@@ -639,6 +667,29 @@ private:
         if (BufferEmpty())
             FNeedMore = true;
         Compact();
+    }
+
+    // The XML writings of a tag read as the plain one: blanks before its ">" ("<NAME >",
+    // "</NAME\t>") dropped, an empty element ("<MEMO/>", "<MEMO />") read as its start tag with
+    // no value.
+    void NormaliseXmlTag()
+    {
+        qsizetype n = FTag.size();
+        if (n < 3 || FTag.at(n - 1) != QLatin1Char('>') || FTag.at(1) == QLatin1Char('!')
+            || FTag.at(1) == QLatin1Char('?'))
+            return;
+        qsizetype e = n - 1;
+        while (e > 1 && FTag.at(e - 1).unicode() <= 0x20)
+            --e;
+        if (e > 2 && FTag.at(e - 1) == QLatin1Char('/') && FTag.at(1) != QLatin1Char('/')) {
+            --e;
+            while (e > 1 && FTag.at(e - 1).unicode() <= 0x20)
+                --e;
+        }
+        if (e == n - 1)
+            return;
+        FTag[e] = QLatin1Char('>');
+        FTag.truncate(e + 1);
     }
 
     // True when the whole text was read (not stopped by the load callback).
@@ -701,6 +752,10 @@ private:
         else if (!FTag.startsWith(QLatin1String("</")) && FTag.endsWith(QLatin1Char('>')))
             CheckPlace(QStringView(FTag).mid(1, FTag.size() - 2));
         NoteStructure(id);
+        // An amount is a plain number wherever it stands: in a transaction, a position, a balance
+        // or the security list.
+        if (IsAmountTag(id) && !FValue.isEmpty() && !IsOfxAmount(FValue))
+            FDamaged = true;
 
         // The security list, inside or outside a statement.
         switch (id) {
@@ -834,8 +889,6 @@ private:
         case TagId::LedgerBal: FInLedger = true; break;
         case TagId::AvailBal: case TagId::LedgerBalEnd: FInLedger = false; break;
         case TagId::BalAmt:
-            if (!FValue.isEmpty() && !IsOfxAmount(FValue))
-                FDamaged = true;
             if (FInLedger && FCurrent)
                 FCurrent->SetRawBalance(BalanceInLocale(FValue));
             break;
@@ -869,7 +922,7 @@ private:
     // transaction an element that no transaction holds ("<FITID>" damaged into "<FIID>").
     void CheckPlace(QStringView name)
     {
-        if (name.startsWith(QLatin1Char('!')) || name.contains(QLatin1Char('.')))
+        if (name.startsWith(QLatin1Char('!')) || name.startsWith(QLatin1Char('?')) || name.contains(QLatin1Char('.')))
             return;
         if (FOpenMessageSets > 0 && name.endsWith(QLatin1String("RQ")))
             FDamaged = true;
@@ -952,16 +1005,6 @@ private:
 
     void KeepValue(TagId id)
     {
-        switch (id) {
-        case TagId::TrnAmt: case TagId::Total: case TagId::Units: case TagId::UnitPrice: case TagId::Commission:
-        case TagId::Fees: case TagId::Markup: case TagId::Markdown: case TagId::Taxes: case TagId::Withholding:
-        case TagId::Load:
-            if (!FValue.isEmpty() && !IsOfxAmount(FValue))
-                FDamaged = true;
-            break;
-        default:
-            break;
-        }
         Slot slot = SlotCount;
         switch (id) {
         case TagId::TrnType: slot = sTrnType; break;

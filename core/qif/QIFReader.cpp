@@ -746,11 +746,32 @@ const QIFReadState::DateResult &QIFReadState::Recognise(const QString &text, int
     return r;
 }
 
+namespace {
+
+// A date that starts with a four-digit year ("2013-08-20", "2013/8/15") reads the same in every
+// order: it tells nothing of the day/month order of the file's other dates.
+bool YearFirst(const QString &text)
+{
+    int digits = 0;
+    while (digits < text.size() && text.at(digits).unicode() >= '0' && text.at(digits).unicode() <= '9')
+        ++digits;
+    return digits == 4 && digits < text.size();
+}
+
+} // namespace
+
 void QIFReadState::SetDateFrom(const QString &value)
 {
     const QString text = IndexOfChar(value, u' ') >= 0 ? WithoutBlanks(value) : value;
     const DateResult &r = Recognise(text, m_order);
-    if (r.order >= 0 && r.order != m_order) {
+    if (YearFirst(text)) {
+        // Read as it stands; the order in force stays as it is. Alone it shows its own order,
+        // as it always did.
+        if (r.order >= 0 && !m_orderShown && (r.order != m_order || r.confirms)) {
+            m_orderShown = true;
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::GetDefaultDateFormats().at(r.order));
+        }
+    } else if (r.order >= 0 && r.order != m_order) {
         // The text can only be read in another order: that order is the file's from now on,
         // and the dates before it are read again when the file ends.
         m_order = r.order;
@@ -778,8 +799,14 @@ void QIFReadState::RedateInFinalOrder()
                 continue;
             const QString text = IndexOfChar(raw, u' ') >= 0 ? WithoutBlanks(raw) : raw;
             const DateResult &r = Recognise(text, m_order);
-            if (r.date != t->Date()) {
-                t->SetDate(r.date);
+            // A date that can only be read in another order than the file's (a file showing
+            // both "15/8/13" and "8/15/13") is no date of this file: read in its own order it
+            // would put one file in two orders.
+            const TDateTime date = r.order == m_order || YearFirst(text) ? r.date : 0;
+            if (date != t->Date()) {
+                t->SetDate(date);
+                if (date == 0)
+                    t->SetDateUnreadable(true);
                 changed = true;
             }
         }

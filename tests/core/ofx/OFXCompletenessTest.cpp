@@ -223,6 +223,16 @@ TEST_F(OFXCompletenessTest, AnAmountIsASignDigitsAndOneDecimalMark)
         {"TAXES", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<TAXES>%1")},
         {"WITHHOLDING", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<WITHHOLDING>%1")},
         {"LOAD", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<LOAD>%1")},
+        // Outside any transaction: positions, balances and the security list.
+        {"position UNITS", Damaged(investment, "<UNITS>10<UNITPRICE>51", "<UNITS>%1<UNITPRICE>51")},
+        {"position UNITPRICE", Damaged(investment, "<UNITPRICE>51<", "<UNITPRICE>%1<")},
+        {"AVAILCASH", Damaged(investment, "<AVAILCASH>495", "<AVAILCASH>%1")},
+        {"MARGINBALANCE", Damaged(investment, "<MARGINBALANCE>0", "<MARGINBALANCE>%1")},
+        {"SHORTBALANCE", Damaged(investment, "<SHORTBALANCE>0", "<SHORTBALANCE>%1")},
+        {"BUYPOWER", Damaged(investment, "<SHORTBALANCE>0", "<SHORTBALANCE>0<BUYPOWER>%1")},
+        {"401(k) TOTAL", Damaged(investment, "<TOTAL>3<", "<TOTAL>%1<")},
+        {"security UNITPRICE", Damaged(investment, "<TICKER>ACME", "<TICKER>ACME<UNITPRICE>%1")},
+        {"amount in a CDATA section", Damaged(bank, "<TRNAMT>-5.00", "<TRNAMT><![CDATA[%1]]>")},
     };
     const char *const numbers[] = {"-5.00", "+5", "5", " 7.25 ", "1234,56", "-.5", "5.", "0", "-0012.300"};
     // Damaged minus signs, doubled signs, stray letters, inner blanks, more than one mark, no digit.
@@ -274,6 +284,11 @@ TEST_F(OFXCompletenessTest, ADamagedTagNameOrBracketIsDamage)
         {"credit-card statement", card, false},
         {"investment statement with a transfer", transfer, false},
         {"XML statement", xml, false},
+        // XML allows blanks before a tag's ">", empty elements and processing instructions.
+        {"XML tags with blanks before their '>'",
+         Damaged(xml, "<NAME>Coffee</NAME>", "<NAME >Coffee</NAME\t><MEMO  >m</MEMO >"), false},
+        {"XML empty element", Damaged(xml, "<NAME>Coffee</NAME>", "<NAME>Coffee</NAME><MEMO/><CHECKNUM />"), false},
+        {"XML processing instruction", Damaged(xml, "<NAME>Coffee</NAME>", "<NAME>Coffee</NAME><?note a?>"), false},
         {"extensions, lower case and brackets that break no tag",
          Damaged(Damaged(bank, "<NAME>Coffee", "<name>Coffee > tea<INTU.XID>1<ACME.NOTE>a->b<MEMO>1>2 N>3 TO>4"),
                  "<FITID>2<NAME>Refund", "<FITID>2<NAME>Refund >> NAME"),

@@ -471,6 +471,21 @@ TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
     }
 }
 
+TEST_F(OFXReaderTest, XmlTagWritingsKeepTheirValues)
+{
+    // Blanks before a tag's ">", empty elements and processing instructions are XML as any other:
+    // the values around them are read as written.
+    const ReadResult r = Read(QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTRS><BANKTRANLIST><STMTTRN >"
+        "<DTPOSTED >20240102</DTPOSTED><TRNAMT\t>-1.00</TRNAMT ><CHECKNUM/><NAME >Coffee</NAME\n>"
+        "<?note x?><MEMO>m</MEMO></STMTTRN ></BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>"));
+    ASSERT_EQ(r.handed.size(), 1u);
+    EXPECT_EQ(r.handed[0]->RawName(), "Coffee");
+    EXPECT_EQ(r.handed[0]->RawMemo(), "m");
+    EXPECT_DOUBLE_EQ(r.handed[0]->Amount(), -1.0);
+    EXPECT_DOUBLE_EQ(r.handed[0]->Date(), DT(2024, 1, 2));
+}
+
 TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
 {
     struct Case {
@@ -494,6 +509,11 @@ TEST_F(OFXReaderTest, OfxDatesAreReadAsWritten)
         {"201120000000", 0},    // month 20
         {"20240115250000", 0},  // hour 25
         {"2024", 0},            // no month or day
+        {"2024013", 0},         // a day cut to one digit ("20240131" cut short)
+        {"2024013[0:GMT]", 0},
+        {"2024013.5", 0},
+        {"2024 113", 0},        // a blank where a digit was
+        {"+2024011", 0},
         {"", 0},
         {"****", 0},
         {"[0:GMT]", 0},

@@ -62,6 +62,12 @@ int CountTransactionRecords(const QStringList &lines)
 // takes.)
 const QMap<QString, QPair<int, QString>> kKnownDifferences{};
 
+// Files whose dates show two day/month orders, with how many records keep no date: one file is
+// read in one order, and a date that cannot be read in it is none.
+const QMap<QString, int> kUndatedRecords{
+    {QStringLiteral("qifparse/date_format_error_02.qif"), 1}, // 13/01/2016, then 01/14/2016
+};
+
 QStringList CorpusQifFiles()
 {
     QStringList files;
@@ -107,10 +113,15 @@ TEST_F(QifCorpusTest, EveryCorpusFileIsReadWithEveryRecord)
                                                                : CountTransactionRecords(lines);
         EXPECT_EQ(r.result, expected);
         RecordProperty(name.toStdString(), r.result);
+        int undated = 0;
         for (const TParsedTransaction *t : r.items) {
             EXPECT_NE(t->Account(), nullptr);
-            EXPECT_GT(t->Date(), 0);
+            if (t->Date() <= 0) {
+                EXPECT_TRUE(t->DateUnreadable());
+                ++undated;
+            }
         }
+        EXPECT_EQ(undated, kUndatedRecords.value(name, 0));
         // Whatever was read can be written for every target.
         for (int target = 0; target < 17; ++target)
             EXPECT_FALSE(QIFFileLines(r.items, TQIFTarget(target), false, 2, 6, false).isEmpty() && !r.items.isEmpty());

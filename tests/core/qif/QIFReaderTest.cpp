@@ -478,6 +478,17 @@ TEST_F(QifReaderTest, OneStatementIsReadInOneDayMonthOrder)
         {"nothing decides", "12/8/13 4/3/13", "", {At13(2013, 12, 8), At13(2013, 4, 3)}, "m/d/y"},
         {"unreadable dates stay empty", "12/8/13 2013/13/45 15/8/13", "", {At13(2013, 8, 12), 0, At13(2013, 8, 15)},
          "d/m/y"},
+        // Dates that can only be read in two different orders: the file ends in the last one
+        // shown, and a date that cannot be read in it is no date of this file.
+        {"day first, then month first", "15/8/13 8/15/13", "", {0, At13(2013, 8, 15)}, "m/d/y"},
+        {"month first, then day first", "8/15/13 15/8/13", "", {0, At13(2013, 8, 15)}, "d/m/y"},
+        {"four-digit years in two orders", "25/12/2013 12/25/2013 3/4/2013", "",
+         {0, At13(2013, 12, 25), At13(2013, 3, 4)}, "m/d/y"},
+        // A year written first in four digits tells nothing of the day/month order of the others.
+        {"a year-first date beside day-first ones", "15/8/13 2013-08-20 4/3/13", "",
+         {At13(2013, 8, 15), At13(2013, 8, 20), At13(2013, 3, 4)}, "d/m/y"},
+        {"a year-first date beside undecided ones", "12/8/13 2013/8/15", "", {At13(2013, 12, 8), At13(2013, 8, 15)},
+         "y/m/d"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
