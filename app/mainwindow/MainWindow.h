@@ -375,6 +375,10 @@ private:
     };
     std::vector<DatesOnFaith> FDatesOnFaith;
     void RedateDatesOnFaith();
+    // While "Input Dates:" reads the loaded files again: the order the user picked holds for the
+    // files whose dates show none; the order a file showed meanwhile is kept here (empty: none).
+    bool FPickedOrderHolds = false;
+    QString FOrderShownMeanwhile;
     // A quiet conversion's input or output that went wrong: counted, and told on stderr.
     void QuietFailure(const QString &text);
     QString FHintControl;             // the control whose help the panel shows

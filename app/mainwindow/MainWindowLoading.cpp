@@ -307,8 +307,13 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     if (!outcome.dateOrderShown && FGrid->TransactionCount() > countBefore)
         FDatesOnFaith.push_back({countBefore, FGrid->TransactionCount(), orderAtRead});
     if (TDateHelper::RescanNeeded()) {
-        TDateHelper::SetConfirmedAsPreferredDateFormat();
-        showInputDateOrder();
+        if (FPickedOrderHolds) {
+            FOrderShownMeanwhile = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::PreferredDateFormat());
+        } else {
+            TDateHelper::SetConfirmedAsPreferredDateFormat();
+            showInputDateOrder();
+        }
     }
 }
 
@@ -466,9 +471,12 @@ QHash<QString, TfmMain::ReviewMark> TfmMain::reviewMarks() const
     const auto keys = reviewKeys();
     for (int row = 0; row < FGrid->rowCount(); ++row) {
         const TParsedTransaction *T = FGrid->TransactionAt(row);
+        // A row without a date is unchecked by the program, not the user: read again with a
+        // date, it comes checked.
+        const bool unchecked = !FGrid->IsChecked(row) && !(T && T->DateUnreadable());
         const auto it = keys.find(T);
-        if (it != keys.end() && (!FGrid->IsChecked(row) || FGrid->IsFlipped(T)))
-            marks.insert(it->second, ReviewMark{FGrid->IsChecked(row), FGrid->IsFlipped(T)});
+        if (it != keys.end() && (unchecked || FGrid->IsFlipped(T)))
+            marks.insert(it->second, ReviewMark{!unchecked, FGrid->IsFlipped(T)});
     }
     return marks;
 }
@@ -518,6 +526,11 @@ void TfmMain::ReloadFile()
     const QHash<QString, ReviewMark> marks = reviewMarks();
     ClearListView();
     setRawText(QString());
+    // The order just picked is the one the files that show none are read in, whatever another
+    // file shows (that file keeps its own). Only when every file showed its own does the box
+    // take the order shown, as a load does.
+    FPickedOrderHolds = true;
+    FOrderShownMeanwhile.clear();
     BeginLoadingBatch();
     try {
         for (const QString &file : std::as_const(files)) {
@@ -526,7 +539,13 @@ void TfmMain::ReloadFile()
         }
     } catch (...) {
         FLoadingBatch = false;
+        FPickedOrderHolds = false;
         throw;
+    }
+    FPickedOrderHolds = false;
+    if (FDatesOnFaith.empty() && !FOrderShownMeanwhile.isEmpty()) {
+        TDateHelper::SetPreferredDateFormat(FOrderShownMeanwhile);
+        showInputDateOrder();
     }
     EndLoadingBatch();
     applyReviewMarks(marks);

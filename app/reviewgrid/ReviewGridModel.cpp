@@ -601,7 +601,6 @@ int ReviewGridModel::AdjustYear(const std::vector<TParsedTransaction *> &list, i
 
 void ReviewGridModel::SetYear(int year)
 {
-    TDateHelper::SetCurrentYear(year);
     AdjustYear(m_transactions, year);
     TDateHelper::SetDefaultYear(year);
     Rebuild();

@@ -120,9 +120,10 @@ public:
     static QStringList ShowDatesChoices(); // "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD", "DD.MM.YYYY"
     // The grid's date format := the normalised text; every row is refilled (check states stay).
     void SetShowDates(const QString &text);
-    // The year box's value: reference year and default year := year, every loaded transaction
+    // The year box's value: default year := year, every loaded transaction
     // whose statement gave no year re-dated into that year, then Rebuild(). A date the new year
-    // lacks (29 February) and a transaction without date keep their dates.
+    // lacks (29 February) and a transaction without date keep their dates. The reference year of
+    // two-digit years stays: the box does not change how a year written in a statement is read.
     void SetYear(int year);
     // Gives every transaction of list whose statement gave no year (YearMissing) the same month,
     // day and time of day in year; dates given with their year stay. Returns the number of
