@@ -102,8 +102,7 @@ void TfmMain::edFileNameKeyPress()
             SayNotLoaded({QFileInfo(name).fileName()});
             return;
         }
-        ClearListView();
-        LoadAndShowFile(name);
+        LoadInPlace({name}, [](const QString &) {});
     } else {
         ui->btReadFile->click();
     }
@@ -130,26 +129,97 @@ void TfmMain::btReadFileClick()
         else
             notLoaded.append(QFileInfo(file).fileName());
     }
-    if (!files.isEmpty()) {
-        ClearListView();
-        setRawText(QString());
-        BeginLoadingBatch();
-        try {
-            for (const QString &file : files) {
-                ui->edFileName->setText(file);
-                FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
-                edFileNameEnter();
-                LoadAndShowFile(file);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        } catch (...) {
-            FLoadingBatch = false;
-            throw;
-        }
-        EndLoadingBatch();
-    }
+    if (!files.isEmpty())
+        LoadInPlace(files, [this](const QString &file) {
+            ui->edFileName->setText(file);
+            FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+            edFileNameEnter();
+        });
     if (!notLoaded.isEmpty())
         SayNotLoaded(notLoaded);
+}
+
+void TfmMain::LoadInPlace(const QStringList &files, const std::function<void(const QString &)> &beforeEach)
+{
+    // What is loaded goes only when a chosen file brings a transaction: a file that turns out to
+    // hold nothing (it says so itself) leaves the rows, their checks and flips, the account rows
+    // and the count as they were.
+    WorkAside aside;
+    const bool keep = FGrid->TransactionCount() > 0;
+    if (keep)
+        setWorkAside(aside);
+    else
+        ClearListView();
+    setRawText(QString());
+    BeginLoadingBatch();
+    try {
+        for (const QString &file : files) {
+            beforeEach(file);
+            LoadAndShowFile(file);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        FLoadingBatch = false;
+        if (keep && FGrid->TransactionCount() == 0)
+            putWorkBack(aside);
+        else
+            dropWorkAside(aside);
+        throw;
+    }
+    if (keep && FGrid->TransactionCount() == 0) {
+        FLoadingBatch = false;
+        putWorkBack(aside);
+        return;
+    }
+    dropWorkAside(aside);
+    EndLoadingBatch();
+}
+
+void TfmMain::setWorkAside(WorkAside &aside)
+{
+    // The box is to name what is loaded again, not a name typed over it.
+    aside.fileName = FLoadedFiles.isEmpty() ? ui->edFileName->text() : FLoadedFiles.last().path;
+    aside.grid = FGrid->TakeAll();
+    aside.files = std::exchange(FLoadedFiles, {});
+    aside.datesOnFaith = std::exchange(FDatesOnFaith, {});
+    aside.loadList = std::exchange(LoadList, {});
+    aside.mappedAccounts = std::exchange(FMappedAccounts, {});
+    // The account rows leave the panel unharmed, with what the user typed into them.
+    aside.accountRows = std::exchange(FAccountMappingLayouts, {});
+    aside.accountLabel = std::exchange(AccountMappingLabel, nullptr);
+    for (QWidget *row : std::as_const(aside.accountRows)) {
+        ui->paAccountMappingLayout->removeWidget(row);
+        row->hide();
+    }
+    aside.rawText = FRawText;
+}
+
+void TfmMain::putWorkBack(WorkAside &aside)
+{
+    ClearListView();
+    FGrid->PutBack(std::move(aside.grid));
+    FLoadedFiles = std::exchange(aside.files, {});
+    FDatesOnFaith = std::exchange(aside.datesOnFaith, {});
+    LoadList = std::exchange(aside.loadList, {});
+    FMappedAccounts = std::exchange(aside.mappedAccounts, {});
+    FAccountMappingLayouts = std::exchange(aside.accountRows, {});
+    AccountMappingLabel = std::exchange(aside.accountLabel, nullptr);
+    for (QWidget *row : std::as_const(FAccountMappingLayouts)) {
+        ui->paAccountMappingLayout->addWidget(row);
+        row->show();
+    }
+    setRawText(aside.rawText);
+    ui->edFileName->setText(aside.fileName);
+    SetPlaceholderLook(ui->edFileName, FileNameIsPlaceholder());
+    FLoadingCount = -1;
+    showLoadingCount();
+}
+
+void TfmMain::dropWorkAside(WorkAside &aside)
+{
+    qDeleteAll(std::exchange(aside.accountRows, {}));
+    aside.accountLabel = nullptr;
+    aside.grid = ReviewGridModel::Held();
 }
 
 void TfmMain::prepareOpenDialog()

@@ -146,6 +146,34 @@ private:
         bool checked;
     };
 
+public:
+    // What the grid holds (its transactions, the rows with their checks, the sign flips and the
+    // sort), taken out whole: put back with PutBack, or freed with the object.
+    class Held {
+    public:
+        Held() = default;
+        Held(Held &&other) noexcept;
+        Held &operator=(Held &&other) noexcept;
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+        ~Held();
+        bool IsEmpty() const { return m_transactions.empty(); }
+
+    private:
+        friend class ReviewGridModel;
+        void free();
+        std::vector<TParsedTransaction *> m_transactions;
+        std::vector<Row> m_rows;
+        std::unordered_set<const TParsedTransaction *> m_flipped;
+        int m_sortColumn = 0;
+        Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    };
+    // Empties the grid without freeing anything: the caller holds what it held.
+    Held TakeAll();
+    // Frees what the grid holds and gives it back what was taken, as it was.
+    void PutBack(Held &&held);
+
+private:
     void freeAll();
     void setAllChecked(bool checked);
     // A transaction without a date that could be read is never converted: there is no date to write.
