@@ -23,10 +23,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "app/reviewgrid/ReviewGridModel.h"
 #include "app/services/AppServices.h"
 #include "core/csv/CSVConfig.h"
 #include "localization/Translator.h"
@@ -375,6 +377,29 @@ private:
     };
     std::vector<DatesOnFaith> FDatesOnFaith;
     void RedateDatesOnFaith();
+    // What is loaded, set aside while files chosen in its place are read: put back when none of
+    // them yields a transaction (a text, a picture or an empty file named .qif or .ofx), freed
+    // otherwise.
+    struct WorkAside {
+        ReviewGridModel::Held grid;
+        QList<LoadedFile> files;
+        std::vector<DatesOnFaith> datesOnFaith;
+        QStringList loadList;
+        QList<TParsedAccount *> mappedAccounts;
+        QList<QWidget *> accountRows;
+        QLabel *accountLabel = nullptr;
+        QString rawText;
+        QString fileName;
+    };
+    void setWorkAside(WorkAside &aside);
+    void putWorkBack(WorkAside &aside);
+    void dropWorkAside(WorkAside &aside);
+    // Loads files chosen by the user in place of what is loaded; beforeEach runs before each one.
+    void LoadInPlace(const QStringList &files, const std::function<void(const QString &)> &beforeEach);
+    // While "Input Dates:" reads the loaded files again: the order the user picked holds for the
+    // files whose dates show none; the order a file showed meanwhile is kept here (empty: none).
+    bool FPickedOrderHolds = false;
+    QString FOrderShownMeanwhile;
     // A quiet conversion's input or output that went wrong: counted, and told on stderr.
     void QuietFailure(const QString &text);
     QString FHintControl;             // the control whose help the panel shows

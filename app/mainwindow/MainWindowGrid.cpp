@@ -156,9 +156,9 @@ void TfmMain::ShowDatesChange()
 
 void TfmMain::edYearChange()
 {
-    const int year = ui->edYear->value();
-    TDateHelper::SetCurrentYear(year);
-    AdjustYear(year);
+    // The box gives a year to dates that have none; it does not move the window in which a
+    // two-digit year is read ("1/2/95" stays 1995 and readable whatever year the box shows).
+    AdjustYear(ui->edYear->value());
 }
 
 void TfmMain::AdjustYear(int newyear)

@@ -102,8 +102,7 @@ void TfmMain::edFileNameKeyPress()
             SayNotLoaded({QFileInfo(name).fileName()});
             return;
         }
-        ClearListView();
-        LoadAndShowFile(name);
+        LoadInPlace({name}, [](const QString &) {});
     } else {
         ui->btReadFile->click();
     }
@@ -130,26 +129,97 @@ void TfmMain::btReadFileClick()
         else
             notLoaded.append(QFileInfo(file).fileName());
     }
-    if (!files.isEmpty()) {
-        ClearListView();
-        setRawText(QString());
-        BeginLoadingBatch();
-        try {
-            for (const QString &file : files) {
-                ui->edFileName->setText(file);
-                FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
-                edFileNameEnter();
-                LoadAndShowFile(file);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        } catch (...) {
-            FLoadingBatch = false;
-            throw;
-        }
-        EndLoadingBatch();
-    }
+    if (!files.isEmpty())
+        LoadInPlace(files, [this](const QString &file) {
+            ui->edFileName->setText(file);
+            FOpenDialog.initialFolder = QFileInfo(file).absolutePath();
+            edFileNameEnter();
+        });
     if (!notLoaded.isEmpty())
         SayNotLoaded(notLoaded);
+}
+
+void TfmMain::LoadInPlace(const QStringList &files, const std::function<void(const QString &)> &beforeEach)
+{
+    // What is loaded goes only when a chosen file brings a transaction: a file that turns out to
+    // hold nothing (it says so itself) leaves the rows, their checks and flips, the account rows
+    // and the count as they were.
+    WorkAside aside;
+    const bool keep = FGrid->TransactionCount() > 0;
+    if (keep)
+        setWorkAside(aside);
+    else
+        ClearListView();
+    setRawText(QString());
+    BeginLoadingBatch();
+    try {
+        for (const QString &file : files) {
+            beforeEach(file);
+            LoadAndShowFile(file);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        FLoadingBatch = false;
+        if (keep && FGrid->TransactionCount() == 0)
+            putWorkBack(aside);
+        else
+            dropWorkAside(aside);
+        throw;
+    }
+    if (keep && FGrid->TransactionCount() == 0) {
+        FLoadingBatch = false;
+        putWorkBack(aside);
+        return;
+    }
+    dropWorkAside(aside);
+    EndLoadingBatch();
+}
+
+void TfmMain::setWorkAside(WorkAside &aside)
+{
+    // The box is to name what is loaded again, not a name typed over it.
+    aside.fileName = FLoadedFiles.isEmpty() ? ui->edFileName->text() : FLoadedFiles.last().path;
+    aside.grid = FGrid->TakeAll();
+    aside.files = std::exchange(FLoadedFiles, {});
+    aside.datesOnFaith = std::exchange(FDatesOnFaith, {});
+    aside.loadList = std::exchange(LoadList, {});
+    aside.mappedAccounts = std::exchange(FMappedAccounts, {});
+    // The account rows leave the panel unharmed, with what the user typed into them.
+    aside.accountRows = std::exchange(FAccountMappingLayouts, {});
+    aside.accountLabel = std::exchange(AccountMappingLabel, nullptr);
+    for (QWidget *row : std::as_const(aside.accountRows)) {
+        ui->paAccountMappingLayout->removeWidget(row);
+        row->hide();
+    }
+    aside.rawText = FRawText;
+}
+
+void TfmMain::putWorkBack(WorkAside &aside)
+{
+    ClearListView();
+    FGrid->PutBack(std::move(aside.grid));
+    FLoadedFiles = std::exchange(aside.files, {});
+    FDatesOnFaith = std::exchange(aside.datesOnFaith, {});
+    LoadList = std::exchange(aside.loadList, {});
+    FMappedAccounts = std::exchange(aside.mappedAccounts, {});
+    FAccountMappingLayouts = std::exchange(aside.accountRows, {});
+    AccountMappingLabel = std::exchange(aside.accountLabel, nullptr);
+    for (QWidget *row : std::as_const(FAccountMappingLayouts)) {
+        ui->paAccountMappingLayout->addWidget(row);
+        row->show();
+    }
+    setRawText(aside.rawText);
+    ui->edFileName->setText(aside.fileName);
+    SetPlaceholderLook(ui->edFileName, FileNameIsPlaceholder());
+    FLoadingCount = -1;
+    showLoadingCount();
+}
+
+void TfmMain::dropWorkAside(WorkAside &aside)
+{
+    qDeleteAll(std::exchange(aside.accountRows, {}));
+    aside.accountLabel = nullptr;
+    aside.grid = ReviewGridModel::Held();
 }
 
 void TfmMain::prepareOpenDialog()
@@ -307,8 +377,13 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     if (!outcome.dateOrderShown && FGrid->TransactionCount() > countBefore)
         FDatesOnFaith.push_back({countBefore, FGrid->TransactionCount(), orderAtRead});
     if (TDateHelper::RescanNeeded()) {
-        TDateHelper::SetConfirmedAsPreferredDateFormat();
-        showInputDateOrder();
+        if (FPickedOrderHolds) {
+            FOrderShownMeanwhile = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::PreferredDateFormat());
+        } else {
+            TDateHelper::SetConfirmedAsPreferredDateFormat();
+            showInputDateOrder();
+        }
     }
 }
 
@@ -466,9 +541,12 @@ QHash<QString, TfmMain::ReviewMark> TfmMain::reviewMarks() const
     const auto keys = reviewKeys();
     for (int row = 0; row < FGrid->rowCount(); ++row) {
         const TParsedTransaction *T = FGrid->TransactionAt(row);
+        // A row without a date is unchecked by the program, not the user: read again with a
+        // date, it comes checked.
+        const bool unchecked = !FGrid->IsChecked(row) && !(T && T->DateUnreadable());
         const auto it = keys.find(T);
-        if (it != keys.end() && (!FGrid->IsChecked(row) || FGrid->IsFlipped(T)))
-            marks.insert(it->second, ReviewMark{FGrid->IsChecked(row), FGrid->IsFlipped(T)});
+        if (it != keys.end() && (unchecked || FGrid->IsFlipped(T)))
+            marks.insert(it->second, ReviewMark{!unchecked, FGrid->IsFlipped(T)});
     }
     return marks;
 }
@@ -518,6 +596,11 @@ void TfmMain::ReloadFile()
     const QHash<QString, ReviewMark> marks = reviewMarks();
     ClearListView();
     setRawText(QString());
+    // The order just picked is the one the files that show none are read in, whatever another
+    // file shows (that file keeps its own). Only when every file showed its own does the box
+    // take the order shown, as a load does.
+    FPickedOrderHolds = true;
+    FOrderShownMeanwhile.clear();
     BeginLoadingBatch();
     try {
         for (const QString &file : std::as_const(files)) {
@@ -526,7 +609,13 @@ void TfmMain::ReloadFile()
         }
     } catch (...) {
         FLoadingBatch = false;
+        FPickedOrderHolds = false;
         throw;
+    }
+    FPickedOrderHolds = false;
+    if (FDatesOnFaith.empty() && !FOrderShownMeanwhile.isEmpty()) {
+        TDateHelper::SetPreferredDateFormat(FOrderShownMeanwhile);
+        showInputDateOrder();
     }
     EndLoadingBatch();
     applyReviewMarks(marks);

@@ -332,6 +332,70 @@ void ReviewGridModel::Clear()
     endResetModel();
 }
 
+ReviewGridModel::Held::Held(Held &&other) noexcept
+    : m_transactions(std::move(other.m_transactions)), m_rows(std::move(other.m_rows)),
+      m_flipped(std::move(other.m_flipped)), m_sortColumn(other.m_sortColumn), m_sortOrder(other.m_sortOrder)
+{
+    other.m_transactions.clear();
+    other.m_rows.clear();
+    other.m_flipped.clear();
+}
+
+ReviewGridModel::Held &ReviewGridModel::Held::operator=(Held &&other) noexcept
+{
+    if (this != &other) {
+        free();
+        std::swap(m_transactions, other.m_transactions);
+        std::swap(m_rows, other.m_rows);
+        std::swap(m_flipped, other.m_flipped);
+        m_sortColumn = other.m_sortColumn;
+        m_sortOrder = other.m_sortOrder;
+    }
+    return *this;
+}
+
+ReviewGridModel::Held::~Held()
+{
+    free();
+}
+
+void ReviewGridModel::Held::free()
+{
+    std::vector<Row>().swap(m_rows);
+    m_flipped.clear();
+    std::vector<TParsedTransaction *> owned;
+    owned.swap(m_transactions);
+    for (TParsedTransaction *T : owned)
+        delete T;
+}
+
+ReviewGridModel::Held ReviewGridModel::TakeAll()
+{
+    Held held;
+    beginResetModel();
+    held.m_transactions.swap(m_transactions);
+    held.m_rows.swap(m_rows);
+    held.m_flipped.swap(m_flipped);
+    held.m_sortColumn = m_sortColumn;
+    held.m_sortOrder = m_sortOrder;
+    m_sortColumn = 0;
+    m_sortOrder = Qt::AscendingOrder;
+    endResetModel();
+    return held;
+}
+
+void ReviewGridModel::PutBack(Held &&held)
+{
+    beginResetModel();
+    freeAll();
+    m_transactions.swap(held.m_transactions);
+    m_rows.swap(held.m_rows);
+    m_flipped.swap(held.m_flipped);
+    m_sortColumn = held.m_sortColumn;
+    m_sortOrder = held.m_sortOrder;
+    endResetModel();
+}
+
 void ReviewGridModel::freeAll()
 {
     // Rows first, so nothing refers to a freed transaction while they go.
@@ -601,7 +665,6 @@ int ReviewGridModel::AdjustYear(const std::vector<TParsedTransaction *> &list, i
 
 void ReviewGridModel::SetYear(int year)
 {
-    TDateHelper::SetCurrentYear(year);
     AdjustYear(m_transactions, year);
     TDateHelper::SetDefaultYear(year);
     Rebuild();

@@ -120,9 +120,10 @@ public:
     static QStringList ShowDatesChoices(); // "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD", "DD.MM.YYYY"
     // The grid's date format := the normalised text; every row is refilled (check states stay).
     void SetShowDates(const QString &text);
-    // The year box's value: reference year and default year := year, every loaded transaction
+    // The year box's value: default year := year, every loaded transaction
     // whose statement gave no year re-dated into that year, then Rebuild(). A date the new year
-    // lacks (29 February) and a transaction without date keep their dates.
+    // lacks (29 February) and a transaction without date keep their dates. The reference year of
+    // two-digit years stays: the box does not change how a year written in a statement is read.
     void SetYear(int year);
     // Gives every transaction of list whose statement gave no year (YearMissing) the same month,
     // day and time of day in year; dates given with their year stay. Returns the number of
@@ -145,6 +146,34 @@ private:
         bool checked;
     };
 
+public:
+    // What the grid holds (its transactions, the rows with their checks, the sign flips and the
+    // sort), taken out whole: put back with PutBack, or freed with the object.
+    class Held {
+    public:
+        Held() = default;
+        Held(Held &&other) noexcept;
+        Held &operator=(Held &&other) noexcept;
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+        ~Held();
+        bool IsEmpty() const { return m_transactions.empty(); }
+
+    private:
+        friend class ReviewGridModel;
+        void free();
+        std::vector<TParsedTransaction *> m_transactions;
+        std::vector<Row> m_rows;
+        std::unordered_set<const TParsedTransaction *> m_flipped;
+        int m_sortColumn = 0;
+        Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    };
+    // Empties the grid without freeing anything: the caller holds what it held.
+    Held TakeAll();
+    // Frees what the grid holds and gives it back what was taken, as it was.
+    void PutBack(Held &&held);
+
+private:
     void freeAll();
     void setAllChecked(bool checked);
     // A transaction without a date that could be read is never converted: there is no date to write.

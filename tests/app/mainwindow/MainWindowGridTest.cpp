@@ -64,7 +64,7 @@ TEST_F(MainWindowGrid, YearBoxRedatesOnCommittedValuesKeepingTwentyNinthOfFebrua
     EXPECT_DOUBLE_EQ(c->Date(), EncodeDate(2021, 12, 31) + 13.0 / 24) << "the walk goes on after the day it could not move";
     EXPECT_FALSE(grid->IsChecked(0)) << "the rebuild keeps what the user unchecked";
     EXPECT_EQ(TDateHelper::DefaultYear(), 2021);
-    EXPECT_EQ(TDateHelper::CurrentYear(), 2021);
+    EXPECT_EQ(TDateHelper::CurrentYear(), 2024) << "two-digit years are still read around this year";
 }
 
 TEST_F(MainWindowGrid, RestoringOptionsFromCodeRunsNoHandler)

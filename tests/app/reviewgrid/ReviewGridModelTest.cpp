@@ -3,6 +3,7 @@
 #include "app/reviewgrid/ParsedTransactionView.h"
 #include "app/reviewgrid/ReviewGridModel.h"
 
+#include "core/dates/Clock.h"
 #include "core/dates/DateHelper.h"
 #include "core/dates/DateTimeValue.h"
 #include "core/model/ParsedTransaction.h"
@@ -584,7 +585,7 @@ TEST_F(ReviewGridTest, YearBoxRedatesTransactionsWithoutAYearAndChecksAllRows)
     EXPECT_DOUBLE_EQ(last->Date(), day(2021, 7, 4)); // the walk went on past the day it could not move
     EXPECT_DOUBLE_EQ(full->Date(), day(2022, 8, 9)) << "a date given with its year keeps it";
     EXPECT_EQ(model->CheckedCount(), 6);
-    EXPECT_EQ(TDateHelper::CurrentYear(), 2021);
+    EXPECT_EQ(TDateHelper::CurrentYear(), Clock::CurrentYear()) << "two-digit years are still read around this year";
     EXPECT_EQ(TDateHelper::DefaultYear(), 2021);
     EXPECT_EQ(cell(0, tcDate), "03/05/2021");
 
