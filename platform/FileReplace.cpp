@@ -291,11 +291,12 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
             done += w;
         }
     }
-    // The installed program's mode (never set-user or set-group), and for root its owner.
+    // The installed program's mode (never set-user or set-group, never writable by others: they
+    // could put their own program in it before it is started), and for root its owner.
     if (geteuid() == 0 && (checked.st_uid != 0 || checked.st_gid != 0)
         && ::fchown(out.fd, checked.st_uid, checked.st_gid) != 0)
         return discard(QStringLiteral("the new program cannot be given to its owner: %1").arg(ErrorText(errno)), true);
-    if (::fchmod(out.fd, (checked.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0 || ::fsync(out.fd) != 0)
+    if (::fchmod(out.fd, (checked.st_mode & 0755) | S_IRUSR | S_IXUSR) != 0 || ::fsync(out.fd) != 0)
         return discard(QStringLiteral("the new program cannot be written: %1").arg(ErrorText(errno)), true);
 
     // Still the program that was checked, and still nothing but a regular file at the backup name.

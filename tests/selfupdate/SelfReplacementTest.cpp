@@ -163,6 +163,16 @@ TEST_F(SelfReplacementTest, CopyMeKeepsABackupAndRetriesWhileTheOldProgramHoldsO
     EXPECT_EQ(readFile(dest), kNewProgram);
     EXPECT_TRUE(QFileInfo(dest).isExecutable());
     EXPECT_EQ(readFile(appFolder + QStringLiteral("/corvatel_previous.exe")), QByteArray("old program"));
+    // The old program's mode, but never writable by others: whoever could write the new program
+    // between its copy and its start would have their own started in its place.
+    for (const auto &[old, wanted] : {std::pair{0755, 0755}, std::pair{0700, 0700}, std::pair{0777, 0755},
+                                      std::pair{0775, 0755}, std::pair{04755, 0755}}) {
+        writeFile(dest, "old program");
+        ASSERT_EQ(chmod(QFile::encodeName(dest).constData(), mode_t(old)), 0);
+        EXPECT_TRUE(TSelfUpdater::CopyMe(source, dest)) << std::oct << old;
+        EXPECT_EQ(modeOf(dest), wanted) << std::oct << old;
+    }
+    sleeps.clear();
 
     // The copy cannot be made (here: the new program cannot be read) until the third round;
     // then it succeeds.

@@ -1063,6 +1063,20 @@ TEST_F(SelfUpdaterTest, AnEndlessArchiveStopsPastTheCapWithTheFailure)
     EXPECT_EQ(a.failures, 1);
     EXPECT_LT(took.elapsed(), 5000); // the whole answer would take 13 s
     EXPECT_TRUE(tempEntries().isEmpty());
+
+    // A small announced length followed by an endless body: the attempt ends all the same.
+    LocalHttpServer::Answer lying = endless;
+    lying.extraHeaders = "Content-Length: 1000\r\n";
+    server.setAnswer(QStringLiteral("/lying.zip"), lying);
+    giveUp.start(20000);
+    TSelfUpdater lied = updaterFor(QStringLiteral("/lying.zip"));
+    a = proceed(lied);
+    giveUp.stop();
+    EXPECT_FALSE(stalledOn) << "the download went on without end";
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_TRUE(tempEntries().isEmpty());
+    EXPECT_TRUE(launches().isEmpty());
     TSelfUpdater::ExtractSizeCap = savedCap;
 }
 
