@@ -1,4 +1,5 @@
 #include "platform/Elevation.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +127,8 @@ QString PrivateParentProblem(const QString &folder, uint uid)
         return QStringLiteral("%1 belongs to another user").arg(folder);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("users other than its owner may write in %1").arg(folder);
-    return QString();
+    // Nor may anyone else move a folder or a link on the way to it.
+    return FolderWayProblem(folder, uid);
 #endif
 }
 

@@ -37,7 +37,8 @@ Command RequestingUserStartCommand(const QString &program, const QStringList &ar
 uint AskingUserId();
 // Why folder may not hold a download folder of user uid ("" when it may): it must be a real
 // folder (no link) of that user's own that neither its group nor others may write, sticky or not,
-// so that nobody else can move a folder inside it away or put one of theirs at its name.
+// so that nobody else can move a folder inside it away or put one of theirs at its name; and on
+// a way that nobody else can change either (FolderWayProblem).
 QString PrivateParentProblem(const QString &folder, uint uid);
 // Why folder is not a download folder of user uid ("" when it is one): a real folder of that
 // user's own, mode 0700, inside a folder that PrivateParentProblem accepts.

@@ -8,6 +8,7 @@
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,9 +73,81 @@ bool FreeOrRegular(int folder, const QByteArray &name, struct stat *found, QStri
         *found = st;
     return true;
 }
+
+// Whether a file or folder of this owner is one that nobody else controls.
+bool TrustedOwner(uid_t fileOwner, uint owner)
+{
+    return fileOwner == 0 || fileOwner == owner;
+}
+
+// Why folder's way is not safe (see FolderWayProblem); the folder it leads to in *reached.
+QString WayProblem(const QByteArray &folder, uint owner, struct stat *reached)
+{
+    QList<QByteArray> rest = folder.split('/');
+    QByteArray current = "/";
+    struct stat here {};
+    if (!folder.startsWith('/') || ::lstat("/", &here) != 0)
+        return QStringLiteral("%1 is no full path").arg(QFile::decodeName(folder));
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            // current holds no link, so its parent by name is its parent on the disk.
+            current.truncate(std::max<qsizetype>(1, current.lastIndexOf('/')));
+            if (::lstat(current.constData(), &here) != 0)
+                return QStringLiteral("%1 cannot be examined: %2").arg(QFile::decodeName(current), ErrorText(errno));
+            continue;
+        }
+        const QByteArray next = current == "/" ? "/" + name : current + "/" + name;
+        struct stat entry {};
+        if (::lstat(next.constData(), &entry) != 0)
+            return QStringLiteral("%1 cannot be examined: %2").arg(QFile::decodeName(next), ErrorText(errno));
+        // Who may rename or replace the name in current.
+        const QString shown = QFile::decodeName(current);
+        if (!TrustedOwner(here.st_uid, owner))
+            return QStringLiteral("the folder %1 on its way belongs to another user").arg(shown);
+        if ((here.st_mode & (S_IWGRP | S_IWOTH)) && (!(here.st_mode & S_ISVTX) || !TrustedOwner(entry.st_uid, owner)))
+            return QStringLiteral("users other than its owner may write in %1 on its way").arg(shown);
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > 40)
+                return QStringLiteral("too many links on the way to %1").arg(QFile::decodeName(folder));
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
+            if (n <= 0 || n >= target.size())
+                return QStringLiteral("the link %1 cannot be read").arg(QFile::decodeName(next));
+            target.truncate(n);
+            rest = target.split('/') + rest;
+            if (target.startsWith('/')) {
+                current = "/";
+                ::lstat("/", &here);
+            }
+            continue;
+        }
+        if (!S_ISDIR(entry.st_mode))
+            return QStringLiteral("%1 is no folder").arg(QFile::decodeName(next));
+        current = next;
+        here = entry;
+    }
+    if (reached)
+        *reached = here;
+    return QString();
+}
 #endif
 
 } // namespace
+
+QString FolderWayProblem(const QString &folder, uint owner)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    Q_UNUSED(owner);
+    return QString();
+#else
+    return WayProblem(QFile::encodeName(QFileInfo(folder).absoluteFilePath()), owner, nullptr);
+#endif
+}
 
 void SetProgramReplaceHook(std::function<void()> hook)
 {
@@ -115,7 +188,9 @@ QString ProgramFolderProblem(const QString &folder, uint programOwner)
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return QStringLiteral("the folder cannot be examined: %1").arg(ErrorText(errno));
-    const QString problem = FolderProblem(st, programOwner);
+    QString problem = FolderProblem(st, programOwner);
+    if (problem.isEmpty())
+        problem = FolderWayProblem(folder, programOwner);
     return problem.isEmpty() ? QString() : QStringLiteral("the folder %1: %2").arg(folder, problem);
 #endif
 }
@@ -156,7 +231,13 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     struct stat checked {};
     if (::fstat(old.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
         return refuse(QStringLiteral("%1 is no regular file").arg(program));
-    const QString folderProblem = FolderProblem(folderStat, checked.st_uid);
+    QString folderProblem = FolderProblem(folderStat, checked.st_uid);
+    // Nobody else may change where the folder's path leads: the program is started by it next.
+    struct stat reached {};
+    if (folderProblem.isEmpty())
+        folderProblem = WayProblem(QFile::encodeName(programInfo.absolutePath()), checked.st_uid, &reached);
+    if (folderProblem.isEmpty() && (reached.st_dev != folderStat.st_dev || reached.st_ino != folderStat.st_ino))
+        folderProblem = QStringLiteral("its path leads to another folder now");
     if (!folderProblem.isEmpty())
         return refuse(QStringLiteral("the folder %1: %2").arg(programInfo.absolutePath(), folderProblem));
     if (!FreeOrRegular(folder.fd, backup, nullptr, &outcome.reason))
@@ -210,11 +291,12 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
             done += w;
         }
     }
-    // The installed program's mode (never set-user or set-group), and for root its owner.
+    // The installed program's mode (never set-user or set-group, never writable by others: they
+    // could put their own program in it before it is started), and for root its owner.
     if (geteuid() == 0 && (checked.st_uid != 0 || checked.st_gid != 0)
         && ::fchown(out.fd, checked.st_uid, checked.st_gid) != 0)
         return discard(QStringLiteral("the new program cannot be given to its owner: %1").arg(ErrorText(errno)), true);
-    if (::fchmod(out.fd, (checked.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0 || ::fsync(out.fd) != 0)
+    if (::fchmod(out.fd, (checked.st_mode & 0755) | S_IRUSR | S_IXUSR) != 0 || ::fsync(out.fd) != 0)
         return discard(QStringLiteral("the new program cannot be written: %1").arg(ErrorText(errno)), true);
 
     // Still the program that was checked, and still nothing but a regular file at the backup name.

@@ -28,14 +28,21 @@ struct ProgramReplacement {
 // renames (which replace names, never follow them) put the old program at the backup name and the
 // copy at the program's name, once the program at that name is still the one that was checked.
 // Refused, touching nothing, when the program is not a regular file, either name holds a link or
-// something other than a regular file, or the folder may be written by anyone but its owner and
-// the folder's owner is neither root nor the program's owner. On Windows: CopyFileReplacing.
+// something other than a regular file, or the folder is one that ProgramFolderProblem refuses
+// (also when the folder's path leads elsewhere by then). On Windows: CopyFileReplacing.
 ProgramReplacement ReplaceProgramFile(const QString &source, const QString &program, const QString &backupName);
 
 // Why folder is no place to replace a program owned by programOwner ("" when it is one): a
-// folder that its group or others may write (sticky or not), or owned by someone other than root
-// and the program's owner.
+// folder that its group or others may write (sticky or not), owned by someone other than root
+// and the program's owner, or on a way that others may change (FolderWayProblem).
 QString ProgramFolderProblem(const QString &folder, uint programOwner);
+
+// Why someone other than root and owner could change what folder's path leads to ("" when
+// nobody can): every folder on the way (links followed, as the system follows them) must belong
+// to root or owner, and one that its group or others may write must be sticky with the next name
+// on the way belonging to root or owner. Otherwise they could move a folder on the way, or a link,
+// and put one of theirs at its name. The folder's own mode is not looked at.
+QString FolderWayProblem(const QString &folder, uint owner);
 
 // Tests: runs between the check of the program and the first write (empty: nothing).
 void SetProgramReplaceHook(std::function<void()> hook);

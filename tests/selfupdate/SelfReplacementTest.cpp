@@ -163,6 +163,16 @@ TEST_F(SelfReplacementTest, CopyMeKeepsABackupAndRetriesWhileTheOldProgramHoldsO
     EXPECT_EQ(readFile(dest), kNewProgram);
     EXPECT_TRUE(QFileInfo(dest).isExecutable());
     EXPECT_EQ(readFile(appFolder + QStringLiteral("/corvatel_previous.exe")), QByteArray("old program"));
+    // The old program's mode, but never writable by others: whoever could write the new program
+    // between its copy and its start would have their own started in its place.
+    for (const auto &[old, wanted] : {std::pair{0755, 0755}, std::pair{0700, 0700}, std::pair{0777, 0755},
+                                      std::pair{0775, 0755}, std::pair{04755, 0755}}) {
+        writeFile(dest, "old program");
+        ASSERT_EQ(chmod(QFile::encodeName(dest).constData(), mode_t(old)), 0);
+        EXPECT_TRUE(TSelfUpdater::CopyMe(source, dest)) << std::oct << old;
+        EXPECT_EQ(modeOf(dest), wanted) << std::oct << old;
+    }
+    sleeps.clear();
 
     // The copy cannot be made (here: the new program cannot be read) until the third round;
     // then it succeeds.
@@ -456,17 +466,27 @@ TEST_F(SelfReplacementTest, APlantedLinkOrAFolderOthersMayWriteStopsTheStepBefor
         mode_t folderMode;
         bool otherOwner;     // the folder belongs to another user than the program's owner
         bool linkAtBackup;   // corvatel_previous.exe -> the victim
+        mode_t parentMode;   // of the folder holding the program's folder
+        bool parentOthers;   // that folder belongs to another user
+        bool allOthers;      // the program's folder and the program are another user's, put there in its place
+        const char *why;     // what the log says
     } cases[] = {
-        {"sticky folder anyone may write", 01777, false, true},
-        {"folder its group may write", 0775, false, true},
-        {"sticky folder, no link", 01777, false, false},
-        {"folder its group may write, no link", 0775, false, false},
-        {"folder of another user", 0755, true, false},
-        {"own folder with a link at the backup's name", 0755, false, true},
+        {"sticky folder anyone may write", 01777, false, true, 0755, false, false, "may write"},
+        {"folder its group may write", 0775, false, true, 0755, false, false, "may write"},
+        {"sticky folder, no link", 01777, false, false, 0755, false, false, "may write"},
+        {"folder its group may write, no link", 0775, false, false, 0755, false, false, "may write"},
+        {"folder of another user", 0755, true, false, 0755, false, false, "another user"},
+        {"own folder with a link at the backup's name", 0755, false, true, 0755, false, false, "is a link"},
+        // Whoever may rename the program's folder may put a folder of their own at its name.
+        {"own folder inside a folder its group may write", 0755, false, false, 0775, false, false, "may write"},
+        {"own folder inside another user's folder", 0755, false, false, 0755, true, false, "another user"},
+        {"another user's folder and program put in its place, in a folder its group may write", 0755, false, false,
+         0775, false, true, "may write"},
     };
     int n = 0;
     for (const auto &c : cases) {
-        const QString folder = dir.filePath(QStringLiteral("apps%1").arg(++n));
+        const QString parent = dir.filePath(QStringLiteral("parent%1").arg(++n));
+        const QString folder = parent + QStringLiteral("/apps");
         QDir().mkpath(folder);
         const QString program = folder + QStringLiteral("/corvatel");
         writeFile(program, "old program");
@@ -475,9 +495,15 @@ TEST_F(SelfReplacementTest, APlantedLinkOrAFolderOthersMayWriteStopsTheStepBefor
         QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (c.linkAtBackup)
             ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/corvatel_previous.exe")));
-        if (c.otherOwner && (geteuid() != 0 || chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0))
+        const auto giveAway = [](const QString &path) {
+            return geteuid() == 0 && chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+        };
+        if ((c.otherOwner || c.allOthers) && !giveAway(folder))
             continue; // only root can give a folder away
+        if ((c.allOthers && !giveAway(program)) || (c.parentOthers && !giveAway(parent)))
+            continue;
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
         const QStringList before = Snapshot(folder);
         const QStringList victimsBefore = Snapshot(victims);
         services.clear();
@@ -490,10 +516,12 @@ TEST_F(SelfReplacementTest, APlantedLinkOrAFolderOthersMayWriteStopsTheStepBefor
         EXPECT_EQ(readFile(source), kNewProgram) << c.label;
         // The log says why.
         ASSERT_EQ(logLines.size(), 1) << c.label;
-        EXPECT_TRUE(logLines.at(0).contains(c.linkAtBackup && c.folderMode == 0755 ? QStringLiteral("is a link")
-                                            : c.otherOwner                        ? QStringLiteral("another user")
-                                                                                  : QStringLiteral("may write")))
-            << c.label << ": " << logLines.at(0).toStdString();
+        EXPECT_TRUE(logLines.at(0).contains(QLatin1String(c.why))) << c.label << ": " << logLines.at(0).toStdString();
+        // Asked to replace the file directly, the platform's replacement refuses as well.
+        const ProgramReplacement direct = ReplaceProgramFile(source, program, TSelfUpdater::BackupPath(program));
+        EXPECT_FALSE(direct.replaced) << c.label;
+        EXPECT_FALSE(direct.worthRetrying) << c.label;
+        EXPECT_EQ(Snapshot(folder), before) << c.label;
     }
 }
 
@@ -555,7 +583,9 @@ TEST_F(SelfReplacementTest, TheProgramSwappedAfterItsCheckIsNeitherWrittenNorRep
 // 0700, inside a folder nobody else may write. Any other folder may have been put in its place.
 TEST_F(SelfReplacementTest, TheStepRunsOnlyFromTheAskingUsersPrivateFolder)
 {
-    const QString program = dir.filePath(QStringLiteral("apps/corvatel"));
+    QTemporaryDir programs; // away from the download folder's parents, whose modes change below
+    ASSERT_TRUE(programs.isValid());
+    const QString program = programs.filePath(QStringLiteral("apps/corvatel"));
     QDir().mkpath(QFileInfo(program).absolutePath());
     const struct {
         const char *label;
@@ -563,6 +593,7 @@ TEST_F(SelfReplacementTest, TheStepRunsOnlyFromTheAskingUsersPrivateFolder)
         mode_t parentMode;
         bool otherOwner; // the folder is another user's
         ReplacementStep step;
+        mode_t aboveMode = 0700; // of the folder holding the parent
     } cases[] = {
         {"a folder others may read", 0755, 0755, false, ReplacementStep::Failed},
         {"a folder its group may enter", 0710, 0755, false, ReplacementStep::Failed},
@@ -571,6 +602,11 @@ TEST_F(SelfReplacementTest, TheStepRunsOnlyFromTheAskingUsersPrivateFolder)
         {"in a folder its group may write", 0700, 0775, false, ReplacementStep::Failed},
         {"another user's folder", 0700, 0755, true, ReplacementStep::Failed},
         {"the user's own private folder", 0700, 0755, false, ReplacementStep::Done},
+        // Whoever may rename the parent away may put a whole tree of their own at its name.
+        {"in a private parent inside a folder its group may write", 0700, 0755, false, ReplacementStep::Failed, 0775},
+        {"in a private parent inside a folder anyone may write", 0700, 0700, false, ReplacementStep::Failed, 0777},
+        // A sticky folder such as /tmp: only its owner, root and the parent's owner may move the parent.
+        {"in a private parent inside a sticky folder anyone may write", 0700, 0755, false, ReplacementStep::Done, 01777},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -581,16 +617,21 @@ TEST_F(SelfReplacementTest, TheStepRunsOnlyFromTheAskingUsersPrivateFolder)
             continue;
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         ASSERT_EQ(chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), c.aboveMode), 0);
         writeFile(program, "old program");
         makeExecutable(program);
         QFile::remove(TSelfUpdater::BackupPath(program));
         services.clear();
+        logLines.clear();
         EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), c.step) << c.label;
         const bool done = c.step == ReplacementStep::Done;
+        if (!done)
+            EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("download folder"))) << c.label;
         EXPECT_EQ(readFile(program), done ? kNewProgram : QByteArray("old program")) << c.label;
         EXPECT_EQ(QFileInfo::exists(TSelfUpdater::BackupPath(program)), done) << c.label;
         EXPECT_EQ(launches().size(), done ? 1 : 0) << c.label;
         ASSERT_EQ(chmod(QFile::encodeName(parent).constData(), 0755), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
     }
 }
 

@@ -974,6 +974,36 @@ TEST_F(SelfUpdaterTest, TheDownloadFolderIsMadeOnlyWhereNobodyElseCanTakeItsName
         RemoveDownloadFolder(made);
         EXPECT_FALSE(QFileInfo::exists(made));
     }
+    // A private folder of the user's own, but on a way that others may change: inside a folder
+    // its group may write, or reached through a link in such a folder (or in another user's).
+    // They could move it away, or point the link elsewhere, before the elevated program starts.
+    const QString own = dir.filePath(QStringLiteral("own"));
+    QDir().mkpath(own + QStringLiteral("/tmp"));
+    QDir().mkpath(dir.filePath(QStringLiteral("group/tmp")));
+    QDir().mkpath(dir.filePath(QStringLiteral("others")));
+    ASSERT_TRUE(QFile::link(own, dir.filePath(QStringLiteral("others/link"))));
+    ASSERT_EQ(chmod(QFile::encodeName(dir.filePath(QStringLiteral("group"))).constData(), 0775), 0);
+    const bool root = geteuid() == 0 && chown(QFile::encodeName(dir.filePath(QStringLiteral("others"))).constData(), 65534, 65534) == 0;
+    if (!root)
+        ASSERT_EQ(chmod(QFile::encodeName(dir.filePath(QStringLiteral("others"))).constData(), 0777), 0);
+    for (const char *variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        for (const char *way : {"group/tmp", "others/link/tmp"}) {
+            const QString tmp = dir.filePath(QLatin1String(way));
+            ASSERT_EQ(chmod(QFile::encodeName(tmp).constData(), 0700), 0);
+            qputenv(variable, QFile::encodeName(tmp));
+            const QString made = TSelfUpdater::CreateDownloadFolder();
+            // Elsewhere, or by a way that does not pass there.
+            EXPECT_FALSE(made.isEmpty()) << variable << " " << way;
+            EXPECT_FALSE(made.startsWith(dir.filePath(QStringLiteral("group")))
+                         || made.startsWith(dir.filePath(QStringLiteral("others"))))
+                << variable << " " << way << ": " << made.toStdString();
+            RemoveDownloadFolder(made);
+            EXPECT_FALSE(QFileInfo::exists(made)) << variable << " " << way;
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared));
+    }
+
     // A cache folder that others may write is no place either: no download at all.
     ASSERT_EQ(chmod(QFile::encodeName(cache).constData(), 0777), 0);
     EXPECT_EQ(TSelfUpdater::CreateDownloadFolder(), QString());
@@ -1033,6 +1063,20 @@ TEST_F(SelfUpdaterTest, AnEndlessArchiveStopsPastTheCapWithTheFailure)
     EXPECT_EQ(a.failures, 1);
     EXPECT_LT(took.elapsed(), 5000); // the whole answer would take 13 s
     EXPECT_TRUE(tempEntries().isEmpty());
+
+    // A small announced length followed by an endless body: the attempt ends all the same.
+    LocalHttpServer::Answer lying = endless;
+    lying.extraHeaders = "Content-Length: 1000\r\n";
+    server.setAnswer(QStringLiteral("/lying.zip"), lying);
+    giveUp.start(20000);
+    TSelfUpdater lied = updaterFor(QStringLiteral("/lying.zip"));
+    a = proceed(lied);
+    giveUp.stop();
+    EXPECT_FALSE(stalledOn) << "the download went on without end";
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_TRUE(tempEntries().isEmpty());
+    EXPECT_TRUE(launches().isEmpty());
     TSelfUpdater::ExtractSizeCap = savedCap;
 }
 
