@@ -44,6 +44,12 @@ TEST(SpreadsheetCells, NumbersAreShownInTheirCellsFormat)
         {12.5, "[Red]0.0\\ \"kg\"", "12.5 kg"},
         {1500000, "#,##0.0,,\"M\"", "1.5M"},
         {0.75, "# ?/?", "0.75"},
+        // Only a bare "/" makes a fraction: quoted or escaped it is text like any other.
+        {1500, "#,##0 \"\xE2\x82\xAC/m\"", "1,500 \xE2\x82\xAC/m"},
+        {1.5, "0.00 \"a/b\"", "1.50 a/b"},
+        {1.5, "\"x/y \"0.00", "x/y 1.50"},
+        {12, "0\"/\"0", "1/2"},
+        {12, "0\\/0", "1/2"},
         // Dates and times.
         {45306, "m/d/yyyy", "1/15/2024"},
         {45306, "yyyy\\-mm\\-dd", "2024-01-15"},
@@ -57,6 +63,19 @@ TEST(SpreadsheetCells, NumbersAreShownInTheirCellsFormat)
         {0.573263888888889, "h:mm AM/PM", "1:45 PM"},
         {0.0416666666666667, "h:mm:ss a/p", "1:00:00 a"},
         {1.5, "[h]:mm:ss", "36:00:00"},
+        // A time without a date never rounds into the next day; with a date it does.
+        {0.99999999, "hh:mm:ss", "23:59:59"},
+        {0.999999, "hh:mm:ss", "23:59:59"},
+        {0.9999999, "h:mm", "23:59"},
+        {0.99999999, "ss.00", "59.99"},
+        {0.99999999, "h:mm AM/PM", "11:59 PM"},
+        {45306.9999999, "yyyy-mm-dd hh:mm", "2024-01-16 00:00"},
+        {0.99999999, "[h]:mm:ss", "24:00:00"},
+        // An elapsed time may be negative; a date or a clock time may not.
+        {-0.5, "[h]:mm:ss", "-12:00:00"},
+        {-0.01, "[mm]:ss", "-14:24"},
+        {-1.5, "[h]:mm\" h\"", "-36:00 h"},
+        {-0.25, "h:mm", "-0.25"},
         {0.000011574, "mm:ss.0", "00:01.0"},
         {45306.99999999, "yyyy-mm-dd hh:mm:ss", "2024-01-16 00:00:00"},
         {0, "yyyy-mm-dd", "1900-01-00"},
