@@ -14,7 +14,7 @@ struct Token {
     enum Kind {
         Literal,
         Zero,      // "0"
-        Hash,      // "#" or "?"
+        Hash,      // "#", or "?" (text "?"): a blank where it shows no digit
         Point,     // "."
         Comma,     // ","
         Percent,   // "%": written, and the value times 100
@@ -128,7 +128,7 @@ QList<Token> Tokenize(QStringView s)
             tokens.append(Token{Token::Zero});
             ++i;
         } else if (c == u'#' || c == u'?') {
-            tokens.append(Token{Token::Hash});
+            tokens.append(Token{Token::Hash, c == u'?' ? QStringLiteral("?") : QString()});
             ++i;
         } else if (c == u'.') {
             tokens.append(Token{Token::Point});
@@ -430,6 +430,12 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
             d += QLatin1Char(',');
         return d;
     };
+    // A "?" without a digit is a blank, and so is the group separator after it.
+    auto padded = [&](qsizetype i, qsizetype fromRight) {
+        if (parts.at(i).text.isEmpty())
+            return QString();
+        return grouping && fromRight > 0 && fromRight % 3 == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+    };
     QList<QString> placed(parts.size());
     qsizetype fromRight = 0;
     qsizetype first = -1;
@@ -438,18 +444,23 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
         if (k != Token::Zero && k != Token::Hash)
             continue;
         first = i;
-        if (fromRight < intDigits.size())
-            placed[i] = integerDigit(fromRight++);
+        placed[i] = fromRight < intDigits.size() ? integerDigit(fromRight) : padded(i, fromRight);
+        ++fromRight;
     }
     if (first >= 0) {
         while (fromRight < intDigits.size())
             placed[first].prepend(integerDigit(fromRight++));
     }
     qsizetype fromLeft = 0;
+    bool blankDecimals = false;
     for (qsizetype i = intEnd + 1; i < parts.size(); ++i) {
         const Token::Kind k = parts.at(i).kind;
-        if ((k == Token::Zero || k == Token::Hash) && fromLeft < fracDigits.size())
+        if (k != Token::Zero && k != Token::Hash)
+            continue;
+        if (fromLeft < fracDigits.size())
             placed[i] = fracDigits.at(fromLeft++);
+        else if (!parts.at(i).text.isEmpty())
+            placed[i] = QStringLiteral(" "), blankDecimals = true;
     }
 
     QString out;
@@ -459,7 +470,7 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
         case Token::Zero:
         case Token::Hash: out += placed.at(i); break;
         case Token::Point:
-            if (i == point && !fracDigits.isEmpty())
+            if (i == point && (!fracDigits.isEmpty() || blankDecimals))
                 out += QLatin1Char('.');
             break;
         case Token::Percent: out += QLatin1Char('%'); break;
