@@ -327,12 +327,16 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
          Formatted{-12.5, QStringLiteral("0.00")}, false},
         {QStringLiteral("SPL"), Formula{QStringLiteral("A1&\"x\""), QStringLiteral("!TRNSx")},
          Formula{QStringLiteral("1>0"), true}, Formatted{0.25, QStringLiteral("0%")}, Formula{QStringLiteral("2>3"), false}},
+        // Line breaks stay the characters stored (LibreOffice shows an XLS carriage return as a
+        // line feed; the delimited text quotes the cell either way and line readers break there).
+        {QStringLiteral("a\rb"), QStringLiteral("c\nd"), QStringLiteral("e\r\nf")},
     };
     const QList<QStringList> expected = {
         {"!TRNS", "DATE", "AMOUNT", "CLEAR"},
         {"TRNS", "2024-01-15", "25", "TRUE"},
         {"SPL", "1/15/2024 13:45", "-12.50", "FALSE"},
         {"SPL", "!TRNSx", "TRUE", "25%", "FALSE"},
+        {"a\rb", "c\nd", "e\r\nf"},
     };
     const Sheet other = {{QStringLiteral("not this one")}};
     TSpreadsheet xls, xlsx;

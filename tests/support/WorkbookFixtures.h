@@ -348,9 +348,10 @@ inline QByteArray XlsFile(const Sheet &sheet)
 
 namespace detail {
 
+// XML reads a carriage return as a line feed: Excel writes it as the escape "_x000D_".
 inline QString XmlEscaped(const QString &s)
 {
-    return s.toHtmlEscaped();
+    return s.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("_x000D_"));
 }
 
 // "A1" for column 0, row 0; "AB12" for column 27, row 11.
