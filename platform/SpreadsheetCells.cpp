@@ -14,7 +14,7 @@ struct Token {
     enum Kind {
         Literal,
         Zero,      // "0"
-        Hash,      // "#" or "?"
+        Hash,      // "#", or "?" (text "?"): a blank where it shows no digit
         Point,     // "."
         Comma,     // ","
         Percent,   // "%": written, and the value times 100
@@ -37,6 +37,7 @@ struct Token {
     Kind kind;
     QString text; // Literal: the text; AmPm: the marker as written; Exponent: "+" or "-"
     int length = 1;
+    bool fractionBar = false; // Literal: holds a "/" written bare (not quoted or escaped)
 };
 
 bool IsDatePart(Token::Kind k)
@@ -54,11 +55,11 @@ bool StartsWithNoCase(QStringView s, qsizetype at, QLatin1StringView word)
 QList<Token> Tokenize(QStringView s)
 {
     QList<Token> tokens;
-    auto literal = [&tokens](const QString &text) {
-        if (!tokens.isEmpty() && tokens.last().kind == Token::Literal)
-            tokens.last().text += text;
-        else
-            tokens.append(Token{Token::Literal, text});
+    auto literal = [&tokens](const QString &text, bool bare = false) {
+        if (tokens.isEmpty() || tokens.last().kind != Token::Literal)
+            tokens.append(Token{Token::Literal});
+        tokens.last().text += text;
+        tokens.last().fractionBar = tokens.last().fractionBar || (bare && text == QLatin1String("/"));
     };
     auto run = [&s](qsizetype i, QChar letter) {
         qsizetype j = i;
@@ -127,7 +128,7 @@ QList<Token> Tokenize(QStringView s)
             tokens.append(Token{Token::Zero});
             ++i;
         } else if (c == u'#' || c == u'?') {
-            tokens.append(Token{Token::Hash});
+            tokens.append(Token{Token::Hash, c == u'?' ? QStringLiteral("?") : QString()});
             ++i;
         } else if (c == u'.') {
             tokens.append(Token{Token::Point});
@@ -142,7 +143,7 @@ QList<Token> Tokenize(QStringView s)
             tokens.append(Token{Token::Text});
             ++i;
         } else {
-            literal(c);
+            literal(c, true);
             ++i;
         }
     }
@@ -247,6 +248,13 @@ constexpr double LastDateSerial = 2958465.999;
 // A date or time section; false when the value is no date it can show.
 bool FormatDate(QList<Token> tokens, double value, bool date1904, QString &out)
 {
+    // An elapsed time may be negative: its minus goes in front. A date or a clock time may not.
+    bool elapsed = false;
+    for (const Token &t : std::as_const(tokens))
+        elapsed = elapsed || t.kind == Token::ElapsedHours || t.kind == Token::ElapsedMinutes || t.kind == Token::ElapsedSeconds;
+    const bool negative = elapsed && value < 0;
+    if (negative)
+        value = -value;
     if (!(value >= 0 && value <= LastDateSerial))
         return false;
     // "m" right after hours or right before seconds is minutes; ".0" after seconds its fractions.
@@ -279,9 +287,17 @@ bool FormatDate(QList<Token> tokens, double value, bool date1904, QString &out)
             }
         }
     }
-    // Rounded to what is shown (whole seconds, or their fractions), then taken apart.
+    bool hasDate = false;
+    for (const Token &t : std::as_const(tokens))
+        hasDate = hasDate || t.kind == Token::Year || t.kind == Token::Month || t.kind == Token::Day;
+    // Rounded to what is shown (whole seconds, or their fractions), then taken apart. A clock
+    // time without a date stays within its day: 23:59:59.7 shows 23:59:59, never 00:00:00.
     const qint64 perSecond = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
-    const qint64 units = qint64(std::llround(value * 86400.0 * double(perSecond)));
+    qint64 units = qint64(std::llround(value * 86400.0 * double(perSecond)));
+    if (!hasDate && !elapsed)
+        units = qMin(units, (qint64(std::floor(value)) + 1) * 86400 * perSecond - 1);
+    if (negative && units > 0)
+        out += QLatin1Char('-');
     const qint64 totalSeconds = units / perSecond;
     const qint64 fraction = units % perSecond;
     const qint64 serial = totalSeconds / 86400;
@@ -414,6 +430,12 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
             d += QLatin1Char(',');
         return d;
     };
+    // A "?" without a digit is a blank, and so is the group separator after it.
+    auto padded = [&](qsizetype i, qsizetype fromRight) {
+        if (parts.at(i).text.isEmpty())
+            return QString();
+        return grouping && fromRight > 0 && fromRight % 3 == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+    };
     QList<QString> placed(parts.size());
     qsizetype fromRight = 0;
     qsizetype first = -1;
@@ -422,18 +444,23 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
         if (k != Token::Zero && k != Token::Hash)
             continue;
         first = i;
-        if (fromRight < intDigits.size())
-            placed[i] = integerDigit(fromRight++);
+        placed[i] = fromRight < intDigits.size() ? integerDigit(fromRight) : padded(i, fromRight);
+        ++fromRight;
     }
     if (first >= 0) {
         while (fromRight < intDigits.size())
             placed[first].prepend(integerDigit(fromRight++));
     }
     qsizetype fromLeft = 0;
+    bool blankDecimals = false;
     for (qsizetype i = intEnd + 1; i < parts.size(); ++i) {
         const Token::Kind k = parts.at(i).kind;
-        if ((k == Token::Zero || k == Token::Hash) && fromLeft < fracDigits.size())
+        if (k != Token::Zero && k != Token::Hash)
+            continue;
+        if (fromLeft < fracDigits.size())
             placed[i] = fracDigits.at(fromLeft++);
+        else if (!parts.at(i).text.isEmpty())
+            placed[i] = QStringLiteral(" "), blankDecimals = true;
     }
 
     QString out;
@@ -443,7 +470,7 @@ QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
         case Token::Zero:
         case Token::Hash: out += placed.at(i); break;
         case Token::Point:
-            if (i == point && !fracDigits.isEmpty())
+            if (i == point && (!fracDigits.isEmpty() || blankDecimals))
                 out += QLatin1Char('.');
             break;
         case Token::Percent: out += QLatin1Char('%'); break;
@@ -470,7 +497,7 @@ QString FormatNumber(const QList<Token> &tokens, double value)
             exponent = i;
         else if (k == Token::General)
             general = i;
-        else if (k == Token::Literal && tokens.at(i).text.contains(u'/'))
+        else if (k == Token::Literal && tokens.at(i).fractionBar)
             fraction = true;
     }
     if (fraction && lastDigit >= 0)

@@ -327,12 +327,16 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
          Formatted{-12.5, QStringLiteral("0.00")}, false},
         {QStringLiteral("SPL"), Formula{QStringLiteral("A1&\"x\""), QStringLiteral("!TRNSx")},
          Formula{QStringLiteral("1>0"), true}, Formatted{0.25, QStringLiteral("0%")}, Formula{QStringLiteral("2>3"), false}},
+        // Line breaks stay the characters stored (LibreOffice shows an XLS carriage return as a
+        // line feed; the delimited text quotes the cell either way and line readers break there).
+        {QStringLiteral("a\rb"), QStringLiteral("c\nd"), QStringLiteral("e\r\nf")},
     };
     const QList<QStringList> expected = {
         {"!TRNS", "DATE", "AMOUNT", "CLEAR"},
         {"TRNS", "2024-01-15", "25", "TRUE"},
         {"SPL", "1/15/2024 13:45", "-12.50", "FALSE"},
         {"SPL", "!TRNSx", "TRUE", "25%", "FALSE"},
+        {"a\rb", "c\nd", "e\r\nf"},
     };
     const Sheet other = {{QStringLiteral("not this one")}};
     TSpreadsheet xls, xlsx;
@@ -353,6 +357,26 @@ TEST_F(SpreadsheetTest, EveryKindOfCellGivesTheSameTextAsXlsAndXlsx)
     ASSERT_TRUE(xls.Open(Write(QStringLiteral("many.xls"), WorkbookFixtures::XlsBook({many}))))
         << xls.Error().toStdString();
     EXPECT_EQ(Text(xls.Rows()), Text(manyExpected));
+
+    // A workbook larger than the reader's window (256 KB): its shared strings, a long string's
+    // CONTINUE records, the sheet's cells and the text results of formulas fall across the
+    // window's edges wherever they happen to.
+    Sheet large;
+    QList<QStringList> largeExpected;
+    const QString filler = QString::fromUtf8("\xE2\x82\xAC caf\xC3\xA9 ").repeated(6);
+    for (int r = 0; r < 4000; ++r) {
+        const QString payee = QStringLiteral("Payee %1 ").arg(r, 4, 10, QLatin1Char('0')) + filler;
+        const QString memo = QStringLiteral("Memo %1").arg(r);
+        large.append({payee, r + 0.25, WorkbookFixtures::Formula{QStringLiteral("A1"), memo}});
+        largeExpected.append({payee, QString::number(r + 0.25), memo});
+    }
+    const QString longText = QString(20000, QChar(0xE9)) + QStringLiteral("end");
+    large.append({longText});
+    largeExpected.append({longText});
+    const QByteArray largeBook = WorkbookFixtures::XlsBook({many, large}, 1);
+    ASSERT_GT(largeBook.size(), 3 * 256 * 1024);
+    ASSERT_TRUE(xls.Open(Write(QStringLiteral("large.xls"), largeBook))) << xls.Error().toStdString();
+    EXPECT_EQ(Text(xls.Rows()), Text(largeExpected));
 
     // A window naming no sheet there is opens the first one.
     ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({other, active}, 9))));

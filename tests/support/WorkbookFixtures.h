@@ -279,7 +279,13 @@ inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0)
     const quint32 streamSize = quint32(stream.size());
     stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
     const quint32 streamSectors = quint32(stream.size() / 512);
-    const quint32 firstStreamSector = 1;
+    // The FAT's own sectors come first (128 entries each, for themselves, the stream and the
+    // directory); a small book needs one.
+    quint32 fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + streamSectors + 1)
+        ++fatSectors;
+    Q_ASSERT(fatSectors <= 109); // all listed in the header
+    const quint32 firstStreamSector = fatSectors;
     const quint32 dirSector = firstStreamSector + streamSectors;
     const quint32 endOfChain = 0xFFFFFFFE, freeSector = 0xFFFFFFFF, fatSector = 0xFFFFFFFD, noStream = 0xFFFFFFFF;
 
@@ -293,7 +299,7 @@ inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0)
     U16(header, 6);
     header.append(QByteArray(6, '\0'));
     U32(header, 0);         // directory sectors (version 3)
-    U32(header, 1);         // FAT sectors
+    U32(header, fatSectors); // FAT sectors
     U32(header, dirSector); // first directory sector
     U32(header, 0);
     U32(header, 4096);       // mini stream cut-off
@@ -301,17 +307,16 @@ inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0)
     U32(header, 0);
     U32(header, endOfChain); // no further DIFAT
     U32(header, 0);
-    U32(header, 0); // the FAT is sector 0
-    for (int i = 1; i < 109; ++i)
-        U32(header, freeSector);
+    for (quint32 i = 0; i < 109; ++i)
+        U32(header, i < fatSectors ? i : freeSector);
 
-    Q_ASSERT(streamSectors + 2 <= 128); // one FAT sector is enough
     QByteArray fat;
-    U32(fat, fatSector);
+    for (quint32 i = 0; i < fatSectors; ++i)
+        U32(fat, fatSector);
     for (quint32 s = 0; s < streamSectors; ++s)
         U32(fat, s + 1 < streamSectors ? firstStreamSector + s + 1 : endOfChain);
     U32(fat, endOfChain); // the directory
-    while (fat.size() < 512)
+    while (fat.size() < qsizetype(fatSectors) * 512)
         U32(fat, freeSector);
 
     auto entry = [&](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
@@ -348,9 +353,10 @@ inline QByteArray XlsFile(const Sheet &sheet)
 
 namespace detail {
 
+// XML reads a carriage return as a line feed: Excel writes it as the escape "_x000D_".
 inline QString XmlEscaped(const QString &s)
 {
-    return s.toHtmlEscaped();
+    return s.toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("_x000D_"));
 }
 
 // "A1" for column 0, row 0; "AB12" for column 27, row 11.
