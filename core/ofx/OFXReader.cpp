@@ -580,6 +580,10 @@ private:
                 unclosed = true;
                 e = len;
             }
+            // A section holding the opening of another: the end of the first was damaged and it
+            // ran on over what stood between them.
+            if (QStringView(FBuffer).mid(p + open.size(), e - p - open.size()).indexOf(open) >= 0)
+                FDamaged = true;
             pieces.append(from);
             pieces.append(p);
             pieces.append(p + open.size());
