@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -579,6 +580,10 @@ private:
                 unclosed = true;
                 e = len;
             }
+            // A section holding the opening of another: the end of the first was damaged and it
+            // ran on over what stood between them.
+            if (QStringView(FBuffer).mid(p + open.size(), e - p - open.size()).indexOf(open) >= 0)
+                FDamaged = true;
             pieces.append(from);
             pieces.append(p);
             pieces.append(p + open.size());
@@ -744,6 +749,7 @@ private:
     // ---- tokens ----
     void HandleToken()
     {
+        NoteRepeatedElement();
         const TagId id = LookUpTag(FTag);
         // A tag that names no element: its name or a bracket was damaged, and what it held is
         // lost or read as something else.
@@ -991,6 +997,24 @@ private:
     }
 
     bool InTransferDestination() const { return FInCcTo || FInBankTo; }
+
+    // An element that holds a value, repeated right away without one: its XML closing tag was
+    // damaged into an opening one ("</TICKER>" into "<TICKER>"), and the empty repeat would
+    // erase the value read. Damage, whatever the element (a value, a security's, an
+    // extension's). The start tag of a value is kept in FPrevTag's own storage, so that no tag
+    // costs an allocation.
+    void NoteRepeatedElement()
+    {
+        const bool start = FTag.size() > 2 && FTag.at(1) != QLatin1Char('/') && FTag.at(1) != QLatin1Char('!')
+                           && FTag.at(1) != QLatin1Char('?');
+        if (start && FValue.isEmpty() && FPrevHadValue && FTag == FPrevTag)
+            FDamaged = true;
+        FPrevHadValue = start && !FValue.isEmpty();
+        if (FPrevHadValue) {
+            FPrevTag.resize(FTag.size());
+            std::copy(FTag.cbegin(), FTag.cend(), FPrevTag.begin());
+        }
+    }
 
     // An account value repeated without a value, as an XML closing tag damaged into an opening
     // one ("</BANKID>" into "<BANKID>") leaves it: it would erase the value read. Damage; the
@@ -1347,6 +1371,8 @@ private:
     bool FInCcStatement = false;
     bool FInTransaction = false;
     bool FReprocess = false;
+    QString FPrevTag;          // the last start tag that held a value (NoteRepeatedElement)
+    bool FPrevHadValue = false; // whether the last token was a start tag with a value
     bool FInCcTo = false;
     bool FInBankTo = false;
     bool FInLedger = false;

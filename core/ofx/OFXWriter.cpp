@@ -70,8 +70,10 @@ std::unordered_map<QString, FITIDScope> g_fitidScopes;
 const TParsedAccount *g_lastAccount = nullptr;
 FITIDScope *g_lastScope = nullptr;
 
-// The longest FITID OFX allows.
+// The longest FITID OFX allows, and the longest check number; counted in bytes (see
+// LeftWhole).
 constexpr int FITIDLimit = 255;
+constexpr int CheckNumberLimit = 12;
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
@@ -87,6 +89,9 @@ const TFloatMask &AmountMask()
 QString OFXAmount(double value)
 {
     const RegionalSettings &rs = RegionalSettings::current();
+    // No reader gives NaN or an infinity; should one come, the file still holds a number.
+    if (!std::isfinite(value))
+        value = 0;
     if (std::fabs(value) >= 1e13 && std::isfinite(value))
         return FormatFixedExact(value, 2, rs.decimalSeparator);
     return AmountMask().Format(value, rs.decimalSeparator, rs.thousandSeparator);
@@ -272,10 +277,21 @@ QString WithoutControls(const QString &s)
     return r;
 }
 
-// The text an element holds for value (AddOFXTag): control characters blanks, trimmed.
+// Under the Western encoding, value folded to printable ASCII (TOFXWriter::NormalizeASCII): the
+// file's SGML declaration takes ASCII only, and a character the code page lacks would be saved
+// as "?" after ids were told apart.
+QString InFileCharacters(const QString &value)
+{
+    if (!IsWestern() || std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return value;
+    return W::NormalizeASCII(value);
+}
+
+// The text an element holds for value (AddOFXTag): folded as the encoding asks, control
+// characters blanks, trimmed.
 QString ElementValue(const QString &value)
 {
-    return Trim(WithoutControls(value));
+    return Trim(InFileCharacters(WithoutControls(value)));
 }
 
 // The first candidate that leaves an element text once cleaned (each through clean).
@@ -314,14 +330,23 @@ QString WrittenBankID(const TParsedAccount *A)
     return FirstWritten({own ? A->BankID() : QString(), W::DefaultBankID, S("122000661")}, AsGiven);
 }
 
-// The first n UTF-16 units of s, one fewer when the cut would split a surrogate pair.
+// The longest start of s, in whole characters, that UTF-8 writes in at most n bytes. OFX's
+// limits count characters, and readers that keep ids in byte buffers count bytes: within n
+// bytes of UTF-8 both take the id whole. A Western file holds ASCII only (one byte a
+// character), and the other code pages take no more bytes for a character than UTF-8.
 QString LeftWhole(const QString &s, qsizetype n)
 {
-    if (s.size() <= n)
-        return s;
-    if (n > 0 && s.at(n - 1).isHighSurrogate())
-        --n;
-    return s.left(n);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes > n)
+            return s.left(i);
+        if (pair)
+            ++i;
+    }
+    return s;
 }
 
 // A value as TransactionItemToOFX writes it: trimmed, without "<" and ">".
@@ -474,7 +499,7 @@ void AddRecord(QStringList &OFXLines, TParsedTransaction *T, const TParsedAccoun
         W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"),
                                 FormatDateMask(S("YYYYMMDD"), T->Date()) + QString::number(T->Row()));
     else if (isCheck)
-        W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"), Copy(checkNum, 1, 12));
+        W::TransactionItemToOFX(OFXLines, S("<CHECKNUM>"), LeftWhole(ElementValue(checkNum), CheckNumberLimit));
     // The reference number follows the check number, as OFX orders the elements.
     W::TransactionItemToOFX(OFXLines, S("<REFNUM>"), T->Reference2());
 
@@ -900,7 +925,7 @@ QString EscapeXMLText(const QString &s)
 
 QString OFXElementText(const QString &s)
 {
-    return EscapeXMLText(WithoutControls(s));
+    return EscapeXMLText(InFileCharacters(WithoutControls(s)));
 }
 
 int NextOFXTransactionNumber()

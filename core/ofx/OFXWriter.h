@@ -19,7 +19,8 @@
 //
 // Every element value passes OFXElementText on its way out, so no text can open markup or an
 // entity. FITIDs are distinct within each account of one file (counted from AddOFXHeader on)
-// and at most 255 characters long. The elements OFX requires of a statement (CURDEF, BANKID,
+// and at most 255 bytes long in UTF-8 (so at most 255 characters too), each told apart as the
+// saved file holds it: under the Western encoding every value is folded to ASCII first. The elements OFX requires of a statement (CURDEF, BANKID,
 // ACCTID) are never empty.
 // The options are process-wide class variables, each set by its setter; TOFXWriter holds class
 // functions and options only and is never instantiated. TOFXParser (core/ofx/OFXReader.h)
@@ -142,8 +143,9 @@ public:
 
 // Every "&", "<" and ">" as "&amp;", "&lt;" and "&gt;".
 QString EscapeXMLText(const QString &s);
-// The one rule for the text of every element: control characters (C0, DEL, C1 and the line and
-// paragraph separators) become blanks, then EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
+// The one rule for the text of every element: under the Western encoding folded to ASCII
+// (TOFXWriter::NormalizeASCII), control characters (C0, DEL, C1 and the line and paragraph
+// separators) become blanks, then EscapeXMLText. (Payees and memos have lost "&", "<" and ">" before; other values, such as a
 // FITID, a check or reference number or an account id, keep them as entities.)
 QString OFXElementText(const QString &s);
 // The next number for generated FITIDs: 1 for the first call of a process.

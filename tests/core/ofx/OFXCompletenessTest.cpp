@@ -300,6 +300,10 @@ TEST_F(OFXCompletenessTest, ADamagedTagNameOrBracketIsDamage)
         {"XML closing tag turned into an opening one", Damaged(xml, "Coffee</NAME>", "Coffee<NAME>"), true},
         {"an account value's XML closing tag turned into an opening one",
          Damaged(Damaged(xml, "<BANKID>1", "<BANKID>1</BANKID>"), "</BANKID>", "<BANKID>"), true},
+        {"a security value's XML closing tag turned into an opening one",
+         Damaged(investment, "<TICKER>ACME</SECINFO>", "<TICKER>ACME<TICKER>\n</SECINFO>"), true},
+        {"an extension's XML closing tag turned into an opening one",
+         Damaged(xml, "<NAME>Coffee</NAME>", "<NAME>Coffee</NAME><INTU.XID>7<INTU.XID>"), true},
         {"credit-card statement tag", Damaged(card, "<CCSTMTRS>", "<CCSTMTRX>"), true},
         {"transaction in a statement without a list", Damaged(noList, "<STMTTRN>", "<STMTRN>"), true},
         {"investment purchase tag, the first letter gone", Damaged(investment, "<BUYSTOCK>", "<UYSTOCK>"), true},
@@ -427,10 +431,12 @@ QStringList DescribeRead(const QStringList &lines, const QString &fileName, Stat
     return rows;
 }
 
-// Single-byte changes inside the tags of every whole corpus statement (a letter replaced, or a
-// character deleted, the brackets included): a read that still calls the file whole must give
-// exactly what the undamaged file gives. A damaged tag that loses or changes data unnoticed
-// would let a quiet conversion succeed with that data gone.
+// Small changes inside the tags of every whole corpus statement: a letter replaced, inserted or
+// put in the other case, two neighbouring letters of a name swapped, a character deleted (the
+// brackets included), a closing tag's name damaged; and in the header before the body, a letter
+// of its keys and values replaced, a digit of a number changed, a character deleted. A read that
+// still calls the file whole must give exactly what the undamaged file gives. A damaged tag that
+// loses or changes data unnoticed would let a quiet conversion succeed with that data gone.
 TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
 {
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
@@ -441,6 +447,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     std::mt19937 random(20250131u); // fixed: every run makes the same changes
     int trials = 0;
     QStringList slipped;
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     for (const QString &path : files) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -449,11 +456,16 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
         const QStringList whole = DescribeRead(SplitLines(DecodeStatementBytes(bytes)), path, wholeOutcome);
         if (!wholeOutcome.statementFound || !wholeOutcome.complete)
             continue;
-        // The byte positions inside tags, from "<" to ">", after the start marker.
-        std::vector<qsizetype> inTags;
+        // The byte positions inside tags, from "<" to ">", after the start marker; the letters of
+        // tag names; the letters of closing tags' names; the header's bytes.
+        std::vector<qsizetype> inTags, nameLetters, closingLetters, inHeader;
         qsizetype start = bytes.indexOf("<OFX>");
         if (start < 0)
             start = bytes.indexOf("<OFC>");
+        for (qsizetype i = 0; i < qMax<qsizetype>(start, 0); ++i) {
+            if (bytes[i] != '\r' && bytes[i] != '\n')
+                inHeader.push_back(i);
+        }
         for (qsizetype i = qMax<qsizetype>(start, 0), open = -1; i < bytes.size(); ++i) {
             // A CDATA section's content is a value: only its markers count as tag bytes.
             if (bytes.mid(i, 9) == "<![CDATA[") {
@@ -469,23 +481,77 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
             }
             if (bytes[i] == '<')
                 open = i;
-            if (open >= 0)
+            if (open >= 0) {
                 inTags.push_back(i);
+                if (isLetter(bytes[i])) {
+                    nameLetters.push_back(i);
+                    if (bytes[open + 1] == '/')
+                        closingLetters.push_back(i);
+                }
+            }
             if (bytes[i] == '>')
                 open = -1;
         }
         if (inTags.empty())
             continue;
-        for (int i = 0; i < 60; ++i) {
-            const qsizetype at = inTags[random() % inTags.size()];
+        const auto pick = [&](const std::vector<qsizetype> &from) { return from[random() % from.size()]; };
+        for (int i = 0; i < 90; ++i) {
             QByteArray changed = bytes;
-            const bool remove = random() % 3 == 0;
             const char letter = char('A' + random() % 26);
-            if (remove)
+            qsizetype at = 0;
+            switch (random() % 9) {
+            case 0: // a character of a tag deleted
+            case 1:
+                at = pick(inTags);
                 changed.remove(at, 1);
-            else if (changed[at] != letter)
+                break;
+            case 2: // a letter put in its place
+            case 3:
+                at = pick(inTags);
                 changed[at] = letter;
-            else
+                break;
+            case 4: // a letter inserted inside a tag (before its "<" it would be a value's)
+                at = pick(inTags);
+                if (changed[at] == '<')
+                    continue;
+                changed.insert(at, letter);
+                break;
+            case 5: { // two neighbouring letters of a name swapped
+                if (nameLetters.empty())
+                    continue;
+                at = pick(nameLetters);
+                if (at + 1 >= changed.size() || !isLetter(changed[at + 1]))
+                    continue;
+                std::swap(changed[at], changed[at + 1]);
+                break;
+            }
+            case 6: // one letter in the other case
+                if (nameLetters.empty())
+                    continue;
+                at = pick(nameLetters);
+                changed[at] = char(changed[at] ^ 0x20);
+                break;
+            case 7: // a closing tag's name damaged
+                if (closingLetters.empty())
+                    continue;
+                at = pick(closingLetters);
+                changed[at] = letter;
+                break;
+            case 8: { // the header: a letter replaced, a digit changed or a character deleted
+                if (inHeader.empty())
+                    continue;
+                at = pick(inHeader);
+                const char c = changed[at];
+                if (c >= '0' && c <= '9')
+                    changed[at] = char('0' + (c - '0' + 1 + random() % 9) % 10);
+                else if (isLetter(c))
+                    changed[at] = letter;
+                else
+                    changed.remove(at, 1);
+                break;
+            }
+            }
+            if (changed == bytes)
                 continue;
             ++trials;
             StatementReadOutcome outcome;
@@ -506,7 +572,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     }
     EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
                                    << slipped.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(trials, 3000);
+    EXPECT_GT(trials, 5000);
 }
 
 } // namespace

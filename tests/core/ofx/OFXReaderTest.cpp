@@ -440,6 +440,8 @@ TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
         {"empty section", "<![CDATA[]]>", "", false},
         {"never closed", "<![CDATA[ALDI", "", true},
         {"never closed, cut inside its opening", "<![CDA", "", true},
+        // Its end damaged ("]]>" into "]>"), a section runs on to the end of the next one.
+        {"runs into the next section", "<![CDATA[ALDI]><MEMO><![CDATA[x]]>", "", true},
     };
     for (const auto &c : cases) {
         for (const bool xml : {false, true}) {

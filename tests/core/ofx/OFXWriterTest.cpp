@@ -852,7 +852,8 @@ TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Lon
         {"a cut suffixed id skips ids of the file", {{0, a253 + "-2"}, {0, long1}, {0, long2}},
          {{a253 + "-2", a255, a253 + "-3"}}},
         {"a longer suffix cuts more", manyLong, {manyLongIds}},
-        {"a cut keeps a character whole", {{0, astral}}, {{QString(254, QLatin1Char('b'))}}},
+        // (The Western file folds it to "?"; UTF-8 files are cut by bytes, see below.)
+        {"a character outside ASCII is one character", {{0, astral}}, {{QString(254, QLatin1Char('b')) + '?'}}},
         {"a control character at the end is no part of the id",
          {{0, QString::fromUtf8("X\xC2\x85")}, {0, "X"}, {0, QString::fromUtf8("\xE2\x80\xA8X")}},
          {{"X", "X-2", "X-3"}}},
@@ -889,6 +890,117 @@ TEST_F(OFXWriterStatementTest, FITIDsAreDistinctWithinEachAccountAndAtMost255Lon
                 EXPECT_LE(id.size(), 255) << id.toStdString();
         }
         ExpectOfxdumpAccepts(lines, int(list.size()));
+    }
+}
+
+// The FITIDs and account ids as the saved file holds them, in the file's own encoding: the
+// Western file takes ASCII only (libofx's SGML declaration), so ids fold as payees do, before
+// they are told apart; the 255 limit counts the bytes of the file's encoding (a reader that
+// counts characters accepts it too), cut at a whole character. Every file passes the judges and
+// reads back through our reader with its ids, amounts and count.
+TEST_F(OFXWriterStatementTest, IdsAreDistinctAndWithinTheLimitAsTheSavedFileHoldsThem)
+{
+    const QString e = QString::fromUtf8("\xC3\xA9");                 // é: one byte in 1252, two in UTF-8
+    const QString ligature = QString::fromUtf8("\xEF\xAC\x80");      // ﬀ: folds to "ff"
+    const QString mark = QString::fromUtf8("\xCC\x81");              // a combining acute alone
+    const QString nihon = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
+    const QString china = QString::fromUtf8("\xE4\xB8\xAD\xE5\x9B\xBD");
+    const QString a255(255, QLatin1Char('a'));
+    const struct {
+        const char *what;
+        const char *encoding;
+        QStringList accounts;                   // one account id per statement
+        QList<std::pair<int, QString>> records; // account, own reference
+        QList<QStringList> ids;                 // by statement, as the saved file holds them
+        QStringList acctIds;
+    } cases[] = {
+        {"Western: accented ids fold to ASCII", "Western", {QStringLiteral("Caf") + e},
+         {{0, QStringLiteral("Caf") + e}, {0, QStringLiteral("Cafe")}},
+         {{"Cafe", "Cafe-2"}}, {"Cafe"}},
+        {"Western: ids the code page lacks stay apart", "Western", {"1"},
+         {{0, nihon}, {0, china}},
+         {{"??", "??-2"}}, {"1"}},
+        {"Western: accounts the code page lacks are one account", "Western", {nihon, china},
+         {{0, "7"}, {1, "7"}},
+         {{"7"}, {"7-2"}}, {"??", "??"}},
+        {"Western: an id of a lone mark is a character the code page lacks", "Western", {mark},
+         {{0, mark}, {0, "7"}},
+         {{"?", "7"}}, {"?"}},
+        {"Western: a folded id longer than the limit is cut", "Western", {"1"},
+         {{0, a255.left(254) + ligature}, {0, a255.left(254) + QStringLiteral("fg")}},
+         {{a255.left(254) + "f", a255.left(253) + "-2"}}, {"1"}},
+        {"UTF-8: the limit counts bytes", "UTF8", {"1"},
+         {{0, QString(255, e.at(0))}, {0, QString(200, e.at(0))}},
+         {{QString(127, e.at(0)), QString(126, e.at(0)) + "-2"}}, {"1"}},
+        {"UTF-8: a character that does not fit is left out whole", "UTF8", {"1"},
+         {{0, a255.left(254) + e}, {0, a255.left(254)}},
+         {{a255.left(254), a255.left(253) + "-2"}}, {"1"}},
+        {"UTF-8: exactly 255 bytes stay", "UTF8", {"1"},
+         {{0, a255.left(253) + e}, {0, a255}},
+         {{a255.left(253) + e, a255}}, {"1"}},
+        {"UTF-8: accounts differing in case or dashes", "UTF8", {"ab-1", "AB1", "ab1"},
+         {{0, "7"}, {1, "7"}, {2, "7"}},
+         {{"7"}, {"7"}, {"7-2"}}, {"ab1", "AB1", "ab1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetCoreState();
+        TOFXWriter::ResetOptions();
+        TOFXWriter::SetEncoding(QLatin1String(c.encoding));
+        const bool utf8 = TOFXWriter::Encoding == QLatin1String("UTF8");
+        QList<TParsedAccount *> accounts;
+        for (const QString &id : c.accounts)
+            accounts << Account(atcBank, id);
+        QList<TParsedTransaction *> list;
+        int day = 1;
+        for (const auto &[account, reference] : c.records) {
+            TParsedTransaction *T = Transaction(accounts[account], DT(2024, 1, day), -day, QStringLiteral("Shop"));
+            ++day;
+            T->SetReference(reference);
+            list << T;
+        }
+        const QStringList lines = TOFXWriter::OFXFileLines(list);
+        const QByteArray bytes = OFXFileBytes(lines);
+        const QStringList saved = SplitLines(utf8 ? QString::fromUtf8(bytes) : DecodeAnsi(bytes));
+        QList<QStringList> ids;
+        QStringList acctIds;
+        for (const QString &line : saved) {
+            if (line.startsWith(QLatin1String("<ACCTID>"))) {
+                ids.append(QStringList());
+                acctIds << line.mid(8);
+            } else if (line.startsWith(QLatin1String("<FITID>"))) {
+                ids.last() << line.mid(7);
+            }
+        }
+        const auto show = [](const QList<QStringList> &l) {
+            QStringList r;
+            for (const QStringList &x : l)
+                r << x.join(QLatin1Char(' '));
+            return r.join(QLatin1String(" | ")).toStdString();
+        };
+        EXPECT_EQ(ids, c.ids) << show(ids);
+        EXPECT_EQ(acctIds, c.acctIds) << acctIds.join(' ').toStdString();
+        for (const QStringList &statement : ids) {
+            for (const QString &id : statement)
+                EXPECT_LE(utf8 ? id.toUtf8().size() : id.size(), 255) << id.toStdString();
+        }
+        if (!utf8)
+            ExpectOfxdumpAccepts(saved, int(list.size()));
+        const OFXCheck sgml = RunOnsgmls(bytes);
+        EXPECT_TRUE(sgml.problems.isEmpty()) << sgml.problems.join('\n').toStdString();
+        // Our reader gives back every record with its amount and the id the file holds.
+        std::vector<TParsedTransaction *> handed;
+        const int n = TOFXParser::ParseStrings(saved, QStringLiteral("/tmp/back.ofx"), nullptr,
+                                               [&](TParsedTransaction *T) { handed.push_back(T); });
+        ASSERT_EQ(n, int(list.size()));
+        QStringList readIds, writtenIds;
+        for (const QStringList &statement : ids)
+            writtenIds << statement;
+        for (size_t i = 0; i < handed.size(); ++i) {
+            readIds << handed[i]->Reference();
+            EXPECT_EQ(handed[i]->Amount(), -double(i + 1));
+        }
+        EXPECT_EQ(readIds, writtenIds);
     }
 }
 
@@ -943,6 +1055,14 @@ TEST_F(OFXWriterStatementTest, AmountsKeepTheirCentsAtAnySize)
         {4503599627370495.5, "4503599627370495.50"},
         {1234567890123456.75, "1234567890123456.75"},
         {-1e20, "-100000000000000000000.00"},
+        {999999999999999.875, "999999999999999.88"},
+        {1e15, "1000000000000000.00"},
+        {-1e15 - 0.25, "-1000000000000000.25"},
+        {9999999999999998.0, "9999999999999998.00"},
+        {1e16, "10000000000000000.00"},
+        {-1e16 - 2, "-10000000000000002.00"},
+        {-0.0, "0.00"},
+        {-0.001, "0.00"},
     };
     TParsedAccount *A = Account(atcBank);
     A->SetBalance(-12345678901234.56);
@@ -960,6 +1080,20 @@ TEST_F(OFXWriterStatementTest, AmountsKeepTheirCentsAtAnySize)
     EXPECT_EQ(amounts, expected);
     EXPECT_EQ(Value(lines, QStringLiteral("<BALAMT>")), QStringLiteral("-12345678901234.56"));
     ExpectOfxdumpAccepts(lines, int(std::size(cases)));
+    // Our reader reads each amount as the text gives it, up to the largest amount any reader
+    // takes (999,999,999,999.99); a larger one it takes for damage, never for another number.
+    std::vector<double> read;
+    StatementReadOutcome outcome;
+    TOFXParser::ParseStrings(
+        lines, QStringLiteral("/tmp/back.ofx"), nullptr, [&](TParsedTransaction *T) { read.push_back(T->Amount()); },
+        &outcome);
+    ASSERT_EQ(read.size(), std::size(cases));
+    EXPECT_TRUE(outcome.damaged);
+    for (size_t i = 0; i < read.size(); ++i) {
+        const double text = QString::fromLatin1(cases[i].text).toDouble();
+        if (std::fabs(text) <= 999999999999.99)
+            EXPECT_EQ(read[i], text) << cases[i].text;
+    }
 
     RegionalSettings comma = RegionalSettings::enUS();
     comma.decimalSeparator = QLatin1Char(',');
@@ -968,6 +1102,20 @@ TEST_F(OFXWriterStatementTest, AmountsKeepTheirCentsAtAnySize)
     lines = WriteFile(A);
     EXPECT_TRUE(lines.contains(QStringLiteral("<TRNAMT>-12345678901234,57"))) << lines.join('\n').toStdString();
     EXPECT_EQ(Value(lines, QStringLiteral("<BALAMT>")), QStringLiteral("-12345678901234,56"));
+
+    // No reader gives NaN or an infinity; should one come, the file still holds no such word.
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        ResetCoreState();
+        TParsedAccount *B = Account(atcBank);
+        B->SetBalance(odd);
+        Transaction(B, DT(2024, 1, 1), odd, QStringLiteral("Shop"));
+        const QStringList written = WriteFile(B);
+        for (const QString tag : {QStringLiteral("<TRNAMT>"), QStringLiteral("<BALAMT>")}) {
+            static const QRegularExpression number(QStringLiteral("^-?[0-9]+\\.[0-9][0-9]$"));
+            EXPECT_TRUE(number.match(Value(written, tag)).hasMatch())
+                << tag.toStdString() << Value(written, tag).toStdString();
+        }
+    }
 }
 
 TEST_F(OFXWriterStatementTest, SeveralAccountsShareOneMessageSetPerKind)
