@@ -512,12 +512,13 @@ private:
     {
         if (FPos >= FBuffer.size()) {
             FBuffer.resize(0); // keeps the storage for the next lines
-            FPos = FLtHint = FGtHint = FCdataHint = 0;
+            FPos = FLtHint = FGtHint = FCdataHint = FCommentHint = 0;
         } else if (FPos > 65536 && FPos * 2 > FBuffer.size()) {
             FBuffer.remove(0, FPos);
             FLtHint = qMax<qsizetype>(0, FLtHint - FPos);
             FGtHint = qMax<qsizetype>(0, FGtHint - FPos);
             FCdataHint = qMax<qsizetype>(0, FCdataHint - FPos);
+            FCommentHint = qMax<qsizetype>(0, FCommentHint - FPos);
             FPos = 0;
         }
     }
@@ -638,6 +639,19 @@ private:
                 }
                 p = len;
             }
+            if (p < len) {
+                const int comment = SkipComment(p);
+                if (comment < 0) {
+                    FNeedMore = true;
+                    return;
+                }
+                if (comment > 0) {
+                    if (BufferEmpty())
+                        FNeedMore = true;
+                    Compact();
+                    return;
+                }
+            }
             qsizetype q = Find(QLatin1Char('>'), FGtHint);
             bool unclosed = false;
             if (q < 0) {
@@ -672,6 +686,36 @@ private:
         if (BufferEmpty())
             FNeedMore = true;
         Compact();
+    }
+
+    // A comment ("<!-- ... -->") at p is no data: it is passed over whole, whatever tags it holds
+    // and however many lines it spans. Returns 1 when one was passed over (or, never ended, ran to
+    // the end of the text: what it hid is unknown, so the file is damaged), 0 when none starts at
+    // p, -1 when more text is needed to tell.
+    int SkipComment(qsizetype p)
+    {
+        static const QLatin1StringView open("<!--");
+        static const QLatin1StringView close("-->");
+        const qsizetype len = FBuffer.size();
+        const QStringView start = QStringView(FBuffer).mid(p, qMin<qsizetype>(len - p, open.size()));
+        if (!open.startsWith(start, Qt::CaseSensitive))
+            return 0;
+        if (start.size() < open.size())
+            return LinesRemain() ? -1 : 0;
+        const qsizetype e = FBuffer.indexOf(close, qMax(p + open.size(), FCommentHint));
+        if (e < 0) {
+            if (LinesRemain()) {
+                FCommentHint = qMax(p + open.size(), len - (close.size() - 1));
+                return -1;
+            }
+            FDamaged = true;
+            FPos = len;
+            FCommentHint = 0;
+            return 1;
+        }
+        FPos = e + close.size();
+        FCommentHint = 0;
+        return 1;
     }
 
     // The XML writings of a tag read as the plain one: blanks before its ">" ("<NAME >",
@@ -1345,6 +1389,7 @@ private:
     qsizetype FLtHint = 0;
     qsizetype FGtHint = 0;
     qsizetype FCdataHint = 0; // no CDATA section's end before this position
+    qsizetype FCommentHint = 0; // no comment's end before this position
 
     QString FTag;
     QString FValue;

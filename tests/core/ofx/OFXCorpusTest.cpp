@@ -124,6 +124,9 @@ const QHash<QString, Difference> &KnownDifferences()
          {0, "malformed fragment: its STMTTRN stands outside any statement, where nothing is read"}},
         {QStringLiteral("libofx/use-after-free.ofx"),
          {0, "malformed fragment: the one STMTTRN is cut off before it ends"}},
+        {QStringLiteral("oca-bank-statement-import/test_ofx_wrong.ofx"),
+         {3, "a test file whose second STMTTRN has its date, amount and id inside a comment: without an "
+             "amount it is damage, never a transaction"}},
     };
     return table;
 }

@@ -473,6 +473,55 @@ TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
     }
 }
 
+TEST_F(OFXReaderTest, CommentsAreSkippedWhole)
+{
+    // A comment ("<!-- ... -->") is no data, whatever it holds and however many lines it spans: a
+    // tag inside it is not read, and a ">" inside it does not end it. One that never ends leaves
+    // the rest of the text unknown: the file is damaged.
+    const struct {
+        const char *name;
+        const char *inside; // stands in the transaction, between the amount and the payee
+        const char *payee;
+        bool damaged;
+    } cases[] = {
+        {"after a value", "<!-- posted -->", "Coffee", false},
+        {"holding tags", "<!-- <TRNAMT>-90</TRNAMT> <FITID>219379</FITID> -->", "Coffee", false},
+        {"over lines, holding a damaged tag", "<!-- <FITID>1<FITID>\n  <NAME>old -->", "Coffee", false},
+        {"a \">\" inside", "<!-- a > b -> c -->", "Coffee", false},
+        {"never ended", "<!-- <NAME>x</NAME>", "", true},
+        {"its end damaged", "<!-- <DTUSER>20240101 --", "", true},
+    };
+    for (const auto &c : cases) {
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (xml ? " (XML)" : " (SGML)"));
+            const QString inside = QString::fromUtf8(c.inside).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            const QString text =
+                xml ? QStringLiteral("<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTRS><BANKTRANLIST><STMTTRN>"
+                                     "<DTPOSTED>20240102</DTPOSTED><TRNAMT>-1.00</TRNAMT>%1<NAME>Coffee</NAME>"
+                                     "</STMTTRN></BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>")
+                          .arg(inside)
+                    : QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240102"
+                                     "<TRNAMT>-1.00 %1\n<NAME>Coffee</STMTTRN></BANKTRANLIST></STMTRS>"
+                                     "</BANKMSGSRSV1></OFX>")
+                          .arg(inside);
+            StatementReadOutcome outcome;
+            std::vector<TParsedTransaction *> handed;
+            TOFXParser::ParseStrings(
+                text.split(QLatin1Char('\n')), QStringLiteral("s.ofx"), [](int, int) { return true; },
+                [&](TParsedTransaction *T) { handed.push_back(T); }, &outcome);
+            EXPECT_EQ(outcome.damaged, c.damaged);
+            EXPECT_EQ(outcome.complete, !c.damaged);
+            if (!c.damaged) {
+                ASSERT_EQ(handed.size(), 1u);
+                EXPECT_EQ(handed[0]->RawName(), QString::fromUtf8(c.payee));
+                EXPECT_DOUBLE_EQ(handed[0]->Amount(), -1.0);
+                EXPECT_TRUE(handed[0]->Reference().isEmpty()) << handed[0]->Reference().toStdString();
+            }
+            FreeProcessWideLists();
+        }
+    }
+}
+
 TEST_F(OFXReaderTest, XmlTagWritingsKeepTheirValues)
 {
     // Blanks before a tag's ">", empty elements and processing instructions are XML as any other:
