@@ -36,6 +36,7 @@
 #include "platform/IniFile.h"
 #include "app/mainwindow/MainMessages.h"
 #include "app/mapping/NameValueGrid.h"
+#include "app/reviewgrid/ReviewGridModel.h"
 #include "tests/app/HomeRedirect.h"
 #include "tests/support/LocalHttpServer.h"
 #include "app/reviewgrid/ReviewGridModel.h"
@@ -154,6 +155,35 @@ protected:
         SetCommandLineArguments(arguments);
         window = std::make_unique<TfmMain>();
         return *window;
+    }
+    // A start after the first one: no first-run notice in the way.
+    TfmMain &OpenInstalled()
+    {
+        MarkInstalled();
+        return Open();
+    }
+    // Files chosen in the open dialog behind "Browse".
+    void LoadFromDialog(const QStringList &files)
+    {
+        services->queueOpenFiles(files);
+        Find<QPushButton>("btReadFile")->click();
+    }
+    // The grid's tab caption, "Transactions (N)".
+    QString TabText()
+    {
+        auto *tabs = Find<QTabWidget>("pcMain");
+        return tabs->tabText(tabs->indexOf(Find<QWidget>("tsGrid")));
+    }
+    // One line a row in display order: "-" in front of an unchecked row, then what describe
+    // says of its transaction.
+    template <typename Describe>
+    static QStringList GridRows(TfmMain &w, Describe describe)
+    {
+        QStringList rows;
+        ReviewGridModel *grid = w.GridModel();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            rows.append((grid->IsChecked(r) ? QString() : QStringLiteral("-")) + describe(*grid->TransactionAt(r)));
+        return rows;
     }
     // Frees the window and the process-wide state as the program's end does, so the next Open
     // is a fresh start.

@@ -26,11 +26,6 @@ namespace {
 class Loading : public MainWindowFixture
 {
 protected:
-    TfmMain &OpenInstalled()
-    {
-        MarkInstalled();
-        return Open();
-    }
     // The dates of the loaded transactions, arrival order, as yyyy-MM-dd.
     QStringList Dates(TfmMain &w) const
     {

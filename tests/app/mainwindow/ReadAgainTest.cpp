@@ -16,16 +16,6 @@ namespace {
 class ReadAgain : public MainWindowFixture
 {
 protected:
-    TfmMain &OpenInstalled()
-    {
-        MarkInstalled();
-        return Open();
-    }
-    void LoadFromDialog(const QStringList &files)
-    {
-        services->queueOpenFiles(files);
-        Find<QPushButton>("btReadFile")->click();
-    }
     void PickInputDates(const char *order)
     {
         auto *box = Find<QComboBox>("cbInputDateFormat");
@@ -36,22 +26,12 @@ protected:
     }
     // Payee and date of each row in display order, "-" in front of unchecked rows, "none" for a
     // row without a date.
-    QStringList Rows(TfmMain &w) const
+    static QStringList Rows(TfmMain &w)
     {
-        QStringList rows;
-        ReviewGridModel *grid = w.GridModel();
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            const TParsedTransaction *T = grid->TransactionAt(r);
-            rows.append((grid->IsChecked(r) ? QString() : QStringLiteral("-")) + T->Payee() + QLatin1Char(' ') +
-                        (T->DateUnreadable() ? QStringLiteral("none")
-                                             : QDateFromDateTime(T->Date()).toString(Qt::ISODate)));
-        }
-        return rows;
-    }
-    QString TabText()
-    {
-        auto *tabs = Find<QTabWidget>("pcMain");
-        return tabs->tabText(tabs->indexOf(Find<QWidget>("tsGrid")));
+        return GridRows(w, [](const TParsedTransaction &T) {
+            return T.Payee() + QLatin1Char(' ') +
+                   (T.DateUnreadable() ? QStringLiteral("none") : QDateFromDateTime(T.Date()).toString(Qt::ISODate));
+        });
     }
 };
 

@@ -25,16 +25,6 @@ namespace {
 class ReviewWorkKept : public MainWindowFixture
 {
 protected:
-    TfmMain &OpenInstalled()
-    {
-        MarkInstalled();
-        return Open();
-    }
-    void LoadFromDialog(const QStringList &files)
-    {
-        services->queueOpenFiles(files);
-        Find<QPushButton>("btReadFile")->click();
-    }
     QStringList Dates(TfmMain &w) const
     {
         QStringList dates;
@@ -43,21 +33,11 @@ protected:
         return dates;
     }
     // Payee and amount of each row in display order, "-" in front of unchecked rows.
-    QStringList Review(TfmMain &w) const
+    static QStringList Review(TfmMain &w)
     {
-        QStringList rows;
-        ReviewGridModel *grid = w.GridModel();
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            const TParsedTransaction *T = grid->TransactionAt(r);
-            rows.append((grid->IsChecked(r) ? QString() : QStringLiteral("-")) + T->Payee() + QLatin1Char(' ') +
-                        QString::number(T->Amount()));
-        }
-        return rows;
-    }
-    QString TabText()
-    {
-        auto *tabs = Find<QTabWidget>("pcMain");
-        return tabs->tabText(tabs->indexOf(Find<QWidget>("tsGrid")));
+        return GridRows(w, [](const TParsedTransaction &T) {
+            return T.Payee() + QLatin1Char(' ') + QString::number(T.Amount());
+        });
     }
     // One notch of the wheel over the middle of w, as the system delivers it.
     static void WheelOver(QWidget *w, int notches)

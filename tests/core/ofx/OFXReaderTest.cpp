@@ -46,6 +46,17 @@ ReadResult Read(const QString &text, const QString &fileName = QStringLiteral("/
 
 using OFXReaderTest = CoreStateTest;
 
+// Reads text (split into lines at '\n') as "s.ofx"; the transactions handed over, and how whole
+// the text was in outcome.
+std::vector<TParsedTransaction *> ReadWithOutcome(const QString &text, StatementReadOutcome &outcome)
+{
+    std::vector<TParsedTransaction *> handed;
+    TOFXParser::ParseStrings(
+        text.split(QLatin1Char('\n')), QStringLiteral("s.ofx"), [](int, int) { return true; },
+        [&](TParsedTransaction *T) { handed.push_back(T); }, &outcome);
+    return handed;
+}
+
 TDateTime DT(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     TDateTime v = 0;
@@ -457,10 +468,7 @@ TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
                                      "</BANKMSGSRSV1></OFX>")
                           .arg(value);
             StatementReadOutcome outcome;
-            std::vector<TParsedTransaction *> handed;
-            TOFXParser::ParseStrings(
-                text.split(QLatin1Char('\n')), QStringLiteral("s.ofx"), [](int, int) { return true; },
-                [&](TParsedTransaction *T) { handed.push_back(T); }, &outcome);
+            const std::vector<TParsedTransaction *> handed = ReadWithOutcome(text, outcome);
             EXPECT_EQ(outcome.damaged, c.damaged);
             EXPECT_EQ(outcome.complete, !c.damaged);
             if (!c.damaged) {
@@ -505,10 +513,7 @@ TEST_F(OFXReaderTest, CommentsAreSkippedWhole)
                                      "</BANKMSGSRSV1></OFX>")
                           .arg(inside);
             StatementReadOutcome outcome;
-            std::vector<TParsedTransaction *> handed;
-            TOFXParser::ParseStrings(
-                text.split(QLatin1Char('\n')), QStringLiteral("s.ofx"), [](int, int) { return true; },
-                [&](TParsedTransaction *T) { handed.push_back(T); }, &outcome);
+            const std::vector<TParsedTransaction *> handed = ReadWithOutcome(text, outcome);
             EXPECT_EQ(outcome.damaged, c.damaged);
             EXPECT_EQ(outcome.complete, !c.damaged);
             if (!c.damaged) {
