@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolTip>
 
 #include <utility>
@@ -244,11 +245,34 @@ void NameValueGrid::onItemChanged(QTableWidgetItem *changed)
             changed->setText(m_lastKeyText);
         }
         m_lastRefusal = refusal;
-        const QRect cell = visualItemRect(changed);
-        QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), refusal, viewport(), cell, 10000);
+        showRefusal(changed->row(), RefusalRetries);
     } else {
         m_lastKeyText = key;
     }
+}
+
+void NameValueGrid::showRefusal(int row, int retries)
+{
+    const QRect cell = visualRect(model()->index(row, 0));
+    // The tooltip stays while the pointer is anywhere over the grid: the click that ended the
+    // edit may have been on another cell.
+    QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), m_lastRefusal, viewport(), viewport()->rect(), 10000);
+    // The edit is refused while it ends: the cell editor closing next moves the focus, and a
+    // click that ended it releases its button later; either hides a tooltip on screen. It is
+    // shown again once that is over.
+    if (retries <= 0)
+        return;
+    const QString refusal = m_lastRefusal;
+    QTimer::singleShot(QGuiApplication::mouseButtons() == Qt::NoButton ? 0 : 50, this, [this, row, retries, refusal] {
+        if (m_lastRefusal != refusal || row >= rowCount())
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            showRefusal(row, retries - 1);
+            return;
+        }
+        if (!QToolTip::isVisible() || QToolTip::text() != refusal)
+            showRefusal(row, 0);
+    });
 }
 
 void NameValueGrid::keyPressEvent(QKeyEvent *event)

@@ -63,6 +63,10 @@ private:
     // A row for a new rule at the end; the placeholder row of an empty grid takes it.
     void putNewRow(const QString &key, const QString &value);
     void onItemChanged(QTableWidgetItem *item);
+    // Shows why the key of row was refused, at its cell, and again once the edit has ended if
+    // that hid it (waiting up to retries turns while a mouse button is held).
+    void showRefusal(int row, int retries);
+    static constexpr int RefusalRetries = 100; // turns of 50 ms
     void onFocusChanged(QWidget *old, QWidget *now);
     bool holds(const QWidget *w) const { return w && (w == this || isAncestorOf(w)); }
     static QString cellText(const QTableWidgetItem *item);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/mapping/NameValueGrid.h"
 #include "app/reviewgrid/ReviewGridModel.h"
@@ -132,6 +133,64 @@ TEST_F(MappingEdits, LoadingAndClosingKeepTheTypedRule)
     for (const auto &line : Product().sectionValues(QStringLiteral("main_payeemapping")))
         stored.append(line.second);
     EXPECT_EQ(stored, QStringList{QStringLiteral("ACME Store=Acme Inc")});
+}
+
+// A key the grid refuses (a repeat of another row's, or one holding "=") is undone, and the
+// reason stays on screen after the edit ends however the user ends it: Enter and Tab close the
+// cell editor and move the focus, a click elsewhere releases its button afterwards, and each of
+// these hides a tooltip already shown.
+TEST_F(MappingEdits, ARefusedKeySaysWhyAfterTheEditEnds)
+{
+    const int other = acme == 0 ? 1 : 0;
+    const QString acmeKey = payees->Key(acme);
+    const QString otherKey = payees->Key(other);
+    ASSERT_FALSE(otherKey.isEmpty());
+    enum class Ending { Enter, Tab, Click };
+    const struct {
+        QString typed;
+        Ending ending;
+        const char *says;
+    } cases[] = {
+        {otherKey.toLower(), Ending::Enter, "already"},
+        {QStringLiteral("A=B"), Ending::Enter, "\"=\""},
+        {otherKey.toUpper(), Ending::Tab, "already"},
+        {QStringLiteral("X=Y"), Ending::Click, "\"=\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " ended by " + std::to_string(int(c.ending)));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        payees->setFocus();
+        payees->setCurrentCell(acme, 0);
+        payees->editItem(payees->item(acme, 0));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        switch (c.ending) {
+        case Ending::Enter:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case Ending::Tab:
+            QTest::keyClick(editor, Qt::Key_Tab);
+            break;
+        case Ending::Click: {
+            // Through the window system, as a real click: the button is held a moment.
+            const QPoint at = payees->viewport()->mapTo(window.get(), payees->visualItemRect(payees->item(other, 1)).center());
+            QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::qWait(100);
+            QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+            break;
+        }
+        }
+        QTest::qWait(400);
+        EXPECT_EQ(payees->Key(acme), acmeKey) << "the entry is undone";
+        EXPECT_TRUE(payees->LastRefusal().contains(QString::fromLatin1(c.says))) << payees->LastRefusal().toStdString();
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), payees->LastRefusal());
+        if (auto *next = qobject_cast<QLineEdit *>(QApplication::focusWidget()); next && payees->isAncestorOf(next))
+            QTest::keyClick(next, Qt::Key_Escape); // Tab opened the next cell
+    }
 }
 
 TEST_F(MappingEdits, DestroyingTheWindowWithAnEditorOpenIsSafe)
