@@ -442,6 +442,9 @@ bool TfmSelfTranslate::writeCatalog(const QString &fileName) const
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString &line : GridLines())
         bytes += line.toUtf8() + "\r\n";
+    // Never written through a link: it may lead to a file of someone else's choosing.
+    if (QFileInfo(fileName).isSymLink())
+        return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
@@ -452,6 +453,9 @@ bool SaveAnsiLines(const QString &fileName, const QStringList &lines)
         text += QLatin1String("\r\n");
     }
     const QByteArray bytes = EncodeAnsi(text);
+    // Never written through a link: it may lead to a file of someone else's choosing.
+    if (QFileInfo(fileName).isSymLink())
+        return false;
     QSaveFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

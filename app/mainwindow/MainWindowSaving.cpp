@@ -67,17 +67,22 @@ bool WriteWhole(QSaveFile &file, const QByteArray &bytes)
 
 QString OutputTargetProblem(const QString &fileName)
 {
-    // Links followed: what a save would replace is what they lead to.
-    // A link that leads nowhere yet is written through, as a shell's redirection would; one that
-    // cannot be followed (a loop) has nothing a save could replace but the link itself.
+    // What a link leads to names the refusal of one that leads to no regular file; any other link
+    // is refused too, since a save never writes through a link (another user may have put it
+    // there, pointing at a file of the saver's).
     struct stat st {};
     if (fileName.isEmpty())
         return QString();
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat own {};
+    const QString link = ::lstat(name.constData(), &own) == 0 && S_ISLNK(own.st_mode)
+                             ? QStringLiteral("a symbolic link; nothing is written through it, and it is left as it is")
+                             : QString();
+    if (::stat(name.constData(), &st) != 0)
         return errno == ELOOP ? QStringLiteral("not a regular file but a loop of symbolic links; it is left as it is")
-                              : QString();
+                              : link;
     if (S_ISREG(st.st_mode))
-        return QString();
+        return link;
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("a folder of that name exists");
     const char *kind = S_ISFIFO(st.st_mode)                          ? "a named pipe (FIFO)"

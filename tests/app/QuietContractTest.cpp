@@ -290,15 +290,20 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
         EXPECT_EQ(State("t.qif"), SmallQif());
     }
 
-    // An output that is there but is no regular file (links followed) is refused before any
-    // input is read, and stays what it was: a named pipe, a link to one, a socket, a folder, a
-    // link that leads to itself and a link to a device. The device is a node of this test's own (made only where the test may
+    // An output that is there but is no regular file is refused before any input is read, and
+    // stays what it was: a named pipe, a link to one, a socket, a folder, a link that leads to
+    // itself and a link to a device. A link is never written through, whatever it leads to: a
+    // link to someone's file and one that leads nowhere yet stay links, and what they name stays
+    // as it was. The device is a node of this test's own (made only where the test may
     // make one), never one of the system's.
     WriteRaw("in.ofx", good);
     ASSERT_EQ(::mkfifo(PathOf("fifo.qif").constData(), 0600), 0);
     ASSERT_EQ(::symlink(PathOf("fifo.qif").constData(), PathOf("fifolink.qif").constData()), 0);
     ASSERT_EQ(::mkdir(PathOf("folder.qif").constData(), 0700), 0);
     ASSERT_EQ(::symlink(PathOf("loop.qif").constData(), PathOf("loop.qif").constData()), 0);
+    WriteRaw("victim.txt", "someone else's");
+    ASSERT_EQ(::symlink(PathOf("victim.txt").constData(), PathOf("filelink.qif").constData()), 0);
+    ASSERT_EQ(::symlink(PathOf("nowhere.txt").constData(), PathOf("dangling.qif").constData()), 0);
     const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listening, 0);
     sockaddr_un address{};
@@ -318,7 +323,9 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
                    {"fifolink.qif", "not a regular file but a named pipe", {{"fifolink.qif", S_IFLNK}, {"fifo.qif", S_IFIFO}}},
                    {"sock.qif", "not a regular file but a socket", {{"sock.qif", S_IFSOCK}}},
                    {"folder.qif", "a folder of that name exists", {{"folder.qif", S_IFDIR}}},
-                   {"loop.qif", "not a regular file but a loop of symbolic links", {{"loop.qif", S_IFLNK}}}};
+                   {"loop.qif", "not a regular file but a loop of symbolic links", {{"loop.qif", S_IFLNK}}},
+                   {"filelink.qif", "a symbolic link", {{"filelink.qif", S_IFLNK}, {"victim.txt", S_IFREG}}},
+                   {"dangling.qif", "a symbolic link", {{"dangling.qif", S_IFLNK}}}};
     if (device)
         odd.append({"devlink.qif", "not a regular file but a device", {{"devlink.qif", S_IFLNK}, {"null.dev", S_IFCHR}}});
     for (const Odd &o : odd) {
@@ -335,6 +342,8 @@ TEST_F(QuietContract, ExitCodeOutputAndStderrTellTheSameStory)
         EXPECT_FALSE(stderrText.contains(QStringLiteral("File not found"))) << stderrText.toStdString();
     }
     ::close(listening);
+    EXPECT_EQ(State("victim.txt"), QByteArray("someone else's"));
+    EXPECT_EQ(KindOf("nowhere.txt"), mode_t(0)) << "nothing made where a link leads";
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("*.qif.*")}, QDir::Files | QDir::Hidden).isEmpty())
         << "no save file left behind";
 }

@@ -310,6 +310,24 @@ TEST_F(SelfTranslateTest, AFailedWriteSaysSoAndOffersAnotherPlace)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("elsewhere.lng")));
 }
 
+TEST_F(SelfTranslateTest, ACatalogIsNeverWrittenThroughALink)
+{
+    // A link at the catalog's name is a failed write: what it leads to stays as it was, and the
+    // user is offered another place.
+    writeFile(QStringLiteral("victim.txt"), "someone else's");
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("victim.txt"), folder + QStringLiteral("de-de.lng")));
+    StartFor(QLocale::German, QLocale::Germany);
+    AddTranslationPath(folder);
+    dialogAnswers = {folder + QStringLiteral("elsewhere.lng")};
+    Run([&](TfmSelfTranslate &form) { form.btSaveClick(); });
+    QFile victim(folder + QStringLiteral("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("someone else's"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("de-de.lng")).isSymLink());
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("elsewhere.lng")));
+}
+
 TEST_F(SelfTranslateTest, TheEditorIsTranslatedByItsIds)
 {
     writeFile(QStringLiteral("de.lng"),

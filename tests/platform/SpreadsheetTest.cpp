@@ -640,6 +640,17 @@ TEST_F(SpreadsheetTest, NumbersAndAnsiOutput)
     ASSERT_TRUE(SaveAnsiLines(out, {QString::fromUtf8("\xE2\x82\xAC \xE6\x97\xA5"), QString()}));
     EXPECT_EQ(Read(out), QByteArray("\x80 ?\r\n\r\n"));
     EXPECT_FALSE(SaveAnsiLines(dir.filePath(QStringLiteral("no/such/folder/a.txt")), {QStringLiteral("x")}));
+    // Never through a link, whether it leads to a file or nowhere yet.
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere.txt"));
+    for (const QString &target : {out, nowhere}) {
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_FALSE(SaveAnsiLines(link, {QStringLiteral("x")}));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(Read(out), QByteArray("\x80 ?\r\n\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 } // namespace
