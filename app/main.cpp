@@ -41,14 +41,9 @@ void OpenClosedStandardDescriptors()
         if (::fcntl(fd, F_GETFD) != -1)
             continue;
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // The lowest free number is taken, and every lower one is open by now: this is fd.
         if (opened < 0)
             std::_Exit(1); // nothing can be said, and nothing may be written through a wrong number
-        if (opened != fd) {
-            // The lowest free number is taken, so this happens only when a lower one was
-            // closed meanwhile; keep to the number wanted.
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
     }
 }
 

@@ -395,6 +395,8 @@ private:
     void putWorkBack(WorkAside &aside);
     void dropWorkAside(WorkAside &aside);
     // Loads files chosen by the user in place of what is loaded; beforeEach runs before each one.
+    // Opens a loading batch and reads files into it, beforeEach (when given) run before each.
+    void ReadFilesInBatch(const QStringList &files, const std::function<void(const QString &)> &beforeEach);
     void LoadInPlace(const QStringList &files, const std::function<void(const QString &)> &beforeEach);
     // While "Input Dates:" reads the loaded files again: the order the user picked holds for the
     // files whose dates show none; the order a file showed meanwhile is kept here (empty: none).

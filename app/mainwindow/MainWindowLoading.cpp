@@ -151,15 +151,9 @@ void TfmMain::LoadInPlace(const QStringList &files, const std::function<void(con
     else
         ClearListView();
     setRawText(QString());
-    BeginLoadingBatch();
     try {
-        for (const QString &file : files) {
-            beforeEach(file);
-            LoadAndShowFile(file);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        ReadFilesInBatch(files, beforeEach);
     } catch (...) {
-        FLoadingBatch = false;
         if (keep && FGrid->TransactionCount() == 0)
             putWorkBack(aside);
         else
@@ -173,6 +167,23 @@ void TfmMain::LoadInPlace(const QStringList &files, const std::function<void(con
     }
     dropWorkAside(aside);
     EndLoadingBatch();
+}
+
+void TfmMain::ReadFilesInBatch(const QStringList &files, const std::function<void(const QString &)> &beforeEach)
+{
+    // The batch is left open for the caller, which ends it or puts the old work back.
+    BeginLoadingBatch();
+    try {
+        for (const QString &file : files) {
+            if (beforeEach)
+                beforeEach(file);
+            LoadAndShowFile(file);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        FLoadingBatch = false;
+        throw;
+    }
 }
 
 void TfmMain::setWorkAside(WorkAside &aside)
@@ -601,14 +612,9 @@ void TfmMain::ReloadFile()
     // take the order shown, as a load does.
     FPickedOrderHolds = true;
     FOrderShownMeanwhile.clear();
-    BeginLoadingBatch();
     try {
-        for (const QString &file : std::as_const(files)) {
-            LoadAndShowFile(file);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+        ReadFilesInBatch(files, nullptr);
     } catch (...) {
-        FLoadingBatch = false;
         FPickedOrderHolds = false;
         throw;
     }

@@ -361,25 +361,23 @@ ReviewGridModel::Held::~Held()
 
 void ReviewGridModel::Held::free()
 {
-    std::vector<Row>().swap(m_rows);
-    m_flipped.clear();
-    std::vector<TParsedTransaction *> owned;
-    owned.swap(m_transactions);
-    for (TParsedTransaction *T : owned)
-        delete T;
+    freeTransactions(m_rows, m_flipped, m_transactions);
+}
+
+void ReviewGridModel::swapHeld(Held &held)
+{
+    held.m_transactions.swap(m_transactions);
+    held.m_rows.swap(m_rows);
+    held.m_flipped.swap(m_flipped);
+    std::swap(held.m_sortColumn, m_sortColumn);
+    std::swap(held.m_sortOrder, m_sortOrder);
 }
 
 ReviewGridModel::Held ReviewGridModel::TakeAll()
 {
-    Held held;
+    Held held; // empty, unsorted: what the grid is left with
     beginResetModel();
-    held.m_transactions.swap(m_transactions);
-    held.m_rows.swap(m_rows);
-    held.m_flipped.swap(m_flipped);
-    held.m_sortColumn = m_sortColumn;
-    held.m_sortOrder = m_sortOrder;
-    m_sortColumn = 0;
-    m_sortOrder = Qt::AscendingOrder;
+    swapHeld(held);
     endResetModel();
     return held;
 }
@@ -388,21 +386,22 @@ void ReviewGridModel::PutBack(Held &&held)
 {
     beginResetModel();
     freeAll();
-    m_transactions.swap(held.m_transactions);
-    m_rows.swap(held.m_rows);
-    m_flipped.swap(held.m_flipped);
-    m_sortColumn = held.m_sortColumn;
-    m_sortOrder = held.m_sortOrder;
+    swapHeld(held);
     endResetModel();
 }
 
 void ReviewGridModel::freeAll()
 {
-    // Rows first, so nothing refers to a freed transaction while they go.
-    std::vector<Row>().swap(m_rows);
-    m_flipped.clear();
+    freeTransactions(m_rows, m_flipped, m_transactions);
+}
+
+void ReviewGridModel::freeTransactions(std::vector<Row> &rows, std::unordered_set<const TParsedTransaction *> &flipped,
+                                       std::vector<TParsedTransaction *> &transactions)
+{
+    std::vector<Row>().swap(rows);
+    flipped.clear();
     std::vector<TParsedTransaction *> owned;
-    owned.swap(m_transactions);
+    owned.swap(transactions);
     for (TParsedTransaction *T : owned)
         delete T;
 }

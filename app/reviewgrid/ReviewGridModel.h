@@ -175,6 +175,11 @@ public:
 
 private:
     void freeAll();
+    // Frees the transactions, the rows first so that nothing refers to a freed one meanwhile.
+    static void freeTransactions(std::vector<Row> &rows, std::unordered_set<const TParsedTransaction *> &flipped,
+                                 std::vector<TParsedTransaction *> &transactions);
+    // Trades what the grid holds, sort included, with held.
+    void swapHeld(Held &held);
     void setAllChecked(bool checked);
     // A transaction without a date that could be read is never converted: there is no date to write.
     static bool Checkable(const TParsedTransaction *T);

@@ -36,7 +36,6 @@
 #include "platform/IniFile.h"
 #include "app/mainwindow/MainMessages.h"
 #include "app/mapping/NameValueGrid.h"
-#include "app/reviewgrid/ReviewGridModel.h"
 #include "tests/app/HomeRedirect.h"
 #include "tests/support/LocalHttpServer.h"
 #include "app/reviewgrid/ReviewGridModel.h"
