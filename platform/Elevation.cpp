@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -99,16 +101,42 @@ bool MayWriteInto(const QString &folder)
     return IsProcessElevated() || MayWriteWithoutElevation(folder);
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// The user pkexec started this elevated process for, when it was.
+std::optional<uint> PkexecUid()
+{
+    bool numeric = false;
+    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&numeric);
+    if (numeric && IsProcessElevated())
+        return uid;
+    return std::nullopt;
+}
+
+// Whether path is a folder (not a link) of uid's; its mode goes to mode.
+QString OwnFolderProblem(const QString &path, uint uid, mode_t *mode)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("%1 does not exist").arg(path);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is no folder").arg(path);
+    if (st.st_uid != uid)
+        return QStringLiteral("%1 belongs to another user").arg(path);
+    *mode = st.st_mode;
+    return QString();
+}
+
+} // namespace
+#endif
+
 uint AskingUserId()
 {
 #ifdef Q_OS_WIN
     return 0;
 #else
-    bool numeric = false;
-    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&numeric);
-    if (numeric && IsProcessElevated())
-        return uid;
-    return uint(geteuid());
+    return PkexecUid().value_or(uint(geteuid()));
 #endif
 }
 
@@ -118,14 +146,10 @@ QString PrivateParentProblem(const QString &folder, uint uid)
     Q_UNUSED(uid);
     return QFileInfo(folder).isDir() ? QString() : QStringLiteral("%1 is no folder").arg(folder);
 #else
-    struct stat st {};
-    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(folder);
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is no folder").arg(folder);
-    if (st.st_uid != uid)
-        return QStringLiteral("%1 belongs to another user").arg(folder);
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    mode_t mode = 0;
+    if (const QString problem = OwnFolderProblem(folder, uid, &mode); !problem.isEmpty())
+        return problem;
+    if (mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("users other than its owner may write in %1").arg(folder);
     // Nor may anyone else move a folder or a link on the way to it.
     return FolderWayProblem(folder, uid);
@@ -136,15 +160,11 @@ QString DownloadFolderProblem(const QString &folder, uint uid)
 {
     const QString absolute = QFileInfo(folder).absoluteFilePath();
 #ifndef Q_OS_WIN
-    struct stat st {};
-    if (folder.isEmpty() || ::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist").arg(absolute);
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is no folder").arg(absolute);
-    if (st.st_uid != uid)
-        return QStringLiteral("%1 belongs to another user").arg(absolute);
-    if ((st.st_mode & 07777) != 0700)
-        return QStringLiteral("%1 is open to other users (mode %2)").arg(absolute, QString::number(st.st_mode & 07777, 8));
+    mode_t mode = 0;
+    if (const QString problem = OwnFolderProblem(folder.isEmpty() ? QString() : absolute, uid, &mode); !problem.isEmpty())
+        return problem;
+    if ((mode & 07777) != 0700)
+        return QStringLiteral("%1 is open to other users (mode %2)").arg(absolute, QString::number(mode & 07777, 8));
 #endif
     return PrivateParentProblem(QFileInfo(absolute).absolutePath(), uid);
 }
@@ -176,11 +196,10 @@ Command RequestingUserStartCommand(const QString &program, const QStringList &ar
 #ifdef Q_OS_WIN
     return {program, arguments};
 #else
-    bool numeric = false;
-    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&numeric);
-    if (!IsProcessElevated() || !numeric || uid == 0)
+    const std::optional<uint> uid = PkexecUid();
+    if (!uid || *uid == 0)
         return {program, arguments};
-    const struct passwd *user = getpwuid(uid);
+    const struct passwd *user = getpwuid(*uid);
     if (!user || !user->pw_name || !*user->pw_name)
         return {}; // never as root on someone else's behalf
     QStringList asUser{QStringLiteral("-u"), QString::fromLocal8Bit(user->pw_name), QStringLiteral("--")};

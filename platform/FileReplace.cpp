@@ -37,13 +37,19 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Whether a file or folder of this owner is one that nobody else controls.
+bool TrustedOwner(uid_t fileOwner, uint owner)
+{
+    return fileOwner == 0 || fileOwner == owner;
+}
+
 QString FolderProblem(const struct stat &folder, uint programOwner)
 {
     if (!S_ISDIR(folder.st_mode))
         return QStringLiteral("it is no folder");
     if (folder.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("users other than its owner may write in it");
-    if (folder.st_uid != 0 && folder.st_uid != programOwner)
+    if (!TrustedOwner(folder.st_uid, programOwner))
         return QStringLiteral("it belongs to another user than the program");
     return QString();
 }
@@ -72,12 +78,6 @@ bool FreeOrRegular(int folder, const QByteArray &name, struct stat *found, QStri
     if (found)
         *found = st;
     return true;
-}
-
-// Whether a file or folder of this owner is one that nobody else controls.
-bool TrustedOwner(uid_t fileOwner, uint owner)
-{
-    return fileOwner == 0 || fileOwner == owner;
 }
 
 // Why folder's way is not safe (see FolderWayProblem); the folder it leads to in *reached.
@@ -134,6 +134,14 @@ QString WayProblem(const QByteArray &folder, uint owner, struct stat *reached)
         *reached = here;
     return QString();
 }
+
+// Whether the program's folder, as found, and the way to it are the owner's (and root's) alone;
+// reached (when given) is the folder the way leads to.
+QString FolderCheck(const QByteArray &path, const struct stat &folder, uint owner, struct stat *reached)
+{
+    const QString problem = FolderProblem(folder, owner);
+    return problem.isEmpty() ? WayProblem(path, owner, reached) : problem;
+}
 #endif
 
 } // namespace
@@ -188,9 +196,8 @@ QString ProgramFolderProblem(const QString &folder, uint programOwner)
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return QStringLiteral("the folder cannot be examined: %1").arg(ErrorText(errno));
-    QString problem = FolderProblem(st, programOwner);
-    if (problem.isEmpty())
-        problem = FolderWayProblem(folder, programOwner);
+    const QString problem =
+        FolderCheck(QFile::encodeName(QFileInfo(folder).absoluteFilePath()), st, programOwner, nullptr);
     return problem.isEmpty() ? QString() : QStringLiteral("the folder %1: %2").arg(folder, problem);
 #endif
 }
@@ -231,11 +238,10 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     struct stat checked {};
     if (::fstat(old.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
         return refuse(QStringLiteral("%1 is no regular file").arg(program));
-    QString folderProblem = FolderProblem(folderStat, checked.st_uid);
     // Nobody else may change where the folder's path leads: the program is started by it next.
     struct stat reached {};
-    if (folderProblem.isEmpty())
-        folderProblem = WayProblem(QFile::encodeName(programInfo.absolutePath()), checked.st_uid, &reached);
+    QString folderProblem =
+        FolderCheck(QFile::encodeName(programInfo.absolutePath()), folderStat, checked.st_uid, &reached);
     if (folderProblem.isEmpty() && (reached.st_dev != folderStat.st_dev || reached.st_ino != folderStat.st_ino))
         folderProblem = QStringLiteral("its path leads to another folder now");
     if (!folderProblem.isEmpty())
