@@ -5,7 +5,7 @@
 // records without a payee, dates whose day/month order changes from record to record and from
 // file to file, a payee and memo of one long run of blanks, and two OFX shapes that once took
 // time by the square of their length (a memo of "&" without ";", stray ">" before the first
-// tag). Each runs at N and 2N, so the time per doubling shows whether the work stays linear.
+// tag), a memo that opens with a CDATA section and runs over many lines. Each runs at N and 2N, so the time per doubling shows whether the work stays linear.
 //
 // The first three read the text with the QIF reader and free what it made; the others run the
 // whole quiet conversion ("corvatel in.qif out.qif") of the program built beside this one, from
@@ -325,8 +325,22 @@ void BM_OFXStrayGreaterThan(benchmark::State &state)
                            OFXWithValue(QStringLiteral("m"), QStringLiteral("x")).first().mid(5)});
 }
 
+// A memo that opens with a CDATA section and then runs over n lines: each line arrives on its
+// own, and the value goes on from where it stopped.
+void BM_OFXCDataValueOverLines(benchmark::State &state)
+{
+    QStringList lines = OFXWithValue(QStringLiteral("<![CDATA[a]]> b"), QStringLiteral("x")).first().split(
+        QStringLiteral(" b"));
+    QStringList list{lines.first() + QStringLiteral(" b")};
+    for (int i = 0; i < state.range(0); ++i)
+        list.append(QStringLiteral("line"));
+    list.append(lines.last());
+    ReadOFXAndFree(state, list);
+}
+
 } // namespace
 
+BENCHMARK(BM_OFXCDataValueOverLines)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OFXAmpersandsWithoutSemicolon)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OFXStrayGreaterThan)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

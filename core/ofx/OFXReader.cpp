@@ -550,30 +550,49 @@ private:
         static const QLatin1StringView open("<![CDATA[");
         static const QLatin1StringView close("]]>");
         const qsizetype len = FBuffer.size();
-        qsizetype from = FPos;
-        qsizetype p = Find(QLatin1Char('<'), FLtHint);
-        // The value's pieces: text, section, text, ... (positions in the buffer).
-        QVarLengthArray<qsizetype, 8> pieces;
+        // A value that waits for more lines goes on where it stopped: its pieces so far, where
+        // its next text starts, and the section whose end is sought (the buffer only grows
+        // meanwhile, so the positions hold).
+        if (!FValuePending) {
+            FValuePending = true;
+            FValuePieces.clear();
+            FValueFrom = FPos;
+            FValueLtHint = FLtHint;
+            FValueSection = -1;
+        }
+        QVarLengthArray<qsizetype, 8> &pieces = FValuePieces;
+        qsizetype &from = FValueFrom;
         bool unclosed = false;
+        qsizetype p;
         for (;;) {
-            if (p < 0) {
-                if (LinesRemain())
-                    return -1;
-                p = len;
-                break;
-            }
-            const QStringView rest = QStringView(FBuffer).mid(p, qMin<qsizetype>(len - p, open.size()));
-            if (!open.startsWith(rest, Qt::CaseSensitive))
-                break;
-            if (rest.size() < open.size()) {
-                // Perhaps the start of a section cut between lines.
-                if (LinesRemain())
-                    return -1;
-                break;
+            if (FValueSection >= 0) {
+                p = FValueSection;
+            } else {
+                // The value's text ends at the next "<" that opens no section.
+                p = FBuffer.indexOf(QLatin1Char('<'), qMax(from, FValueLtHint));
+                if (p < 0) {
+                    if (LinesRemain()) {
+                        FValueLtHint = len;
+                        return -1;
+                    }
+                    p = len;
+                    break;
+                }
+                FValueLtHint = p;
+                const QStringView rest = QStringView(FBuffer).mid(p, qMin<qsizetype>(len - p, open.size()));
+                if (!open.startsWith(rest, Qt::CaseSensitive))
+                    break;
+                if (rest.size() < open.size()) {
+                    // Perhaps the start of a section cut between lines.
+                    if (LinesRemain())
+                        return -1;
+                    break;
+                }
             }
             qsizetype e = FBuffer.indexOf(close, qMax(p + open.size(), FCdataHint));
             if (e < 0) {
                 if (LinesRemain()) {
+                    FValueSection = p;
                     FCdataHint = qMax(p + open.size(), len - (close.size() - 1));
                     return -1;
                 }
@@ -591,12 +610,14 @@ private:
             pieces.append(e);
             from = qMin(e + close.size(), len);
             FCdataHint = 0;
+            FValueSection = -1;
             if (unclosed) {
                 p = len;
                 break;
             }
-            p = FBuffer.indexOf(QLatin1Char('<'), from);
         }
+        FValuePending = false;
+        FLtHint = p;
         if (unclosed)
             FDamaged = true;
         pieces.append(from);
@@ -1390,6 +1411,12 @@ private:
     qsizetype FGtHint = 0;
     qsizetype FCdataHint = 0; // no CDATA section's end before this position
     qsizetype FCommentHint = 0; // no comment's end before this position
+    // A value read in parts, as its lines arrive (see TakeValue).
+    bool FValuePending = false;
+    QVarLengthArray<qsizetype, 8> FValuePieces;
+    qsizetype FValueFrom = 0;
+    qsizetype FValueLtHint = 0;
+    qsizetype FValueSection = -1;
 
     QString FTag;
     QString FValue;

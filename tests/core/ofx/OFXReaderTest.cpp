@@ -448,6 +448,8 @@ TEST_F(OFXReaderTest, CDataSectionsAreValuesKeptVerbatim)
         {"text around a section", "Tom &amp; <![CDATA[&amp;]]> Jerry", "Tom & &amp; Jerry", false},
         {"two sections", "<![CDATA[a]]><![CDATA[]]]]><![CDATA[>b]]>", "a]]>b", false},
         {"over two lines", "<![CDATA[GROCER\n  A]]>", "GROCERA", false},
+        {"a second section over two lines", "<![CDATA[a]]> b <![CDATA[c\nd]]>", "a b cd", false},
+        {"text over lines after a section", "<![CDATA[a]]> b\nc\n<![CDATA[d\ne]]>", "a bcde", false},
         {"empty section", "<![CDATA[]]>", "", false},
         {"never closed", "<![CDATA[ALDI", "", true},
         {"never closed, cut inside its opening", "<![CDA", "", true},
