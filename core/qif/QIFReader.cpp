@@ -568,16 +568,27 @@ void QIFReadState::StartAccount()
 
 TParsedAccount *QIFReadState::NewAccount(const QString &fileName)
 {
-    m_accounts.reserve(m_accounts.size() + 1);
-    auto *account = new TParsedAccount(fileName);
+    // The place first (amortised growth), so that a failure after the account is made leaves
+    // nothing unlisted.
+    m_accounts.push_back(nullptr);
+    try {
+        m_accounts.back() = new TParsedAccount(fileName);
+    } catch (...) {
+        m_accounts.pop_back();
+        throw;
+    }
+    TParsedAccount *account = m_accounts.back();
     account->SetCurrency(m_currency);
-    m_accounts.push_back(account);
     return account;
 }
 
 void QIFReadState::DeleteAccount(TParsedAccount *account)
 {
-    m_accounts.erase(std::remove(m_accounts.begin(), m_accounts.end(), account), m_accounts.end());
+    // The account let go is nearly always the newest one.
+    if (!m_accounts.empty() && m_accounts.back() == account)
+        m_accounts.pop_back();
+    else
+        m_accounts.erase(std::remove(m_accounts.begin(), m_accounts.end(), account), m_accounts.end());
     delete account;
 }
 
