@@ -44,25 +44,6 @@ const QString &BankPhrases()
     return phrases;
 }
 
-// Every run of blanks becomes one blank, in one pass: replacing pairs until none is left costs
-// a pass for every halving of the longest run, each moving the rest of the text.
-QString CollapseDoubleBlanks(const QString &s)
-{
-    const qsizetype first = s.indexOf(QLatin1String("  "));
-    if (first < 0)
-        return s;
-    QString out;
-    out.reserve(s.size());
-    out.append(QStringView(s).first(first + 1));
-    for (qsizetype k = first + 1; k < s.size(); ++k) {
-        const QChar c = s.at(k);
-        if (c == u' ' && s.at(k - 1) == u' ')
-            continue;
-        out.append(c);
-    }
-    return out;
-}
-
 // Finds the first account in AccountList with the given label, else creates one.
 TParsedAccount *FindOrCreateAccount(const QString &anAccountLabel, const QString &AFileName)
 {
@@ -672,8 +653,8 @@ void TParsedTransaction::EnhanceMemo()
     } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, phrases, false, true, QString())) {
         FMemo = FPayee + QStringLiteral(" ") + FMemo;
     }
-    FPayee = CollapseDoubleBlanks(FPayee);
-    FMemo = CollapseDoubleBlanks(FMemo);
+    FPayee = CollapseBlankRuns(FPayee);
+    FMemo = CollapseBlankRuns(FMemo);
 }
 
 int TParsedTransaction::NeedReverse() const

@@ -535,21 +535,6 @@ QString RemoveNumbersAfterFirstWord(const QString &r)
     return out;
 }
 
-// Every run of blanks becomes one blank.
-QString CollapseBlanks(const QString &r)
-{
-    if (!r.contains(QLatin1String("  ")))
-        return r;
-    QString out;
-    out.reserve(r.size());
-    for (qsizetype k = 0; k < r.size(); ++k) {
-        if (r.at(k) == QLatin1Char(' ') && k > 0 && r.at(k - 1) == QLatin1Char(' '))
-            continue;
-        out.append(r.at(k));
-    }
-    return out;
-}
-
 } // namespace
 
 const QStringList &PayeeCodeWords()
@@ -696,7 +681,7 @@ QString ExtractPayee(const QString &text)
     while (dashes < r.size() && r.at(dashes) == QLatin1Char('-'))
         ++dashes;
     r.remove(0, dashes);
-    r = CollapseBlanks(r);
+    r = CollapseBlankRuns(r);
     r = Trim(r);
     if (r.endsWith(QLatin1Char('-')))
         r.chop(1);

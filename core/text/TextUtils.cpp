@@ -203,6 +203,25 @@ QString TrimRight(const QString &s)
     return e == s.size() ? s : s.left(e);
 }
 
+QString CollapseBlankRuns(const QString &s)
+{
+    // One pass: replacing pairs until none is left would cost a pass for every halving of the
+    // longest run, each moving the rest of the text.
+    const qsizetype first = s.indexOf(QLatin1String("  "));
+    if (first < 0)
+        return s;
+    QString out;
+    out.reserve(s.size());
+    out.append(QStringView(s).first(first + 1));
+    for (qsizetype k = first + 1; k < s.size(); ++k) {
+        const QChar c = s.at(k);
+        if (c == u' ' && s.at(k - 1) == u' ')
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 QString UpperAscii(const QString &s) { return MapAscii<UpAscii>(s); }
 QString LowerAscii(const QString &s) { return MapAscii<LowAscii>(s); }
 QString UpperChars(const QString &s) { return MapChars(s, UpperCodePoint); }

@@ -12,6 +12,8 @@
 QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
+// Every run of blanks (U+0020) becomes one blank, in one pass.
+QString CollapseBlankRuns(const QString &s);
 // The same trimming on a view (no copy). Inline: readers call it for every line.
 inline QStringView TrimView(QStringView s)
 {
