@@ -1266,19 +1266,25 @@ private:
 
         // The first of the dates that can be read; a transaction with none keeps no date (and
         // the text it had, to be named), never one made up for it.
+        // Each date is read once: posted, initiated, settled, traded.
+        const Slot dateSlots[] = {sDtPosted, sDtUser, sDtSettle, sDtTrade};
+        TDateTime dates[4] = {};
         TDateTime date = 0;
-        for (const int slot : {sDtPosted, sDtUser, sDtSettle, sDtTrade})
-            if (!FSlots[slot].isEmpty() && (date = TOFXParser::OFXStrToDate(FSlots[slot])) > 0)
-                break;
+        for (int i = 0; i < 4; ++i) {
+            if (!FSlots[dateSlots[i]].isEmpty())
+                dates[i] = TOFXParser::OFXStrToDate(FSlots[dateSlots[i]]);
+            if (date <= 0)
+                date = dates[i];
+        }
         if (date > 0) {
             T->SetDate(date);
         } else {
             T->SetDateUnreadable(true);
             T->SetRawDate(dateText);
         }
-        T->SetInitiatedDate(FSlots[sDtUser].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtUser]));
-        T->SetSettleDate(FSlots[sDtSettle].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtSettle]));
-        T->SetTradeDate(FSlots[sDtTrade].isEmpty() ? T->Date() : TOFXParser::OFXStrToDate(FSlots[sDtTrade]));
+        T->SetInitiatedDate(FSlots[sDtUser].isEmpty() ? T->Date() : dates[1]);
+        T->SetSettleDate(FSlots[sDtSettle].isEmpty() ? T->Date() : dates[2]);
+        T->SetTradeDate(FSlots[sDtTrade].isEmpty() ? T->Date() : dates[3]);
 
         if (!FSlots[sOptSellType].isEmpty())
             T->SetOptionSellType(FSlots[sOptSellType]);
