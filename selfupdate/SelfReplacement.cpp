@@ -11,10 +11,6 @@
 
 #include <zlib.h>
 
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
-
 #include "platform/product/ProductIdentity.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"

@@ -17,10 +17,6 @@
 #include <QThread>
 #include <QTimer>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 #include <cmath>
 #include <cstdio>
 
@@ -101,6 +97,25 @@ QList<qint64> VersionParts(const QString &version)
         parts.append(value);
     }
     return parts;
+}
+
+// The length an answer announces, -1 when it announces none.
+qint64 AnnouncedLength(const QNetworkReply *r)
+{
+    bool known = false;
+    const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known ? announced : -1;
+}
+
+// An answer that announces more than cap is aborted as soon as its headers are in; flag tells.
+void AbortWhenAnnouncedAbove(QNetworkReply *r, qint64 cap, bool &flag)
+{
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cap, &flag] {
+        if (AnnouncedLength(r) > cap) {
+            flag = true;
+            r->abort();
+        }
+    });
 }
 
 } // namespace
@@ -252,14 +267,7 @@ int TSelfUpdater::DoUpdate(const QString &Version, const QString &VersionURL, co
         r->setReadBufferSize(cap + 1);
         QByteArray body;
         bool tooLong = false;
-        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cap, &tooLong] {
-            bool known = false;
-            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && announced > cap) {
-                tooLong = true;
-                r->abort();
-            }
-        });
+        AbortWhenAnnouncedAbove(r, cap, tooLong);
         QObject::connect(r, &QNetworkReply::readyRead, r, [r, cap, &body, &tooLong] {
             body += r->read(cap + 1 - body.size());
             if (body.size() > cap) {
@@ -349,14 +357,7 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
         // answer past that (or announcing it) is a failed download, whether or not it would end.
         const qint64 cap = ExtractSizeCap + ArchiveSizeMargin;
         qint64 received = 0;
-        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, cap, &tooLarge] {
-            bool known = false;
-            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && announced > cap) {
-                tooLarge = true;
-                r->abort();
-            }
-        });
+        AbortWhenAnnouncedAbove(r, cap, tooLarge);
         // The body goes straight into the file as it arrives.
         QObject::connect(r, &QNetworkReply::readyRead, r, [r, &file, &written, &tooLarge, &received, cap] {
             const QByteArray chunk = r->read(std::max<qint64>(0, cap + 1 - received));
@@ -416,9 +417,8 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc &aProgressProc, const TUpda
 
 void TSelfUpdater::DownloadWork(QNetworkReply *ASender, qint64 AWorkCount)
 {
-    bool known = false;
-    const qint64 announced = ASender->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const qint32 length = known ? qint32(announced) : -1;
+    const qint64 announced = AnnouncedLength(ASender);
+    const qint32 length = announced >= 0 ? qint32(announced) : -1;
     if (FProgressProc)
         FProgressProc(DownloadPercent(AWorkCount, length));
     if (FCancelProc && FCancelProc()) {
