@@ -4,7 +4,7 @@
 // record near the end, read the central directory and every local header, keep the entries in a
 // list with a name index (lookups ignore the case of A to Z and accept "\" for "/"), and hand out
 // a read stream per entry. Every integer in the format is little-endian; names are ANSI
-// (windows-1252). Qt Core and zlib only, so any layer may use it.
+// (windows-1252). Core, Qt Core and zlib only, so any layer above core may use it.
 //
 // Calling order for reading: OpenArchive -> OpenFile (as often as needed; each stream is freed
 // before the archive) -> destroy the archive.
