@@ -288,7 +288,12 @@ bool TfmMain::SaveQIFFile(const QString &aFileName, QList<TParsedTransaction *> 
         qsizetype lost = 0;
         QSaveFile file(aFileName);
         const auto put = [&file](const QByteArray &bytes) { return WriteWhole(file, bytes); };
-        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && (!utf8 || put(kUtf8Mark)) &&
+        written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        // The save file takes a link at the name, as it opens, for the place to write: one put
+        // there since the check above is refused now (one put there later is only replaced).
+        if (written && RefuseOutputTarget(aFileName))
+            return false;
+        written = written && (!utf8 || put(kUtf8Mark)) &&
                   WriteQIFFileText(list, target, ui->rbQIFOutComma->isChecked(),
                                    quint8(ui->edQIFDecimalAmounts->value()), quint8(ui->edQIFDecimalShares->value()),
                                    ui->ckMarkAllCleared->isChecked(), [&](QStringView chunk) {
