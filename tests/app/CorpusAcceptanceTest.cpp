@@ -91,6 +91,10 @@ const QMap<QString, QString> &KnownDifferences()
         {"ofxparse/investment_401k.ofx", kInvestmentTotals},
         {"ofxparse/vanguard401k.ofx", kInvestmentTotals},
         {"ofxtools/invstmtrs.ofx", kInvestmentTotals},
+        {"ofxstatement-fidelity/tbill.ofx", kInvestmentTotals},
+        // A purchase whose total is written with a minus ("NBuy" with "T-1507.50"): the reader
+        // keeps the total as written, the writer gives a purchase its unsigned total.
+        {"quicken-qif-import/sample_investment.qif", QStringLiteral("a purchase's total written with a minus")},
     };
     return known;
 }
@@ -163,22 +167,33 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
     // extra_dline and invalid.qif are no QIF statement; missing_fields holds a record without its
     // date and one without its amount. The split amount "$=746.36" of qif-ruby's
     // splits is a damaged minus (its parts sum to the record's -1,000.00 only with -746.36): no
-    // amount, never 746.36.
-    EXPECT_EQ(refused, (QStringList{"csv2ofx/transfer_example.ofx", "libofx/heap-buffer-overflow-2.ofx",
-                                    "libofx/null-ptr-deref-1.ofx", "libofx/use-after-free.ofx",
+    // amount, never 746.36. nasty.qif repeats its last record's check number ("N") between its
+    // split lines: a record holds one, so its end was lost. 2transaction.in.qif and
+    // transaction.in.qif are bank records without any "!Type" header; qifout.qif is two words,
+    // no QIF. malformed.ofx is a header and a sentence without any OFX body; malformed_ofx2.ofx
+    // has broken markup ("<<<>>>") where its statement's account should be; just-headers.ofx is
+    // the header lines alone; the two signon_response files answer a sign-on alone; drrob1's
+    // sample.qfx is a sign-on answer cut off before its end.
+    EXPECT_EQ(refused, (QStringList{"csv2ofx/transfer_example.ofx", "drrob1-src/sample.qfx",
+                                    "libofx/heap-buffer-overflow-2.ofx", "libofx/null-ptr-deref-1.ofx",
+                                    "libofx/use-after-free.ofx", "moneycsv2qif/qifout.qif",
                                     "moneyguru/extra_dline.qif", "moneyguru/invalid.ofx", "moneyguru/invalid.qif",
                                     "moneyguru/missing_fields.qif",
                                     "oca-bank-statement-import/test_ofx_wrong.ofx",
                                     "ofx-annacruz/cef_malformed_decimal.ofx", "ofx-annacruz/error.ofx",
-                                    "ofx-js/example2.ofx", "ofx4j/bank-of-america-profile.ofx",
+                                    "ofx-js/example2.ofx", "ofx-kit/malformed.ofx", "ofx-kit/malformed_ofx2.ofx",
+                                    "ofx-parse-polendri/signon_response__all_fields.ofx",
+                                    "ofx-parse-polendri/signon_response__required_fields.ofx",
+                                    "ofx-parser-pedrozc90/just-headers.ofx", "ofx4j/bank-of-america-profile.ofx",
                                     "ofx4j/closing-tags.ofx", "ofx4j/example-response2.ofx",
                                     "ofx4j/fremont-bank-profile.ofx",
                                     "ofx4j/mercantile-brokerage-services-profile.ofx", "ofx4j/simple.ofx",
                                     "ofx4j/wells-fargo-investments-profile.ofx", "ofx4j/whitespace-example.ofx",
                                     "ofxparse/error_message.ofx", "ofxparse/fail_nice_date_missing.ofx",
                                     "ofxparse/fail_nice_decimal_error.ofx", "ofxparse/signon_fail.ofx",
-                                    "ofxsharp/not-an-ofx-file.ofx", "qif-ruby/splits.qif",
-                                    "qifparse/date_format_error_02.qif"}));
+                                    "ofxsharp/not-an-ofx-file.ofx", "qif-processor/2transaction.in.qif",
+                                    "qif-processor/transaction.in.qif", "qif-ruby/splits.qif",
+                                    "qifparse/date_format_error_02.qif", "rust-qif-parser/nasty.qif"}));
 }
 
 } // namespace

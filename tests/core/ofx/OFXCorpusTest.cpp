@@ -194,6 +194,11 @@ TEST_F(OFXCorpusTest, SelectedFilesGiveTheirAccounts)
         {"ofxparse/td_ameritrade.ofx", 0, 0},          // positions only
         {"ofxparse/bank_small.ofx", 0, 0},
         {"jgnash/bank2.ofx", -1, 1},                  // transfer destinations stay in the account
+        {"ofx-kit/bank_multi_currency.ofx", 2, 2},    // a dollar and a pound statement in one file
+        {"beangulp/example.qbo", 23, 3},              // two bank statements and a card statement
+        // 18 statements, five of them without transactions: those leave no account behind.
+        {"ofx2ledger/AllMACUAccounts_2022.ofx", 3141, 13},
+        {"ofx-parser-panteleyev/credit_no_bank.ofx", 0, 0}, // pending records (STMTTRNP) only
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

@@ -138,8 +138,8 @@ TEST_F(QifCorpusTest, EveryCorpusFileIsReadWithEveryRecord)
 
 TEST_F(QifCorpusTest, DayFirstFilesAreReadDayFirstThroughout)
 {
-    // Each of these real files shows its day-first order in one date only (a day above 12 with a
-    // two-digit year); every other date of the file is read in that order as well.
+    // Each of these real files shows its day-first order in one date only, or in a few (a day
+    // above 12 with a two-digit year); every other date of the file is read in that order as well.
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
         GTEST_SKIP() << missing;
     struct Case {
@@ -151,6 +151,10 @@ TEST_F(QifCorpusTest, DayFirstFilesAreReadDayFirstThroughout)
          {At13(2013, 8, 12), At13(2013, 8, 15), At13(2013, 3, 3), At13(2013, 3, 4), At13(2013, 3, 3)}},
         {"qif-ruby/3_records_dmyy.qif", {At13(2010, 1, 1), At13(2010, 6, 1), At13(2010, 12, 29)}},
         {"qifparse/date_format_05.qif", {At13(2016, 1, 2), At13(2015, 12, 13)}},
+        {"rust-qif-parser/cic.qif",
+         {At13(2020, 5, 19), At13(2020, 5, 26), At13(2020, 6, 2), At13(2020, 6, 5), At13(2020, 6, 9),
+          At13(2020, 6, 9), At13(2020, 6, 15), At13(2020, 7, 2), At13(2020, 7, 7), At13(2020, 7, 9),
+          At13(2020, 7, 9), At13(2020, 7, 13)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
