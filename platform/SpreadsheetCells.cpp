@@ -1,5 +1,6 @@
 #include "platform/SpreadsheetCells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -506,13 +507,16 @@ QString LayOutDigits(const QList<Token> &parts, const DigitLayout &l, double mag
         nonZero = nonZero || (c >= u'1' && c <= u'9');
     const bool blankDecimals = l.lastBlankDecimal >= fracDigits.size();
 
-    QString out;
-    out.reserve(l.textSize + 2 * (intDigits.size() + l.integerPlaces) + fracDigits.size() + parts.size() + 1);
+    // Written straight into a buffer long enough for the most the tokens can write (two
+    // characters a placeholder, the digits beyond the placeholders with their separators): a
+    // long format costs a few characters a token, nothing more.
+    QString out(l.textSize + 2 * (parts.size() + intDigits.size()) + 1, Qt::Uninitialized);
+    QChar *w = out.data();
     // An integer digit with the group separator that follows it.
     auto integerDigit = [&](qsizetype fromRight) {
-        out += intDigits.at(intDigits.size() - 1 - fromRight);
+        *w++ = intDigits.at(intDigits.size() - 1 - fromRight);
         if (l.grouping && fromRight > 0 && fromRight % 3 == 0)
-            out += QLatin1Char(',');
+            *w++ = QLatin1Char(',');
     };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const Token &t = parts.at(i);
@@ -522,30 +526,37 @@ QString LayOutDigits(const QList<Token> &parts, const DigitLayout &l, double mag
             const int place = l.place.at(i);
             if (l.point >= 0 && i > l.point) {
                 if (place < fracDigits.size())
-                    out += fracDigits.at(place);
+                    *w++ = fracDigits.at(place);
                 else if (!t.text.isEmpty())
-                    out += QLatin1Char(' ');
+                    *w++ = QLatin1Char(' ');
                 break;
             }
             if (i == l.first) {
                 for (qsizetype k = intDigits.size() - 1; k >= l.integerPlaces; --k)
                     integerDigit(k);
             }
-            if (place < intDigits.size())
+            if (place < intDigits.size()) {
                 integerDigit(place);
-            else if (!t.text.isEmpty()) // a "?" without a digit is a blank, and so is the group separator after it
-                out += l.grouping && place > 0 && place % 3 == 0 ? QLatin1String("  ") : QLatin1String(" ");
+            } else if (!t.text.isEmpty()) { // a "?" without a digit is a blank, and so is the group separator after it
+                *w++ = QLatin1Char(' ');
+                if (l.grouping && place > 0 && place % 3 == 0)
+                    *w++ = QLatin1Char(' ');
+            }
             break;
         }
         case Token::Point:
             if (i == l.point && (!fracDigits.isEmpty() || blankDecimals))
-                out += QLatin1Char('.');
+                *w++ = QLatin1Char('.');
             break;
-        case Token::Percent: out += QLatin1Char('%'); break;
-        case Token::Literal: out += t.text; break;
+        case Token::Percent: *w++ = QLatin1Char('%'); break;
+        case Token::Literal:
+            std::copy(t.text.cbegin(), t.text.cend(), w);
+            w += t.text.size();
+            break;
         default: break;
         }
     }
+    out.truncate(w - out.constData());
     return out;
 }
 
