@@ -16,9 +16,10 @@
 // Ordinary: a workbook of N and 2N rows of eight cells (text, dates, amounts).
 //
 // Markup, each at N and 2N (time per unpacked MB in the counters): a number format of 2,000,001
-// sections named by every cell (parsed once per workbook); a code of about a thousand parts
-// and one of 254 characters, each showing every cell; millions of unclosed elements after
-// the sheet data and of nested runs in a shared string (refused at the depth limit); millions of
+// sections named by every cell (General, being longer than any spreadsheet writes); a code of
+// about a thousand parts and one of 254 characters, each showing every cell (the time per cell
+// in the counters); millions of unclosed elements after the sheet data and of nested runs in a
+// shared string (refused at the depth limit); millions of
 // empty cells (<c r="A1"/>) and of empty rows (<row/>); one long shared string that no cell uses
 // and one long tag (refused once they pass what any workbook holds); elements of as many
 // attributes as one may have.
@@ -415,7 +416,7 @@ void ReadOrRefuse(benchmark::State &state, const QByteArray &bytes, bool expectR
 }
 
 // N cells (in thousands) shown in one number format of 2,000,001 sections (a few KB deflated):
-// the format is taken apart once, not once per cell.
+// a code that long is General, looked at once, not once per cell.
 void BM_FormatOfManySections(benchmark::State &state)
 {
     const qint64 cells = state.range(0) * 1000;
