@@ -16,8 +16,10 @@
 // Ordinary: a workbook of N and 2N rows of eight cells (text, dates, amounts).
 //
 // Markup, each at N and 2N (time per unpacked MB in the counters): a number format of 2,000,001
-// sections named by every cell (parsed once per workbook); millions of unclosed elements after
-// the sheet data and of nested runs in a shared string (refused at the depth limit); millions of
+// sections named by every cell (General, being longer than any spreadsheet writes); a code of
+// about a thousand parts and one of 254 characters, each showing every cell (the time per cell
+// in the counters); millions of unclosed elements after the sheet data and of nested runs in a
+// shared string (refused at the depth limit); millions of
 // empty cells (<c r="A1"/>) and of empty rows (<row/>); one long shared string that no cell uses
 // and one long tag (refused once they pass what any workbook holds); elements of as many
 // attributes as one may have.
@@ -414,7 +416,7 @@ void ReadOrRefuse(benchmark::State &state, const QByteArray &bytes, bool expectR
 }
 
 // N cells (in thousands) shown in one number format of 2,000,001 sections (a few KB deflated):
-// the format is taken apart once, not once per cell.
+// a code that long is General, looked at once, not once per cell.
 void BM_FormatOfManySections(benchmark::State &state)
 {
     const qint64 cells = state.range(0) * 1000;
@@ -423,6 +425,36 @@ void BM_FormatOfManySections(benchmark::State &state)
         Exactly("<worksheet><sheetData>", "<row><c s=\"1\"><v>-12.5</v></c></row>", cells, "</sheetData></worksheet>"),
         {}, Exactly(sections, ";0", 1999997, "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"));
     ReadOrRefuse(state, bytes, true, double(cells * 36 + 4000000) / (1 << 20));
+}
+
+// N cells (in thousands) of one number, each in a format whose code is made of count pieces
+// ("0-" writes a digit placeholder and a dash): every cell is shown in it, so what a cell costs
+// is what the format costs. 500 pieces (1,000 characters: far past the 255 a spreadsheet
+// writes, about 1,000 parts) is the long-format trial; 127 pieces (254 characters) the longest
+// code of as many parts as a spreadsheet may write.
+void LongFormat(benchmark::State &state, int pieces)
+{
+    const qint64 cells = state.range(0) * 1000;
+    const QByteArray code = QByteArray("0-").repeated(pieces);
+    const QByteArray bytes = Workbook(
+        Exactly("<worksheet><sheetData>", "<row><c s=\"1\"><v>-12.5</v></c></row>", cells, "</sheetData></worksheet>"),
+        {}, [&code](QIODevice *out) {
+            out->write("<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"" + code + "\"/></numFmts>"
+                       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>");
+        });
+    ReadOrRefuse(state, bytes, true, double(cells * 36 + code.size()) / (1 << 20));
+    state.counters["ns_per_cell"] = benchmark::Counter(double(cells) * 1e-9, benchmark::Counter::kIsIterationInvariantRate
+                                                                                 | benchmark::Counter::kInvert);
+}
+
+void BM_FormatOfAThousandParts(benchmark::State &state)
+{
+    LongFormat(state, 500);
+}
+
+void BM_LongestFormat(benchmark::State &state)
+{
+    LongFormat(state, 127);
 }
 
 // N million unclosed elements after the sheet data: refused at the depth limit, whatever N.
@@ -495,6 +527,8 @@ void BM_ElementsOfManyAttributes(benchmark::State &state)
 }
 
 BENCHMARK(BM_FormatOfManySections)->Arg(225)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FormatOfAThousandParts)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongestFormat)->Arg(45)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NestingBomb)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NestedRunsInAString)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EmptyCells)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);

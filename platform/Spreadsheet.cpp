@@ -31,6 +31,7 @@ bool TSpreadsheet::Open(const QString &fileName)
 {
     FRows.clear();
     FError.clear();
+    FDamage.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         FError = QStringLiteral("Cannot open %1").arg(fileName);
@@ -776,6 +777,7 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
 {
     FRows.clear();
     FError.clear();
+    FDamage.clear();
     try {
         TZipArchive zip;
         // The directory is read within the workbook's budget: a small file cannot make it keep
@@ -836,24 +838,37 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
                     }
                 }
                 QString value, inlineText;
+                bool formula = false, stored = false;
                 while (!part.Done()) {
                     const QXmlStreamReader::TokenType token = part.Next();
                     if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("v"))
-                        value = part.ElementText();
+                        value = part.ElementText(), stored = true;
                     else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("is"))
-                        inlineText = ElementText(part);
+                        inlineText = ElementText(part), stored = true;
+                    else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("f"))
+                        formula = true;
                     else if (token == QXmlStreamReader::EndElement && part.Depth() < depth)
                         break;
                 }
                 if (xml.hasError())
                     return;
-                cells.Put(row, column, CellText(type, value, inlineText, strings, formats, date1904, cellFormat));
+                // A formula's cell shows the result stored with it. A program that writes
+                // formulas without working them out leaves none (or an empty one where a number
+                // or true/false goes; an empty text is a result): the cell has no value to show.
+                if (formula && (!stored || (value.isEmpty() && inlineText.isEmpty() && type != QLatin1String("str")
+                                            && type != QLatin1String("inlineStr")))) {
+                    cells.PutUnreadable(row, column, "holds a formula without a stored value");
+                } else {
+                    cells.Put(row, column, CellText(type, value, inlineText, strings, formats, date1904, cellFormat));
+                }
                 rowIndex = row;
                 columnIndex = column;
             }
         });
         if (!found)
             throw std::runtime_error("the active sheet is missing");
+        if (!cells.Damage().isEmpty())
+            return Unreadable(cells.Damage());
         FRows = cells.TakeRows();
     } catch (const std::exception &e) {
         FRows.clear();
@@ -863,10 +878,19 @@ bool TSpreadsheet::ReadXlsx(QIODevice *device)
     return true;
 }
 
+bool TSpreadsheet::Unreadable(const QString &damage)
+{
+    FRows.clear();
+    FDamage = damage;
+    FError = QStringLiteral("The workbook cannot be read whole: %1").arg(damage);
+    return false;
+}
+
 bool TSpreadsheet::OpenXlsFile(const QString &fileName)
 {
     FRows.clear();
     FError.clear();
+    FDamage.clear();
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -885,6 +909,8 @@ bool TSpreadsheet::OpenXlsFile(const QString &fileName)
             if (IsBiff8Workbook(*stream) || IsBiff5Workbook(*stream)) {
                 TSheetCells cells(65536, 256, FMaxCells, FMaxBytes);
                 ReadXlsWorkbook(*stream, cells, FMaxCells);
+                if (!cells.Damage().isEmpty())
+                    return Unreadable(cells.Damage());
                 FRows = cells.TakeRows();
                 return true;
             }

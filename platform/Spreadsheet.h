@@ -9,13 +9,15 @@
 // workbook (BIFF8 and BIFF5 records, SpreadsheetXls.h). Each cell comes out
 // as a spreadsheet shows it: numbers in their cell's number format (dates, times, fixed
 // decimals, percentages; SpreadsheetCells.h), the stored result of a formula, true/false as
-// "TRUE"/"FALSE", so that one workbook saved as XLS and as XLSX gives the same text.
+// "TRUE"/"FALSE", so that one workbook saved as XLS and as XLSX gives the same text. A formula
+// without a stored result makes its row unreadable, and the workbook is not read whole (Damage()).
 //
 // A workbook is read within limits, so that a small file cannot take the memory or the time of
 // the program (a zip bomb): at most MaxWorkbookBytes of unpacked parts (or of XLS file), and at
 // most MaxCells cells in the active sheet and MaxCells shared strings, and at most
 // MaxWorkbookBytes characters in the active sheet's cells together (SetLimits changes them); XML
-// elements nest at most 256 deep, and a number format has at most a thousand parts in a section.
+// elements nest at most 256 deep, and a number format code longer than the 255 characters a
+// spreadsheet writes is read as General.
 // A run of text between two tags longer than any cell's 32,767 characters can be written
 // (327,670 bytes, ten a character; twice that in a UTF-16 part), a tag, comment or declaration
 // of more than 8 MB and an element of more than 256 attributes are damage in any part, refused
@@ -38,6 +40,11 @@ public:
     // row ends at its last used cell (an empty row is an empty list).
     const QList<QStringList> &Rows() const { return FRows; }
     QString Error() const { return FError; }
+    // When Open failed on a workbook that was read but has rows that cannot be (a formula cell
+    // without a stored result): the first such row and why ("row 2 cannot be read: cell C2 holds
+    // a formula without a stored value"); else empty. No rows are given then: a row without its
+    // value is never passed on as one with an empty cell.
+    QString Damage() const { return FDamage; }
 
     // The rows as lines of cells separated by delimiter. A cell holding the delimiter, a quote or
     // a line break is written in double quotes, its quotes doubled.
@@ -63,9 +70,12 @@ public:
 
 private:
     bool ReadXlsx(QIODevice *device);
+    // Fails the read for the unreadable rows damage names.
+    bool Unreadable(const QString &damage);
 
     QList<QStringList> FRows;
     QString FError;
+    QString FDamage;
     qint64 FMaxBytes = MaxWorkbookBytes;
     qint64 FMaxCells = MaxCells;
 };

@@ -1,6 +1,8 @@
 #include "platform/SpreadsheetCells.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 
@@ -10,9 +12,9 @@
 
 namespace {
 
-// The most tokens (digit placeholders, date parts, runs of text) one section of a number format
-// may hold; spreadsheets write codes of at most 255 characters.
-constexpr qsizetype MaxFormatTokens = 1024;
+// The longest number format code a spreadsheet writes (and Excel takes): a longer one is read as
+// General. Every character of a code may be work for every cell shown in it.
+constexpr qsizetype MaxFormatCodeLength = 255;
 
 // One piece of a number format section.
 struct Token {
@@ -250,8 +252,17 @@ const char *const MonthNames[] = {"January", "February", "March",     "April",  
                                   "July",    "August",   "September", "October", "November", "December"};
 const char *const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// The largest serial a spreadsheet shows as a date (9999-12-31).
+// The name at index of a table of names; nothing outside the table.
+template <std::size_t N>
+QLatin1StringView NameAt(const char *const (&names)[N], qint64 index)
+{
+    return index >= 0 && index < qint64(N) ? QLatin1StringView(names[index]) : QLatin1StringView();
+}
+
+// The largest serial a spreadsheet shows as a date (9999-12-31), in the 1900 date system.
 constexpr double LastDateSerial = 2958465.999;
+// Days from the 1900 date system's day 0 to the 1904 system's (1904-01-01).
+constexpr qint64 Days1904 = 1462;
 
 // A date or time section taken apart: its tokens with minutes and fractions of seconds told,
 // and what it shows.
@@ -319,7 +330,9 @@ bool FormatDate(const DateSection &section, double value, bool date1904, QString
     const bool negative = elapsed && value < 0;
     if (negative)
         value = -value;
-    if (!(value >= 0 && value <= LastDateSerial))
+    // The calendar ends on 9999-12-31 in either date system: a later serial is no date (its
+    // number is shown, as for a serial past the end in the 1900 system).
+    if (!(value >= 0 && value <= LastDateSerial - (date1904 && section.hasDate ? Days1904 : 0)))
         return false;
     // Rounded to what is shown (whole seconds, or their fractions), then taken apart. A clock
     // time without a date stays within its day: 23:59:59.7 shows 23:59:59, never 00:00:00. A
@@ -344,8 +357,8 @@ bool FormatDate(const DateSection &section, double value, bool date1904, QString
     int year = 1900, month = 1, day = 0;
     int weekday = 6; // day 0 of 1900 was a Saturday
     if (date1904) {
-        DecodeDate(TDateTime(serial + 1462), year, month, day);
-        weekday = int((serial + 1462 + 6) % 7);
+        DecodeDate(TDateTime(serial + Days1904), year, month, day);
+        weekday = int((serial + Days1904 + 6) % 7);
     } else if (serial == 60) {
         month = 2, day = 29; // the leap day that 1900 never had, as spreadsheets count
         weekday = 3;
@@ -354,6 +367,8 @@ bool FormatDate(const DateSection &section, double value, bool date1904, QString
         DecodeDate(TDateTime(days), year, month, day);
         weekday = int((days + 6) % 7);
     }
+    if (section.hasDate && (month < 1 || month > 12))
+        return false; // a day the calendar does not hold
 
     for (const Token &t : std::as_const(tokens)) {
         switch (t.kind) {
@@ -362,17 +377,17 @@ bool FormatDate(const DateSection &section, double value, bool date1904, QString
             if (t.length <= 2)
                 out += Padded(month, t.length);
             else if (t.length == 3)
-                out += QLatin1StringView(MonthNames[month - 1]).left(3);
+                out += NameAt(MonthNames, month - 1).left(3);
             else if (t.length == 5)
-                out += QLatin1Char(MonthNames[month - 1][0]);
+                out += NameAt(MonthNames, month - 1).left(1);
             else
-                out += QLatin1StringView(MonthNames[month - 1]);
+                out += NameAt(MonthNames, month - 1);
             break;
         case Token::Day:
             if (t.length <= 2)
                 out += Padded(day, t.length);
             else
-                out += t.length == 3 ? QLatin1StringView(DayNames[weekday]).left(3) : QLatin1StringView(DayNames[weekday]);
+                out += t.length == 3 ? NameAt(DayNames, weekday).left(3) : NameAt(DayNames, weekday);
             break;
         case Token::Hour:
             out += Padded(twelveHours ? (hour % 12 == 0 ? 12 : hour % 12) : hour, qMin(t.length, 2));
@@ -427,94 +442,121 @@ QString MaskOf(const QList<Token> &tokens, qsizetype from, qsizetype to)
     return mask;
 }
 
-// A number section without exponent: the digits of the value (not negative) fill the digit
-// placeholders, the integer ones from the right (what is left over goes to the first) and the
-// decimals from the left, while the text between them stays where it stands: "000-00-0000"
+// Where the digits of a number section without exponent go, worked out once for the section:
+// the integer placeholders are filled from the right (what is left over goes to the first) and
+// the decimals from the left, while the text between them stays where it stands: "000-00-0000"
 // writes 123456789 as 123-45-6789. A "," among the integer placeholders groups the digits.
-QString LayOutDigits(const QList<Token> &parts, double magnitude, bool &nonZero)
-{
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < parts.size() && point < 0; ++i)
-        point = parts.at(i).kind == Token::Point ? i : -1;
-    const qsizetype intEnd = point < 0 ? parts.size() : point;
-    QString intMask, fracMask;
+struct DigitLayout {
+    QString mask;              // for FormatFloatMask: rounding and the digits themselves
+    qsizetype point = -1;      // the decimal point's token
+    qsizetype first = -1;      // the first integer placeholder's token
+    int integerPlaces = 0;
     bool grouping = false;
+    int lastBlankDecimal = -1; // the place among the decimals of the last "?"
+    QList<int> place;          // per token: a placeholder's place (integer: from the right; decimal: from the left)
+    qsizetype textSize = 0;    // characters of the literal text
+};
+
+DigitLayout PrepareDigits(const QList<Token> &parts)
+{
+    DigitLayout l;
+    for (qsizetype i = 0; i < parts.size() && l.point < 0; ++i)
+        l.point = parts.at(i).kind == Token::Point ? i : -1;
+    const qsizetype intEnd = l.point < 0 ? parts.size() : l.point;
+    QString intMask, fracMask;
+    l.place.fill(-1, parts.size());
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const Token::Kind k = parts.at(i).kind;
-        if (k == Token::Zero || k == Token::Hash)
-            (i < intEnd ? intMask : fracMask) += QLatin1Char(k == Token::Zero ? '0' : '#');
-        else if (k == Token::Comma && i < intEnd)
-            grouping = true;
+        const Token &t = parts.at(i);
+        if (t.kind == Token::Zero || t.kind == Token::Hash) {
+            if (i < intEnd) {
+                intMask += QLatin1Char(t.kind == Token::Zero ? '0' : '#');
+            } else {
+                l.place[i] = int(fracMask.size());
+                if (!t.text.isEmpty())
+                    l.lastBlankDecimal = l.place[i];
+                fracMask += QLatin1Char(t.kind == Token::Zero ? '0' : '#');
+            }
+        } else if (t.kind == Token::Comma && i < intEnd) {
+            l.grouping = true;
+        } else if (t.kind == Token::Literal) {
+            l.textSize += t.text.size();
+        }
     }
-    // Rounding and the digits themselves come from the mask formatter; only their places are
-    // chosen here.
-    QString mask = (grouping ? QStringLiteral(",") : QString()) + intMask;
+    for (qsizetype i = intEnd - 1; i >= 0; --i) {
+        if (parts.at(i).kind == Token::Zero || parts.at(i).kind == Token::Hash) {
+            l.place[i] = l.integerPlaces++;
+            l.first = i;
+        }
+    }
+    l.mask = (l.grouping ? QStringLiteral(",") : QString()) + intMask;
     if (!fracMask.isEmpty())
-        mask += QLatin1Char('.') + fracMask;
-    const QString digits = FormatFloatMask(mask, magnitude, QLatin1Char('.'), QChar());
+        l.mask += QLatin1Char('.') + fracMask;
+    return l;
+}
+
+// A number section without exponent: the digits of the value (not negative) in their places.
+QString LayOutDigits(const QList<Token> &parts, const DigitLayout &l, double magnitude, bool &nonZero)
+{
+    const QString digits = FormatFloatMask(l.mask, magnitude, QLatin1Char('.'), QChar());
     const qsizetype dot = digits.indexOf(QLatin1Char('.'));
     QString intDigits = dot < 0 ? digits : digits.left(dot);
     intDigits.remove(QChar()); // no group separators: they are placed here
-    const QString fracDigits = dot < 0 ? QString() : digits.mid(dot + 1);
+    const QStringView fracDigits = dot < 0 ? QStringView() : QStringView(digits).mid(dot + 1);
     nonZero = false;
     for (const QChar c : digits)
         nonZero = nonZero || (c >= u'1' && c <= u'9');
+    const bool blankDecimals = l.lastBlankDecimal >= fracDigits.size();
 
-    // Each integer digit with the group separator that follows it.
+    // Written straight into a buffer long enough for the most the tokens can write (two
+    // characters a placeholder, the digits beyond the placeholders with their separators): a
+    // long format costs a few characters a token, nothing more.
+    QString out(l.textSize + 2 * (parts.size() + intDigits.size()) + 1, Qt::Uninitialized);
+    QChar *w = out.data();
+    // An integer digit with the group separator that follows it.
     auto integerDigit = [&](qsizetype fromRight) {
-        QString d = intDigits.at(intDigits.size() - 1 - fromRight);
-        if (grouping && fromRight > 0 && fromRight % 3 == 0)
-            d += QLatin1Char(',');
-        return d;
+        *w++ = intDigits.at(intDigits.size() - 1 - fromRight);
+        if (l.grouping && fromRight > 0 && fromRight % 3 == 0)
+            *w++ = QLatin1Char(',');
     };
-    // A "?" without a digit is a blank, and so is the group separator after it.
-    auto padded = [&](qsizetype i, qsizetype fromRight) {
-        if (parts.at(i).text.isEmpty())
-            return QString();
-        return grouping && fromRight > 0 && fromRight % 3 == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
-    };
-    QList<QString> placed(parts.size());
-    qsizetype fromRight = 0;
-    qsizetype first = -1;
-    for (qsizetype i = intEnd - 1; i >= 0; --i) {
-        const Token::Kind k = parts.at(i).kind;
-        if (k != Token::Zero && k != Token::Hash)
-            continue;
-        first = i;
-        placed[i] = fromRight < intDigits.size() ? integerDigit(fromRight) : padded(i, fromRight);
-        ++fromRight;
-    }
-    if (first >= 0) {
-        while (fromRight < intDigits.size())
-            placed[first].prepend(integerDigit(fromRight++));
-    }
-    qsizetype fromLeft = 0;
-    bool blankDecimals = false;
-    for (qsizetype i = intEnd + 1; i < parts.size(); ++i) {
-        const Token::Kind k = parts.at(i).kind;
-        if (k != Token::Zero && k != Token::Hash)
-            continue;
-        if (fromLeft < fracDigits.size())
-            placed[i] = fracDigits.at(fromLeft++);
-        else if (!parts.at(i).text.isEmpty())
-            placed[i] = QStringLiteral(" "), blankDecimals = true;
-    }
-
-    QString out;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const Token &t = parts.at(i);
         switch (t.kind) {
         case Token::Zero:
-        case Token::Hash: out += placed.at(i); break;
-        case Token::Point:
-            if (i == point && (!fracDigits.isEmpty() || blankDecimals))
-                out += QLatin1Char('.');
+        case Token::Hash: {
+            const int place = l.place.at(i);
+            if (l.point >= 0 && i > l.point) {
+                if (place < fracDigits.size())
+                    *w++ = fracDigits.at(place);
+                else if (!t.text.isEmpty())
+                    *w++ = QLatin1Char(' ');
+                break;
+            }
+            if (i == l.first) {
+                for (qsizetype k = intDigits.size() - 1; k >= l.integerPlaces; --k)
+                    integerDigit(k);
+            }
+            if (place < intDigits.size()) {
+                integerDigit(place);
+            } else if (!t.text.isEmpty()) { // a "?" without a digit is a blank, and so is the group separator after it
+                *w++ = QLatin1Char(' ');
+                if (l.grouping && place > 0 && place % 3 == 0)
+                    *w++ = QLatin1Char(' ');
+            }
             break;
-        case Token::Percent: out += QLatin1Char('%'); break;
-        case Token::Literal: out += t.text; break;
+        }
+        case Token::Point:
+            if (i == l.point && (!fracDigits.isEmpty() || blankDecimals))
+                *w++ = QLatin1Char('.');
+            break;
+        case Token::Percent: *w++ = QLatin1Char('%'); break;
+        case Token::Literal:
+            std::copy(t.text.cbegin(), t.text.cend(), w);
+            w += t.text.size();
+            break;
         default: break;
         }
     }
+    out.truncate(w - out.constData());
     return out;
 }
 
@@ -528,6 +570,8 @@ struct NumberSection {
     bool fraction = false;
     int percents = 0;
     int thousands = 0;
+    DigitLayout digits;    // without exponent
+    QString mantissaMask;  // with exponent: the mask of what stands before it
 };
 
 NumberSection PrepareNumber(QList<Token> tokens)
@@ -552,6 +596,10 @@ NumberSection PrepareNumber(QList<Token> tokens)
             ++n.thousands;
             n.parts.remove(i);
         }
+        if (n.exponent < 0)
+            n.digits = PrepareDigits(n.parts);
+        else
+            n.mantissaMask = MaskOf(n.parts, 0, n.exponent);
     }
     n.tokens = std::move(tokens);
     return n;
@@ -587,7 +635,7 @@ QString FormatNumber(const NumberSection &section, double value)
     value = std::fabs(value);
     if (exponent < 0) {
         bool nonZero = false;
-        const QString shown = LayOutDigits(parts, value, nonZero);
+        const QString shown = LayOutDigits(parts, section.digits, value, nonZero);
         return negative && nonZero ? QLatin1Char('-') + shown : shown;
     }
 
@@ -609,7 +657,7 @@ QString FormatNumber(const NumberSection &section, double value)
         ++expDigits;
         ++after;
     }
-    const QString mantissa = FormatFloatMask(MaskOf(parts, 0, exponent), value / std::pow(10.0, power), QLatin1Char('.'),
+    const QString mantissa = FormatFloatMask(section.mantissaMask, value / std::pow(10.0, power), QLatin1Char('.'),
                                              QLatin1Char(','));
     const QString sign = power < 0 ? QStringLiteral("-") : parts.at(exponent).text == QLatin1String("+") ? QStringLiteral("+") : QString();
     QString out = (negative ? QStringLiteral("-") : QString()) + mantissa + QLatin1Char('E') + sign
@@ -637,10 +685,17 @@ struct TParsedFormat {
 
 namespace {
 
+// A code no spreadsheet writes (longer than MaxFormatCodeLength) is General.
+bool IsGeneralCode(const QString &code)
+{
+    return code.isEmpty() || code.size() > MaxFormatCodeLength || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+}
+
 TParsedFormat ParseFormat(const QString &formatCode)
 {
     TParsedFormat f;
-    const QList<QStringView> sections = Sections(formatCode);
+    const QString code = formatCode.size() > MaxFormatCodeLength ? QString() : formatCode;
+    const QList<QStringView> sections = Sections(code);
     f.count = sections.size();
     // Which section shows the value, as LibreOffice and Excel choose it: the first when its
     // condition holds, else the second when it has none or its own holds, else the third (the
@@ -666,11 +721,6 @@ TParsedFormat ParseFormat(const QString &formatCode)
                                   && (second.op == Condition::None || second.op == Condition::Greater)));
     for (qsizetype i = 0; i < qMin<qsizetype>(sections.size(), 3); ++i) {
         QList<Token> tokens = Tokenize(sections.at(i));
-        // Each token is work for every cell shown in the format: a code longer than any
-        // spreadsheet writes is refused rather than worked through cell after cell.
-        if (tokens.size() > MaxFormatTokens)
-            throw std::runtime_error(
-                QStringLiteral("a number format has more than %1 parts in a section").arg(MaxFormatTokens).toStdString());
         TParsedFormat::Section section;
         bool date = false, text = false;
         for (const Token &t : std::as_const(tokens)) {
@@ -787,8 +837,7 @@ const TParsedFormat *TNumberFormats::Parsed(int id, int key) const
 bool TNumberFormats::IsGeneral(int id) const
 {
     const auto own = FCodes.constFind(id);
-    const QString code = own != FCodes.cend() ? own.value() : BuiltInNumberFormat(id);
-    return code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    return IsGeneralCode(own != FCodes.cend() ? own.value() : BuiltInNumberFormat(id));
 }
 
 QString TNumberFormats::Format(double value, int cellFormat) const
@@ -844,6 +893,32 @@ void TSheetCells::Put(int row, int column, const QString &text)
     }
     FRows[row][column] = text;
     FChars += text.size() - replaced;
+}
+
+void TSheetCells::PutUnreadable(int row, int column, const char *what)
+{
+    Put(row, column, QString()); // within the sheet, like any cell
+    if (FUnreadableRows.contains(row))
+        return;
+    if (FUnreadableRows.isEmpty())
+        FFirstUnreadable = QStringLiteral("row %1 cannot be read: cell %2 %3")
+                               .arg(QString::number(row + 1), CellName(row, column), QLatin1String(what));
+    FUnreadableRows.insert(row);
+}
+
+QString TSheetCells::Damage() const
+{
+    if (FUnreadableRows.size() <= 1)
+        return FFirstUnreadable;
+    return FFirstUnreadable + QStringLiteral(" (%1 rows cannot be read)").arg(FUnreadableRows.size());
+}
+
+QString CellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
 }
 
 QList<QStringList> TSheetCells::TakeRows()

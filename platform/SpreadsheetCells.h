@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +19,10 @@
 // and escaped text, colours, locale and currency prefixes ("[$-409]", "[$€-407]"), dates and
 // times, digit placeholders with text between them, fixed decimals, grouping, percentages,
 // scientific notation), as LibreOffice shows it. date1904 tells the workbook's date system. An
-// empty code, "General" or a text format ("@") gives the number's shortest text
-// (TSpreadsheet::NumberText).
+// empty code, "General", a text format ("@") or a code longer than the 255 characters a
+// spreadsheet writes gives the number's shortest text (TSpreadsheet::NumberText). A serial past
+// the calendar's last day (9999-12-31, in the 1904 system counted from 1904-01-01) is no date:
+// a date format shows its number.
 QString FormatCellNumber(double value, const QString &formatCode, bool date1904);
 
 // The code of a built-in number format id (0 to 58) as an English spreadsheet shows it: 14 is
@@ -31,9 +34,8 @@ struct TParsedFormat;
 
 // Number formats of a workbook: its own codes by id, and for each cell format (the index a cell
 // names) the id of its number format. Each code is taken apart once, the first time a cell
-// shows a number in it, however many cells use it. A code whose sections are too long to show
-// a number in (more than a thousand placeholders, date parts and runs of text in one) raises
-// std::runtime_error when a cell uses it; sections after the fourth are never read.
+// shows a number in it, however many cells use it; a code longer than 255 characters is General,
+// and sections after the fourth are never read.
 class TNumberFormats
 {
 public:
@@ -72,11 +74,21 @@ private:
 // of all cells together, since many cells may name one long shared string): beyond it Put
 // raises std::runtime_error, and so does a position outside the sheet's size (maxRows x
 // maxColumns). An empty cell beyond the last one of its row is not kept.
+//
+// A cell whose value cannot be read (a formula without a stored result) makes its row
+// unreadable: nothing stands in for it, and Damage() says which rows are.
 class TSheetCells
 {
 public:
     TSheetCells(int maxRows, int maxColumns, qint64 maxCells, qint64 maxChars);
     void Put(int row, int column, const QString &text);
+    // The cell at row and column holds no value that can be read; what says why ("holds a
+    // formula without a stored value").
+    void PutUnreadable(int row, int column, const char *what);
+    // Empty when every row can be read; else the first unreadable row and its cell ("row 2
+    // cannot be read: cell C2 holds a formula without a stored value"), and how many rows
+    // cannot be read when there are more.
+    QString Damage() const;
     // The rows without the empty cells at the end of each row and the empty rows at the end.
     QList<QStringList> TakeRows();
 
@@ -88,4 +100,9 @@ private:
     qint64 FCells = 0;
     qint64 FMaxChars;
     qint64 FChars = 0;
+    QString FFirstUnreadable;
+    QSet<int> FUnreadableRows;
 };
+
+// The name of a cell by its 0-based position: "A1" for column 0, row 0, "AB12" for column 27, row 11.
+QString CellName(int row, int column);

@@ -419,20 +419,26 @@ void ReadXlsWorkbook(const TCompoundStream &stream, TSheetCells &cells, qint64 m
     int depth = 0; // charts and other objects inside a sheet bring records of their own
     bool ended = false;
     // A formula whose text result follows in a STRING record (after its shared or array
-    // formula records, which come first).
+    // formula records, which come first). One that never comes leaves the formula without a
+    // stored value: its row cannot be read.
     int pendingRow = -1, pendingColumn = -1, sincePending = 0;
+    auto resultMissing = [&] {
+        if (pendingRow >= 0)
+            cells.PutUnreadable(pendingRow, pendingColumn, "holds a formula without a stored value");
+        pendingRow = -1;
+    };
     while (!ended && walker.Next(r)) {
         const quint16 type = r.type;
         const QByteArrayView d = r.data;
         if (pendingRow >= 0 && ++sincePending > 8)
-            pendingRow = -1;
+            resultMissing();
         if (type == rtBof) {
             ++depth;
             continue;
         }
         if (type == rtEof) {
+            resultMissing();
             ended = --depth <= 0;
-            pendingRow = -1;
             continue;
         }
         if (depth != 1)
@@ -464,7 +470,7 @@ void ReadXlsWorkbook(const TCompoundStream &stream, TSheetCells &cells, qint64 m
             break;
         }
         case rtFormula: {
-            pendingRow = -1;
+            resultMissing();
             const quint16 row = U16(d, 0), column = U16(d, 2);
             if (U16(d, 12) != 0xFFFF) {
                 cells.Put(row, column, formats.Format(F64(d, 6), U16(d, 4)));

@@ -161,6 +161,7 @@ void TfmMain::ConvertExcelwithIIFlayouttoIIFformat1Click()
         return;
     const QString chosen = result.files.first();
     const QString output = ChangeFileExt(chosen, QStringLiteral(".IIF"));
+    QString damage; // rows of a workbook that cannot be read: nothing is written for it
     try {
         if (UpperAscii(QFileInfo(chosen).suffix()) == QLatin1String("CSV")) {
             QFile file(chosen);
@@ -176,15 +177,24 @@ void TfmMain::ConvertExcelwithIIFlayouttoIIFformat1Click()
         } else {
             WaitCursor wait;
             TSpreadsheet workbook;
-            if (!workbook.Open(chosen))
+            if (!workbook.Open(chosen) && workbook.Damage().isEmpty())
                 throw std::runtime_error(workbook.Error().toStdString());
-            if (!MayWrite(output))
-                return;
-            if (!workbook.SaveAsDelimitedText(output, QLatin1Char('\t')))
-                throw std::runtime_error("cannot write the output");
+            damage = workbook.Damage();
+            if (damage.isEmpty()) {
+                if (!MayWrite(output))
+                    return;
+                if (!workbook.SaveAsDelimitedText(output, QLatin1Char('\t')))
+                    throw std::runtime_error("cannot write the output");
+            }
         }
     } catch (const std::exception &) {
         AppMessageBox(MainMessage(MainMsg::CannotOpenExcel), MsgBox::Ok | MsgBox::IconInformation);
+        return;
+    }
+    if (!damage.isEmpty()) {
+        AppMessageBox(QStringLiteral("The file %1 could not be read whole: %2.\nNo IIF file is written.")
+                          .arg(ShownFileName(chosen), damage),
+                      MsgBox::Ok | MsgBox::IconWarning);
         return;
     }
     AppMessageBox(output + QStringLiteral(" is created."), MsgBox::Ok | MsgBox::IconInformation);

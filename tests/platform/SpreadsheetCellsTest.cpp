@@ -195,13 +195,13 @@ TEST(SpreadsheetCells, BuiltInFormatsAndTheWorkbooksOwn)
     EXPECT_TRUE(BuiltInNumberFormat(0).isEmpty());
 }
 
-// A code is read only as far as its fourth section; a section with more parts than any
-// spreadsheet writes is refused (a workbook with it is damaged) rather than worked through for
-// every cell, while a long run of text is only text to copy.
+// A code is read only as far as its fourth section, and a code longer than the 255 characters a
+// spreadsheet writes is General, however its length is made up (placeholders, sections, text):
+// no cell is worked through a thousand parts of a format.
 TEST(SpreadsheetCells, HugeFormatsAreBounded)
 {
     QString many = QStringLiteral("0.00;(0.00);\"zero\";@");
-    for (int i = 0; i < 1999997; ++i)
+    while (many.size() + 2 <= 255)
         many += QStringLiteral(";0");
     TNumberFormats formats;
     formats.AddCode(164, many);
@@ -213,18 +213,28 @@ TEST(SpreadsheetCells, HugeFormatsAreBounded)
     for (const auto &c : cases)
         EXPECT_EQ(formats.Format(c.value, 0), QLatin1String(c.shown)) << c.value;
 
+    // The longest code is read; one character more is General.
+    const QString longest = QStringLiteral("0.00 \"") + QString(248, QLatin1Char('x')) + QLatin1Char('"');
+    ASSERT_EQ(longest.size(), 255);
+    EXPECT_EQ(FormatCellNumber(1, longest, false), QStringLiteral("1.00 ") + QString(248, QLatin1Char('x')));
+    const QString tooLong = QStringLiteral("0.00 \"") + QString(249, QLatin1Char('x')) + QLatin1Char('"');
+    EXPECT_EQ(FormatCellNumber(1, tooLong, false), QStringLiteral("1"));
+
     const QString placeholders(5000, QLatin1Char('0'));
-    EXPECT_THROW(FormatCellNumber(1, placeholders, false), std::runtime_error);
-    EXPECT_THROW(FormatCellNumber(1, QStringLiteral("0;") + placeholders, false), std::runtime_error);
+    const QString text = QStringLiteral("0 \"") + QString(60000, QLatin1Char('x')) + QLatin1Char('"');
+    const QString dashes = QStringLiteral("0-").repeated(500); // about a thousand parts
+    for (const QString &code : {placeholders, QStringLiteral("0;") + placeholders, text, dashes, many + QStringLiteral(";0")})
+        EXPECT_EQ(FormatCellNumber(-12.5, code, false), QStringLiteral("-12.5")) << code.size();
     TNumberFormats withHuge;
-    withHuge.AddCode(165, placeholders);
+    withHuge.AddCode(165, dashes);
+    withHuge.AddCode(166, QStringLiteral("yyyy-mm-dd") + QString(250, QLatin1Char(' ')));
     withHuge.AddCellFormat(0);
     withHuge.AddCellFormat(165);
-    EXPECT_EQ(withHuge.Format(7, 0), QStringLiteral("7")); // a cell that does not use it
-    EXPECT_THROW(withHuge.Format(7, 1), std::runtime_error);
-
-    const QString text = QStringLiteral("0 \"") + QString(60000, QLatin1Char('x')) + QLatin1Char('"');
-    EXPECT_EQ(FormatCellNumber(1, text, false), QStringLiteral("1 ") + QString(60000, QLatin1Char('x')));
+    withHuge.AddCellFormat(166);
+    EXPECT_EQ(withHuge.Format(7, 0), QStringLiteral("7"));
+    EXPECT_EQ(withHuge.Format(7, 1), QStringLiteral("7"));
+    // A date cell in a format read as General shows as a date.
+    EXPECT_EQ(withHuge.FormatDate(45306, 2), QStringLiteral("1/15/2024"));
 }
 
 TEST(SpreadsheetCells, SheetCellsStayWithinTheirLimits)

@@ -1004,6 +1004,97 @@ TEST_F(SpreadsheetTest, DateCellsAreShownInTheirFormat)
     }
 }
 
+// The calendar ends on 9999-12-31 in either date system. A serial past it (in the 1904 system
+// counted from 1904, so 2,958,465 lies four years past it) shows its number in every date format,
+// those naming months and days too; the last day itself is a date.
+TEST_F(SpreadsheetTest, DatesPastTheCalendarsEndShowTheirNumber)
+{
+    using WorkbookFixtures::Formatted;
+    const QStringList codes{QStringLiteral("mmmmm"), QStringLiteral("mmm"), QStringLiteral("mmmm"),
+                            QStringLiteral("dddd, mmmm d, yyyy"), QStringLiteral("ddd d-mmm-yy"), QStringLiteral("yyyy-mm-dd")};
+    auto row = [&codes](double value) {
+        QList<Cell> cells;
+        for (const QString &code : codes)
+            cells.append(Formatted{value, code});
+        return cells;
+    };
+    auto shown = [&codes](const char *text) { return QStringList(codes.size(), QString::fromLatin1(text)); };
+    const QStringList lastDay{"D", "Dec", "December", "Friday, December 31, 9999", "Fri 31-Dec-99", "9999-12-31"};
+    for (bool date1904 : {false, true}) {
+        const double last = date1904 ? 2957003 : 2958465;
+        const Sheet sheet{row(last), row(last + 1), row(2958465), row(2958465.75), row(1e9)};
+        const QList<QStringList> expected{lastDay,
+                                          shown(date1904 ? "2957004" : "2958466"),
+                                          date1904 ? shown("2958465") : lastDay,
+                                          date1904 ? shown("2958465.75") : lastDay,
+                                          shown("1000000000")};
+        TSpreadsheet xls, xlsx;
+        ASSERT_TRUE(xls.Open(Write(QStringLiteral("far.xls"), WorkbookFixtures::XlsBook({sheet}, 0, date1904))))
+            << xls.Error().toStdString();
+        ASSERT_TRUE(xlsx.OpenXlsxBytes(WorkbookFixtures::XlsxFile({sheet}, 0, true, date1904))) << xlsx.Error().toStdString();
+        EXPECT_EQ(Text(xls.Rows()), Text(expected)) << date1904;
+        EXPECT_EQ(Text(xlsx.Rows()), Text(expected)) << date1904;
+    }
+}
+
+// A formula cell shows the result stored with it. One written without a result (as a library
+// writes formulas it does not work out) has nothing to show: its row cannot be read, and the
+// workbook is not read whole rather than read with an empty cell where an amount stood. An empty
+// text result is a result.
+TEST_F(SpreadsheetTest, AFormulaWithoutItsStoredResultMakesItsRowUnreadable)
+{
+    using WorkbookFixtures::Formula;
+    using WorkbookFixtures::NoResult;
+    const Sheet sheet = {
+        {QStringLiteral("!TRNS"), QStringLiteral("DATE"), QStringLiteral("AMOUNT")},
+        {QStringLiteral("TRNS"), QStringLiteral("1/15/2024"), Formula{QStringLiteral("-12.5"), NoResult{}}},
+        {QStringLiteral("SPL"), QStringLiteral("1/15/2024"), Formula{QStringLiteral("C2*2"), NoResult{}}},
+    };
+    TSpreadsheet xls, xlsx;
+    EXPECT_FALSE(xlsx.OpenXlsxBytes(WorkbookFixtures::XlsxFile({sheet})));
+    EXPECT_FALSE(xls.Open(Write(QStringLiteral("formulas.xls"), WorkbookFixtures::XlsFile(sheet))));
+    for (const TSpreadsheet *book : {&xlsx, &xls}) {
+        EXPECT_EQ(book->Damage().toStdString(),
+                  "row 2 cannot be read: cell C2 holds a formula without a stored value (2 rows cannot be read)");
+        EXPECT_TRUE(book->Error().contains(book->Damage())) << book->Error().toStdString();
+        EXPECT_TRUE(book->Rows().isEmpty());
+    }
+
+    // Cells of an XLSX sheet, each in a row of its own after a readable first row.
+    const struct {
+        const char *cell;
+        const char *shown; // nullptr: the row cannot be read
+    } cases[] = {
+        {"<c r=\"B2\"><f>C2*2</f></c>", nullptr},
+        {"<c r=\"B2\"><f>C2*2</f><v/></c>", nullptr},
+        {"<c r=\"B2\" t=\"n\"><f t=\"shared\" si=\"0\"/></c>", nullptr},
+        {"<c r=\"B2\" t=\"b\"><f>1&gt;0</f><v></v></c>", nullptr},
+        {"<c r=\"B2\" t=\"str\"><f>A1&amp;\"x\"</f></c>", nullptr},
+        {"<c r=\"B2\" t=\"str\"><f>IF(1,\"\",\"x\")</f><v></v></c>", "TRNS"}, // (the row ends at its last text)
+        {"<c r=\"B2\"><f>C2*2</f><v>-25</v></c>", "TRNS|-25"},
+        {"<c r=\"B2\" t=\"b\"><f>1&gt;0</f><v>1</v></c>", "TRNS|TRUE"},
+        {"<c r=\"B2\"><v></v></c>", "TRNS"}, // an empty cell without a formula is only empty
+    };
+    for (const auto &c : cases) {
+        const QByteArray sheetXml = QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>!TRNS</t>"
+                                               "</is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>TRNS</t></is></c>")
+                                    + c.cell + "</row></sheetData></worksheet>";
+        TSpreadsheet book;
+        const bool read = book.OpenXlsxBytes(Package({{"xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet r:id=\"rId1\"/>"
+                                                                         "</sheets></workbook>"},
+                                                      {"xl/_rels/workbook.xml.rels", Relationships({{"worksheet", "s.xml"}})},
+                                                      {"xl/s.xml", sheetXml}}));
+        if (c.shown) {
+            EXPECT_TRUE(read) << c.cell << ": " << book.Error().toStdString();
+            EXPECT_EQ(Text(book.Rows()), std::string("!TRNS\n") + c.shown) << c.cell;
+        } else {
+            EXPECT_FALSE(read) << c.cell;
+            EXPECT_EQ(book.Damage().toStdString(), "row 2 cannot be read: cell B2 holds a formula without a stored value")
+                << c.cell;
+        }
+    }
+}
+
 TEST_F(SpreadsheetTest, NumbersAndAnsiOutput)
 {
     EXPECT_EQ(TSpreadsheet::NumberText(0), QStringLiteral("0"));

@@ -32,10 +32,12 @@ struct Formatted {
     QString code;
 };
 
-// A formula with its stored result.
+// A formula with its stored result, or without one (NoResult: as a program writes it that does not
+// work formulas out; an XLS file then lacks the record of its text result).
+struct NoResult {};
 struct Formula {
     QString expression; // as an XLSX file writes it ("A1*2"); XLS keeps no text of it here
-    std::variant<double, QString, bool> result;
+    std::variant<double, QString, bool, NoResult> result;
 };
 
 // A cell: text, inline text, a number, a true/false value, a formatted number, a formula, or nothing.
@@ -102,8 +104,9 @@ inline QStringList FormatCodes(const QList<Sheet> &sheets)
     return codes;
 }
 
-// The BIFF8 workbook stream of the sheets, activeTab the one shown when it opens.
-inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab)
+// The BIFF8 workbook stream of the sheets, activeTab the one shown when it opens; its dates count
+// from 1904-01-01 when date1904.
+inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab, bool date1904 = false)
 {
     QStringList strings;
     for (const Sheet &sheet : sheets)
@@ -134,7 +137,7 @@ inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab)
     }
     {
         QByteArray d;
-        U16(d, 0); // 1900 date system
+        U16(d, date1904 ? 1 : 0); // the date system
         Record(globals, 0x0022, d);
     }
     for (int k = 0; k < codes.size(); ++k) {
@@ -242,11 +245,12 @@ inline QByteArray WorkbookStream(const QList<Sheet> &sheets, int activeTab)
                 } else if (const Formula *f = std::get_if<Formula>(&cell)) {
                     // The stored result, then flags, a cache id and a formula of one token (=1).
                     const QString *text = std::get_if<QString>(&f->result);
+                    const bool none = std::holds_alternative<NoResult>(f->result);
                     if (const double *n = std::get_if<double>(&f->result)) {
                         F64(d, *n);
                     } else {
                         const bool *b = std::get_if<bool>(&f->result);
-                        d.append(char(text ? 0 : 1));
+                        d.append(char(text || none ? 0 : 1));
                         d.append(char(0));
                         d.append(char(b && *b ? 1 : 0));
                         d.append(QByteArray(3, '\0'));
@@ -343,10 +347,11 @@ inline QByteArray CompoundFile(QByteArray stream, const QString &streamName = QS
     return header + fat + stream + dir;
 }
 
-// An XLS file holding the sheets ("Sheet1", ...), activeTab the one shown when it opens.
-inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0)
+// An XLS file holding the sheets ("Sheet1", ...), activeTab the one shown when it opens, in the
+// 1904 date system when date1904.
+inline QByteArray XlsBook(const QList<Sheet> &sheets, int activeTab = 0, bool date1904 = false)
 {
-    return CompoundFile(detail::WorkbookStream(sheets, activeTab));
+    return CompoundFile(detail::WorkbookStream(sheets, activeTab, date1904));
 }
 
 // An XLS file holding sheet as its only worksheet.
@@ -406,6 +411,8 @@ inline QByteArray SheetXml(const Sheet &sheet, QStringList &strings, const QStri
                     xml += QStringLiteral("<c%1>%2<v>%3</v></c>").arg(ref, formula, QString::number(*n, 'g', 17));
                 else if (const QString *t = std::get_if<QString>(&f->result))
                     xml += QStringLiteral("<c%1 t=\"str\">%2<v>%3</v></c>").arg(ref, formula, XmlEscaped(*t));
+                else if (std::holds_alternative<NoResult>(f->result))
+                    xml += QStringLiteral("<c%1>%2<v></v></c>").arg(ref, formula);
                 else
                     xml += QStringLiteral("<c%1 t=\"b\">%2<v>%3</v></c>")
                                .arg(ref, formula, std::get<bool>(f->result) ? QStringLiteral("1") : QStringLiteral("0"));
@@ -429,8 +436,9 @@ inline void AddPart(TZipArchive &zip, const QString &name, const QByteArray &byt
 } // namespace detail
 
 // An XLSX file with the given sheets ("Sheet1", "Sheet2", ...), activeTab the one shown when it
-// opens. Cells carry their positions ("B3") unless withPositions is false.
-inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool withPositions = true)
+// opens. Cells carry their positions ("B3") unless withPositions is false; dates count from
+// 1904-01-01 when date1904.
+inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool withPositions = true, bool date1904 = false)
 {
     using namespace detail;
     QBuffer buffer;
@@ -444,8 +452,9 @@ inline QByteArray XlsxFile(const QList<Sheet> &sheets, int activeTab = 0, bool w
                                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                               "<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>")
-                               .arg(activeTab);
+                               "%2<bookViews><workbookView activeTab=\"%1\"/></bookViews><sheets>")
+                               .arg(activeTab)
+                               .arg(date1904 ? QStringLiteral("<workbookPr date1904=\"1\"/>") : QString());
         QString rels = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");

@@ -136,6 +136,33 @@ TEST_F(HiddenCommands, WorkbookBecomesIifAndFailuresShowTheExcelMessage)
     }
 }
 
+// A workbook holding a formula whose result was never stored (as a library writes formulas) is
+// not read whole: the message names the file and the row, and no IIF file with an empty amount is
+// written; an existing one is left alone and nothing is asked.
+TEST_F(HiddenCommands, WorkbookWithAnUnreadableRowWritesNothing)
+{
+    OpenQuietly();
+    using WorkbookFixtures::Formula;
+    const WorkbookFixtures::Sheet sheet = {{QStringLiteral("!TRNS"), QStringLiteral("AMOUNT")},
+                                           {QStringLiteral("TRNS"), Formula{QStringLiteral("-12.5"), WorkbookFixtures::NoResult{}}}};
+    const QList<std::pair<QString, QByteArray>> books = {{QStringLiteral("formulas.xlsx"), WorkbookFixtures::XlsxFile({sheet})},
+                                                         {QStringLiteral("formulas.xls"), WorkbookFixtures::XlsFile(sheet)}};
+    for (const auto &[name, bytes] : books) {
+        services->clear();
+        const QString book = WriteFile(name, bytes);
+        const QString out = WriteFile(QStringLiteral("formulas.IIF"), "old");
+        Convert(book);
+        EXPECT_EQ(Read(out), QByteArray("old")) << name.toStdString();
+        const auto boxes = services->callsOf(RecordingServices::CallKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1) << name.toStdString();
+        EXPECT_EQ(boxes.at(0).text, QStringLiteral("The file %1 could not be read whole: row 2 cannot be read: cell B2 holds "
+                                                   "a formula without a stored value.\nNo IIF file is written.")
+                                        .arg(book));
+        EXPECT_EQ(boxes.at(0).flags, MsgBox::Ok | MsgBox::IconWarning);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 TEST_F(HiddenCommands, CurrencyBoxListsCodesWithDescriptions)
 {
     OpenQuietly();
