@@ -7,6 +7,7 @@
 
 #include "app/mapping/NameValueGrid.h"
 #include "core/model/ParsedTransaction.h"
+#include "core/qif/QIFParser.h"
 #include "app/reviewgrid/ReviewGridModel.h"
 #include "core/text/TextUtils.h"
 #include "app/notices/InstallNotice.h"
@@ -184,7 +185,15 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     case atcCreditCard: type = QStringLiteral("CCard"); break;
     case atcCash: type = QStringLiteral("Cash"); break;
     case atcInvestment: type = QStringLiteral("Invst"); break;
-    default: type = QStringLiteral("Bank"); break;
+    case atcOtherAsset: type = QStringLiteral("Oth A"); break;
+    case atcOtherLiability: type = QStringLiteral("Oth L"); break;
+    default:
+        // An asset or a liability named by a word the type code does not tell ("Liability")
+        // stays one: a loan must not become a bank account.
+        type = TQIFParser::QIFAccountType(A->AccountRawType());
+        if (type != u"Oth A" && type != u"Oth L")
+            type = QStringLiteral("Bank");
+        break;
     }
     const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
     if (accountTypeWords().contains(rememberedType))
@@ -243,6 +252,9 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     typeBox->setMaxVisibleItems(10);
     WheelOnlyWithFocus(typeBox);
     typeBox->addItems(accountTypeWords());
+    // An other asset or liability is offered its own type beside the four.
+    if (!accountTypeWords().contains(type))
+        typeBox->addItem(type);
     typeBox->setProperty("tag", k);
 
     form->addRow(QStringLiteral("Account Name:"), nameBox);
@@ -250,7 +262,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     panel->addWidget(row);
     FAccountMappingLayouts.append(row);
 
-    typeBox->setCurrentIndex(int(accountTypeWords().indexOf(type)));
+    typeBox->setCurrentIndex(typeBox->findText(type));
     nameBox->setEditText(name);
     A->SetTargetAccountName(nameBox->currentText());
 

@@ -585,8 +585,8 @@ bool ReviewGridModel::SignFixedByWriter(const TParsedTransaction *T)
 
 QString ReviewGridModel::SignFixedText()
 {
-    return QStringLiteral("The sign of this amount does not change: the QIF file gives a buy of shares its "
-                          "amount without a sign, so a reversed sign would not reach the file.");
+    return QStringLiteral("The sign of this amount does not change: the QIF file gives a buy or a reinvestment of "
+                          "shares its amount without a sign, so a reversed sign would not reach the file.");
 }
 
 int ReviewGridModel::FlipSign(int row)

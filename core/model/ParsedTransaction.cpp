@@ -278,6 +278,8 @@ void TParsedTransaction::SetCheckNum(const QString &value) { FCheckNum = Clean(v
 void TParsedTransaction::SetTransType(const QString &value) { SetSide(&TSideFields::TransType, value); }
 void TParsedTransaction::SetOptionSellType(const QString &value) { SetRare(&TRareFields::OptionSellType, value); }
 void TParsedTransaction::SetOptionBuyType(const QString &value) { SetRare(&TRareFields::OptionBuyType, value); }
+void TParsedTransaction::SetIncomeType(const QString &value) { SetRare(&TRareFields::IncomeType, value); }
+void TParsedTransaction::SetTransferAction(const QString &value) { SetRare(&TRareFields::TransferAction, value); }
 void TParsedTransaction::SetEntry(const QString &value) { SetRare(&TRareFields::Entry, value); }
 void TParsedTransaction::SetIsAdjustment(bool value) { FIsAdjustment = value; Touch(); }
 void TParsedTransaction::SetBillable(bool value) { FBillable = value; Touch(); }

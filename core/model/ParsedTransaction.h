@@ -161,6 +161,12 @@ public:
     void SetOptionSellType(const QString &value);
     const QString &OptionBuyType() const { return Rare().OptionBuyType; }
     void SetOptionBuyType(const QString &value);
+    // An investment income's kind (OFX INCOMETYPE: DIV, INTEREST, CGLONG, CGSHORT, MISC) and a
+    // transfer of shares' direction (OFX TFERACTION: IN, OUT), as read.
+    const QString &IncomeType() const { return Rare().IncomeType; }
+    void SetIncomeType(const QString &value);
+    const QString &TransferAction() const { return Rare().TransferAction; }
+    void SetTransferAction(const QString &value);
     const QString &Entry() const { return Rare().Entry; }
     void SetEntry(const QString &value);
     bool IsAdjustment() const { return FIsAdjustment; }
@@ -303,6 +309,8 @@ private:
         QString Reference2;
         QString OptionSellType;
         QString OptionBuyType;
+        QString IncomeType;
+        QString TransferAction;
         QString Entry;
         QString Address;
         QString Address2;

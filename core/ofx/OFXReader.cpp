@@ -194,7 +194,7 @@ enum class TagId {
     // Value slots of a transaction.
     TrnType, DtPosted, DtUser, DtSettle, DtTrade, TrnAmt, Total, FitId, Name, Memo, CheckNum, RefNum,
     UniqueId, UniqueIdType, Units, UnitPrice, Commission, Fees, Markup, OptSellType, OptBuyType,
-    CurSym, CurRate,
+    CurSym, CurRate, IncomeType, TferAction,
     // Amounts of a transaction that are checked but not kept.
     Markdown, Taxes, Withholding, Load,
     // Balances of an investment statement, checked but not kept.
@@ -208,7 +208,7 @@ enum class TagId {
 enum Slot {
     sTrnType, sAmount, sDtPosted, sDtUser, sDtSettle, sDtTrade, sFitId, sName, sMemo, sCheckNum,
     sRefNum, sUniqueId, sUniqueIdType, sUnits, sUnitPrice, sCommission, sFees, sMarkup,
-    sOptSellType, sOptBuyType, sCurSym, sCurRate, SlotCount
+    sOptSellType, sOptBuyType, sCurSym, sCurRate, sIncomeType, sTferAction, SlotCount
 };
 
 struct TagEntry {
@@ -278,6 +278,8 @@ const TagEntry kTags[] = {
         {"<OPTBUYTYPE>", TagId::OptBuyType},
         {"<CURSYM>", TagId::CurSym},
         {"<CURRATE>", TagId::CurRate},
+        {"<INCOMETYPE>", TagId::IncomeType},
+        {"<TFERACTION>", TagId::TferAction},
         {"<MARKDOWN>", TagId::Markdown},
         {"<TAXES>", TagId::Taxes},
         {"<WITHHOLDING>", TagId::Withholding},
@@ -1659,6 +1661,8 @@ private:
         case TagId::OptBuyType: slot = sOptBuyType; break;
         case TagId::CurSym: slot = sCurSym; break;
         case TagId::CurRate: slot = sCurRate; break;
+        case TagId::IncomeType: slot = sIncomeType; break;
+        case TagId::TferAction: slot = sTferAction; break;
         default: return;
         }
         // An element's closing tag damaged into an opening one ("</DTTRADE>" into "<DTTRADE>")
@@ -1832,6 +1836,10 @@ private:
             T->SetOptionSellType(FSlots[sOptSellType]);
         if (!FSlots[sOptBuyType].isEmpty())
             T->SetOptionBuyType(FSlots[sOptBuyType]);
+        if (!FSlots[sIncomeType].isEmpty())
+            T->SetIncomeType(FSlots[sIncomeType]);
+        if (!FSlots[sTferAction].isEmpty())
+            T->SetTransferAction(FSlots[sTferAction]);
         if (!FSlots[sAmount].isEmpty()) {
             // An amount that is no number was damaged; it would be written as 0.00.
             T->SetAmount(SlotAmount(sAmount));

@@ -606,16 +606,113 @@ QStringView CleanedLeft(const QString &text, qsizetype limit, QString &store)
 bool QIFWriterFixesAmountSign(const TParsedTransaction &T)
 {
     const QString &rawAction = T.InvestmentAction();
-    return !T.SecurityName().isEmpty() && T.Quantity() != 0 && !rawAction.isEmpty() &&
-           UpperChars(TQIFParser::GetInvestmentAction(rawAction)) == u"BUY";
+    if (T.SecurityName().isEmpty() || T.Quantity() == 0 || rawAction.isEmpty())
+        return false;
+    const QString action = UpperChars(TQIFParser::GetInvestmentAction(rawAction));
+    return action == u"BUY" || action == u"REINVEST";
 }
 
 namespace {
 
+// The QIF action of an investment record. OFX names its records by their aggregates; QIF's
+// importers know only their own actions, so each aggregate gets the QIF action that books it
+// the same way. Any other action (QIF's own, read from a QIF file) stays as it is.
+// action: the upper-cased GetInvestmentAction.
+QString QIFActionName(const TParsedTransaction &t, const QString &action)
+{
+    if (action.isEmpty() || action.front().unicode() < u'C' || action.front().unicode() > u'T')
+        return action; // none of the names below: most records are buys and sells
+    const auto sharesWay = [&t] {
+        return t.Quantity() < 0 ? QStringLiteral("ShrsOut") : QStringLiteral("ShrsIn");
+    };
+    if (action == u"INCOME" || action == u"REINVEST") {
+        const bool reinvest = action == u"REINVEST";
+        const QString kind = UpperAscii(Trim(t.IncomeType()));
+        if (kind == u"DIV")
+            return reinvest ? QStringLiteral("ReinvDiv") : QStringLiteral("Div");
+        if (kind == u"INTEREST")
+            return reinvest ? QStringLiteral("ReinvInt") : QStringLiteral("IntInc");
+        if (kind == u"CGLONG")
+            return reinvest ? QStringLiteral("ReinvLg") : QStringLiteral("CGLong");
+        if (kind == u"CGSHORT")
+            return reinvest ? QStringLiteral("ReinvSh") : QStringLiteral("CGShort");
+        // Other income (MISC, or no kind given): QIF has no reinvestment of it but the dividend's.
+        return reinvest ? QStringLiteral("ReinvDiv") : QStringLiteral("MiscInc");
+    }
+    if (action == u"TRANSFER") {
+        const QString way = UpperAscii(Trim(t.TransferAction()));
+        if (way == u"IN")
+            return QStringLiteral("ShrsIn");
+        if (way == u"OUT")
+            return QStringLiteral("ShrsOut");
+        return sharesWay();
+    }
+    // Shares moved between sub-accounts, and options closed (exercised, assigned, expired):
+    // shares come in or go out.
+    if (action == u"JRNLSEC" || action == u"CLOSUREOPT")
+        return sharesWay();
+    // Cash moved between sub-accounts.
+    if (action == u"JRNLFUND")
+        return t.Amount() < 0 ? QStringLiteral("XOut") : QStringLiteral("XIn");
+    if (action == u"INVEXPENSE")
+        return QStringLiteral("MiscExp");
+    if (action == u"MARGININTEREST")
+        return QStringLiteral("MargInt");
+    if (action == u"RETOFCAP")
+        return QStringLiteral("RtrnCap");
+    if (action == u"SPLIT")
+        return QStringLiteral("StkSplit");
+    return action;
+}
+
+// True for the QIF actions whose name says which way the shares go: their quantity is a count
+// of shares, written without a sign.
+bool ActionGivesDirection(const QString &qifAction)
+{
+    static const QSet<QString> kActions = {
+        QStringLiteral("BUY"),      QStringLiteral("BUYX"),     QStringLiteral("SELL"),     QStringLiteral("SELLX"),
+        QStringLiteral("SHRSIN"),   QStringLiteral("SHRSOUT"),  QStringLiteral("REINVDIV"), QStringLiteral("REINVINT"),
+        QStringLiteral("REINVLG"),  QStringLiteral("REINVSH"),  QStringLiteral("REINVMD"),  QStringLiteral("SHTSELL"),
+        QStringLiteral("SHTSELLX"), QStringLiteral("CVRSHRT"),  QStringLiteral("CVRSHRTX"),
+    };
+    return kActions.contains(UpperAscii(qifAction));
+}
+
+} // namespace
+
+namespace {
+
 // Writes the lines of one record.
+// True when the account's records are written in an investment register ("!Type:Invst").
+bool InInvestmentRegister(const TParsedAccount *a)
+{
+    return a && TQIFParser::QIFAccountType(a->FinalAccountRawType()) == u"Invst";
+}
+
+// A category as its "L" or split "S" line names it: an account of a transfer ("[Savings]")
+// exactly as its account block names it, any other category without "," and ".".
+QString CategoryLineText(QStringView category)
+{
+    QString cat = category.toString();
+    if (category.startsWith(u'[') && category.endsWith(u']'))
+        return cat;
+    cat.remove(u',');
+    cat.remove(u'.');
+    return cat;
+}
+
+// True when the category needs CategoryLineText's change.
+bool CategoryNeedsCleaning(QStringView category)
+{
+    if (IndexOfChar(category, u',') < 0 && IndexOfChar(category, u'.') < 0)
+        return false;
+    return !(category.startsWith(u'[') && category.endsWith(u']'));
+}
+
+// investmentRegister: the record is written in a "!Type:Invst" register, where "N" is the action.
 template <class Sink>
 void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bool alwaysMarkCleared,
-                      TQIFTarget qifTarget)
+                      TQIFTarget qifTarget, bool investmentRegister)
 {
     using P = TQIFParser;
     if (!t) {
@@ -646,11 +743,14 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
 
     const QString &securityName = t->SecurityName();
     const bool holdsShares = !securityName.isEmpty() && t->Quantity() != 0;
-    if (!holdsShares)
+    // In an investment register "N" is the action: a check number there would be read as one.
+    if (!holdsShares && !investmentRegister)
         out.Item(u"N", check);
 
     double amount = t->Amount();
-    if (holdsShares && action == u"BUY") // as QIFWriterFixesAmountSign tells
+    // A purchase, and a reinvestment (cash paid out for shares), are written with a positive
+    // amount: the action says which way the money goes. As QIFWriterFixesAmountSign tells.
+    if (holdsShares && (action == u"BUY" || action == u"REINVEST"))
         amount = std::fabs(amount);
     f.Number(out, f.amount, u"T", amount);
     out.Item(u"A", t->Address());
@@ -693,12 +793,10 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             out.Repeated(f.categories, other);
     } else {
         const QString &rawTag = t->RawTag();
-        if (rawTag.isEmpty() && IndexOfChar(category, u',') < 0 && IndexOfChar(category, u'.') < 0) {
+        if (rawTag.isEmpty() && !CategoryNeedsCleaning(category)) {
             out.Repeated(f.categories, category);
         } else {
-            QString cat = category.toString();
-            cat.remove(u',');
-            cat.remove(u'.');
+            QString cat = CategoryLineText(category);
             const QString tags = CategoryTagText(rawTag).left(32);
             // Exactly one blank before the tags: a category read back from "LFood /a" ends with
             // a blank, which must not pile up on every round trip.
@@ -719,18 +817,28 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             action = QStringLiteral("ReinvDiv");
         else if (action == u"INTEREST INCOME")
             action = QStringLiteral("INTINC");
+        else
+            action = QIFActionName(*t, action);
         out.Item(u"Y", trimmedSecurity);
         out.Item(u"N", action);
         f.Number(out, f.shares, u"I", t->Price());
-        f.Number(out, f.shares, u"Q", t->Quantity());
+        f.Number(out, f.shares, u"Q", ActionGivesDirection(action) ? std::fabs(t->Quantity()) : t->Quantity());
         if (t->Commission() != 0)
             f.Number(out, f.shares, u"O", t->Commission());
         if (memo != payee)
             out.Item(u"M", memo);
         out.Repeated(f.payees, payee);
     } else {
-        if (action == u"REMINDER")
+        if (investmentRegister) {
+            // A cash record of an investment account: its own action when it has one, else the
+            // cash coming in or going out.
+            if (!action.isEmpty())
+                out.Item(u"N", action == u"INTEREST INCOME" ? QStringLiteral("INTINC") : QIFActionName(*t, action));
+            else
+                out.Item(u"N", amount < 0 ? QStringView(u"XOut") : QStringView(u"XIn"));
+        } else if (action == u"REMINDER") {
             out.Item(u"N", action);
+        }
         out.Item(u"M", memo);
         out.Repeated(f.payees, payee);
     }
@@ -747,7 +855,11 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             // account block does, and so is never cut either.
             const QString &partCategory = part->RawCategory();
             const bool transfer = partCategory.startsWith(u'[') && partCategory.endsWith(u']');
-            out.Repeated(f.splitCategories, transfer ? QStringView(partCategory) : QStringView(partCategory).left(40));
+            const QStringView partText = transfer ? QStringView(partCategory) : QStringView(partCategory).left(40);
+            if (CategoryNeedsCleaning(partText))
+                out.Repeated(f.splitCategories, CategoryLineText(partText));
+            else
+                out.Repeated(f.splitCategories, partText);
             f.Number(out, f.amount, u"$", part->SplitAmount());
         }
     }
@@ -763,7 +875,7 @@ QStringList &TQIFParser::TransactionToQIF(const TParsedTransaction *t, QStringLi
     WriteFormat f = MakeWriteFormat(qifDecimalComma, amountDecimals, sharesDecimals, qifTarget);
     qifLines.clear();
     LineListSink out(qifLines);
-    WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget);
+    WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget, t && InInvestmentRegister(t->Account()));
     return qifLines;
 }
 
@@ -826,6 +938,7 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
     QStringList unused;
     previous = nullptr;
     first = true;
+    bool investmentRegister = false;
     for (qsizetype i = 0; i < list.size(); ++i) {
         // Sorted for output, the transactions are seldom in memory order: fetch a few ahead.
         constexpr qsizetype kAhead = 8;
@@ -845,13 +958,15 @@ void WriteFile(const QList<TParsedTransaction *> &list, TQIFTarget qifTarget, bo
         if (!out.Ok())
             return;
         const TParsedAccount *a = t->Account();
+        if (first || a != previous)
+            investmentRegister = InInvestmentRegister(a);
         if (headerPerTransaction || first || a != previous) {
             TQIFParser::QIFAccountInfo(a, scratch, unused, qifTarget, accountCount);
             out.Lines(scratch);
         }
         first = false;
         previous = a;
-        WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget);
+        WriteTransaction(t, out, f, alwaysMarkCleared, qifTarget, investmentRegister);
     }
 }
 

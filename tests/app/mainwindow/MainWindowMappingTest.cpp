@@ -9,6 +9,7 @@
 
 #include "app/mapping/NameValueGrid.h"
 #include "app/reviewgrid/ReviewGridModel.h"
+#include "core/qif/QIFParser.h"
 
 namespace {
 
@@ -137,11 +138,37 @@ TEST_F(MainWindowMapping, AccountRowsOfferDefaultsByTypeAndPosition)
         EXPECT_EQ(window->MappedAccounts().at(e.k)->TargetAccountRawType(), QString::fromLatin1(e.type));
     }
     EXPECT_TRUE(window->MemorizedAccountMapping().isEmpty()) << "setting up a row records nothing";
+    EXPECT_EQ(window->AccountTypeBox(0)->count(), 4) << "Bank, CCard, Cash, Invst";
 
     window->ClearListView();
     EXPECT_TRUE(window->MappedAccounts().isEmpty());
     EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("AccountMappingLabel")), nullptr);
     EXPECT_EQ(window->AccountNameBox(0), nullptr);
+}
+
+// An other asset or liability keeps its type: a loan written as a bank account is booked as one.
+TEST_F(MainWindowMapping, OtherAssetAndLiabilityAccountsKeepTheirType)
+{
+    Add("House loan", "House loan", atcOtherLiability, "x");
+    Add("Car", "Car", atcOtherAsset, "y");
+    TParsedTransaction *t = Add("Mortgage", "Mortgage", atcUnknown, "z");
+    t->Account()->SetAccountRawType(QStringLiteral("LIABILITY"));
+    Add("Misc", "Misc", atcUnknown, "w")->Account()->SetAccountRawType(QStringLiteral("Mutual"));
+    Refresh();
+    ASSERT_EQ(window->MappedAccounts().size(), 4);
+    const char *const expected[] = {"Oth L", "Oth A", "Oth L", "Bank"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(window->MappedAccounts().at(k)->TargetAccountRawType(), QString::fromLatin1(expected[k]));
+        EXPECT_EQ(window->AccountTypeBox(k)->currentText(), QString::fromLatin1(expected[k]));
+        EXPECT_EQ(TQIFParser::QIFAccountType(window->MappedAccounts().at(k)->FinalAccountRawType()),
+                  QString::fromLatin1(expected[k]));
+    }
+    // The user may still pick another type, and come back.
+    window->AccountTypeBox(0)->setCurrentIndex(0);
+    EXPECT_EQ(window->MappedAccounts().at(0)->TargetAccountRawType(), QStringLiteral("Bank"));
+    window->AccountTypeBox(0)->setCurrentIndex(window->AccountTypeBox(0)->findText(QStringLiteral("Oth L")));
+    EXPECT_EQ(window->MappedAccounts().at(0)->TargetAccountRawType(), QStringLiteral("Oth L"));
 }
 
 TEST_F(MainWindowMapping, RememberedChoicesWinAndUserChangesAreRemembered)

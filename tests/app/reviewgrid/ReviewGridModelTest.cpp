@@ -8,6 +8,7 @@
 #include "core/dates/DateTimeValue.h"
 #include "core/model/ParsedTransaction.h"
 #include "core/model/ParsedTransactionColumnNames.h"
+#include "core/qif/QIFParser.h"
 #include "core/dates/RegionalSettings.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,69 @@ TEST_F(ReviewGridTest, FlippingTwiceRestoresAmountsAndKeepsTheCheckState)
 
     model->FlipSign(42); // out of range: nothing
     EXPECT_EQ(model->TransactionAt(1)->Amount(), 7);
+}
+
+// A row flips exactly when its flip reaches the file: the writer gives a buy or a reinvestment of
+// shares its amount without a sign, and writes every other amount (a buy without shares among them)
+// as it stands.
+TEST_F(ReviewGridTest, FlipsFollowWhatTheWriterWritesOfTheSign)
+{
+    FillQIFTargets(nullptr);
+    struct Case {
+        const char *action;
+        const char *security;
+        double quantity;
+        bool flips;
+    };
+    const Case cases[] = {
+        {"BuyMF", "Acme", 10, false},
+        {"BUYSTOCK", "Acme", 10, false},
+        {"Buy", "Acme", 0, true}, // a buy without shares
+        {"Buy", "", 10, true},    // nor security
+        {"BuyX", "Acme", 10, true},
+        {"SELLSTOCK", "Acme", -10, true},
+        {"INCOME", "Acme", 0, true},
+        {"", "", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.security + " " + std::to_string(c.quantity));
+        TParsedTransaction *T = tx(-100, "ACME");
+        T->SetInvestmentAction(QString::fromUtf8(c.action));
+        T->SetSecurityName(QString::fromUtf8(c.security));
+        T->SetQuantity(c.quantity);
+        model->Fill({T});
+        const auto amountLine = [T] {
+            QStringList lines;
+            TQIFParser::TransactionToQIF(T, lines, false, 2, 6, false, 0);
+            for (const QString &l : std::as_const(lines))
+                if (l.startsWith(u'T'))
+                    return l;
+            return QString();
+        };
+        const QString before = amountLine();
+        EXPECT_EQ(model->FlipSign(0), c.flips ? 0 : 1);
+        EXPECT_EQ(T->Amount(), c.flips ? 100 : -100);
+        EXPECT_EQ(amountLine() != before, c.flips) << "the file follows the grid";
+        EXPECT_EQ(model->data(model->index(0, 0), Qt::ToolTipRole).isValid(), !c.flips);
+        model->Clear();
+    }
+}
+
+// A reinvestment is written with a positive amount, as QIF's reinvestments are: its sign is fixed.
+TEST_F(ReviewGridTest, AReinvestmentOfSharesKeepsItsSign)
+{
+    FillQIFTargets(nullptr);
+    TParsedTransaction *T = tx(-20, "ACME");
+    T->SetInvestmentAction(QStringLiteral("REINVEST"));
+    T->SetSecurityName(QStringLiteral("Acme"));
+    T->SetQuantity(2);
+    model->Fill({T});
+    EXPECT_EQ(model->FlipSign(0), 1);
+    EXPECT_EQ(T->Amount(), -20);
+    EXPECT_TRUE(model->data(model->index(0, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("reinvestment")));
+    QStringList lines;
+    TQIFParser::TransactionToQIF(T, lines, false, 2, 6, false, 0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("T20.00"))) << lines.join('|').toStdString();
 }
 
 TEST_F(ReviewGridTest, ChangeSignFlipsTheSelectedRowsOnly)

@@ -944,6 +944,54 @@ TEST_F(OFXReaderTest, AnInvestmentRecordWhoseSecurityIsNotListedKeepsItsActionSh
     }
 }
 
+// An investment statement as QIF's importers book it: a sale's shares as a count, each income,
+// reinvestment and transfer of shares by its QIF action (read from INCOMETYPE and TFERACTION), and a
+// bank transaction of the investment account as cash going out, its check number no action.
+TEST_F(OFXReaderTest, InvestmentStatementIsWrittenWithQifActions)
+{
+    const QString text = QString::fromLatin1(kHeader) + R"(<OFX>
+<INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><DTASOF>20240110<CURDEF>USD
+<INVACCTFROM><BROKERID>broker.com<ACCTID>X-1</INVACCTFROM>
+<INVTRANLIST><DTSTART>20240101<DTEND>20240110
+<SELLSTOCK><INVSELL><INVTRAN><FITID>T1<DTTRADE>20240102</INVTRAN><SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>-10<UNITPRICE>60<TOTAL>600.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVSELL><SELLTYPE>SELL</SELLSTOCK>
+<INCOME><INVTRAN><FITID>T2<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><INCOMETYPE>DIV<TOTAL>7.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INCOME>
+<REINVEST><INVTRAN><FITID>T3<DTTRADE>20240104</INVTRAN><SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><INCOMETYPE>CGLONG<TOTAL>-20.00<SUBACCTSEC>CASH<UNITS>0.5<UNITPRICE>40</REINVEST>
+<TRANSFER><INVTRAN><FITID>T4<DTTRADE>20240105</INVTRAN><SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<UNITS>5<TFERACTION>OUT<POSTYPE>LONG</TRANSFER>
+<INVBANKTRAN><STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240106<TRNAMT>-250.00<FITID>T5<CHECKNUM>0000001001<NAME>Rent</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN>
+</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>
+<SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme<TICKER>ACME</SECINFO></STOCKINFO></SECLIST></SECLISTMSGSRSV1>
+</OFX>)";
+    StatementReadOutcome outcome;
+    const std::vector<TParsedTransaction *> handed = ReadWithOutcome(text, outcome);
+    EXPECT_TRUE(outcome.complete);
+    ASSERT_EQ(handed.size(), 5u);
+    EXPECT_EQ(handed[1]->IncomeType(), "DIV");
+    EXPECT_EQ(handed[2]->IncomeType(), "CGLONG");
+    EXPECT_EQ(handed[3]->TransferAction(), "OUT");
+    const QStringList lines =
+        QIFFileLines({handed[0], handed[1], handed[2], handed[3], handed[4]}, 0, false, 2, 6, false);
+    // Each record's lines after its date, tags of the investment register only.
+    QList<QStringList> records;
+    QStringList record;
+    for (qsizetype i = lines.indexOf(QStringLiteral("!Type:Invst")) + 1; i < lines.size(); ++i) {
+        if (lines[i] == u"^") {
+            records.append(record);
+            record.clear();
+        } else if (QStringView(u"NTQYI").contains(lines[i].front())) {
+            record.append(lines[i]);
+        }
+    }
+    const QList<QStringList> expected = {
+        {"T600.00", "YAcme", "NSELL", "I60.000000", "Q10.000000"},
+        {"T7.00", "YAcme", "NDiv", "I0.000000", "Q0.000000"},
+        {"T20.00", "YAcme", "NReinvLg", "I40.000000", "Q0.500000"},
+        {"T0.00", "YAcme", "NShrsOut", "I0.000000", "Q5.000000"},
+        {"T-250.00", "NXOut"},
+    };
+    EXPECT_EQ(records, expected) << lines.join('|').toStdString();
+    FreeProcessWideLists();
+}
+
 TEST_F(OFXReaderTest, ACommentInsideAValueIsPassedOver)
 {
     // The value is read around the comment, in either form and over lines; blanks next to the

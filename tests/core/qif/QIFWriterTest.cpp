@@ -222,9 +222,9 @@ TEST_F(QifWriterTest, InvestmentRecords)
         {"Buy", 0, 10, 0, "Change in market value", "Acme",
          {"D01/31'2020", "T0.00", "CX", "YAcme Corp", "NReinvDiv", "I0.000000", "Q10.000000",
           "MChange in market value", "PAcme", "^"}},
-        // Without shares the check-number line comes back.
+        // Without shares too, the investment register's only "N" line is the action.
         {"interest income", 5, 0, 0, "", "Bank",
-         {"D01/31'2020", "N77", "T5.00", "CX", "YAcme Corp", "NINTINC", "I0.000000", "Q0.000000", "PBank", "^"}},
+         {"D01/31'2020", "T5.00", "CX", "YAcme Corp", "NINTINC", "I0.000000", "Q0.000000", "PBank", "^"}},
         {" sellx ", 50, 2, 0, "", "",
          {"D01/31'2020", "T50.00", "CX", "YAcme Corp", "NSELLX", "I25.000000", "Q2.000000", "^"}},
     };
@@ -241,6 +241,108 @@ TEST_F(QifWriterTest, InvestmentRecords)
         t->SetCleared(QStringLiteral("X"));
         EXPECT_EQ(Write(t), c.lines);
     }
+}
+
+// OFX names an investment record by its aggregate and gives a sale negative units; QIF's
+// importers know only QIF's actions, whose name says which way shares and money go.
+TEST_F(QifWriterTest, OfxInvestmentRecordsGetQifActionsAndUnsignedShares)
+{
+    TParsedAccount *a = Account("Brokerage", "INVESTMENT");
+    struct Case {
+        const char *action, *incomeType, *transferAction;
+        double amount, quantity;
+        const char *n, *t, *q;
+    };
+    const Case cases[] = {
+        {"SELLSTOCK", "", "", 600, -10, "NSELL", "T600.00", "Q10.000000"},
+        {"SELLMF", "", "", 60, -2.5, "NSELL", "T60.00", "Q2.500000"},
+        {"BUYSTOCK", "", "", -700, 14, "NBUY", "T700.00", "Q14.000000"},
+        {"SellX", "", "", 50, -2, "NSELLX", "T50.00", "Q2.000000"},
+        {"INCOME", "DIV", "", 7, 0, "NDiv", "T7.00", "Q0.000000"},
+        {"INCOME", "interest", "", 3, 0, "NIntInc", "T3.00", "Q0.000000"},
+        {"INCOME", "CGLONG", "", 40, 0, "NCGLong", "T40.00", "Q0.000000"},
+        {"INCOME", "CGSHORT", "", 4, 0, "NCGShort", "T4.00", "Q0.000000"},
+        {"INCOME", "MISC", "", 1, 0, "NMiscInc", "T1.00", "Q0.000000"},
+        {"INCOME", "", "", 1, 0, "NMiscInc", "T1.00", "Q0.000000"},
+        {"REINVEST", "DIV", "", -20, 2, "NReinvDiv", "T20.00", "Q2.000000"},
+        {"REINVEST", "INTEREST", "", -20, 2, "NReinvInt", "T20.00", "Q2.000000"},
+        {"REINVEST", "CGLONG", "", -20, 2, "NReinvLg", "T20.00", "Q2.000000"},
+        {"REINVEST", "CGSHORT", "", -20, 2, "NReinvSh", "T20.00", "Q2.000000"},
+        {"REINVEST", "MISC", "", -20, 2, "NReinvDiv", "T20.00", "Q2.000000"},
+        {"TRANSFER", "", "OUT", 0, -5, "NShrsOut", "T0.00", "Q5.000000"},
+        {"TRANSFER", "", "IN", 0, 5, "NShrsIn", "T0.00", "Q5.000000"},
+        {"TRANSFER", "", "", 0, -5, "NShrsOut", "T0.00", "Q5.000000"},
+        {"TRANSFER", "", "", 0, 5, "NShrsIn", "T0.00", "Q5.000000"},
+        {"JRNLSEC", "", "", 0, -3, "NShrsOut", "T0.00", "Q3.000000"},
+        {"CLOSUREOPT", "", "", 0, -1, "NShrsOut", "T0.00", "Q1.000000"},
+        {"INVEXPENSE", "", "", -21.89, 0, "NMiscExp", "T-21.89", "Q0.000000"},
+        {"MARGININTEREST", "", "", -3, 0, "NMargInt", "T-3.00", "Q0.000000"},
+        {"RETOFCAP", "", "", 12, 0, "NRtrnCap", "T12.00", "Q0.000000"},
+        {"SPLIT", "", "", 0, 10, "NStkSplit", "T0.00", "Q10.000000"},
+        // QIF's own actions stay as read; a split's ratio is no direction and keeps its sign.
+        {"ShrsOut", "", "", 0, -5, "NSHRSOUT", "T0.00", "Q5.000000"},
+        {"StkSplit", "", "", 0, -2, "NSTKSPLIT", "T0.00", "Q-2.000000"},
+        {"Div", "", "", 7, 0, "NDIV", "T7.00", "Q0.000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.incomeType + c.transferAction);
+        TParsedTransaction *t = Tx(a, c.amount);
+        t->SetInvestmentAction(QString::fromUtf8(c.action));
+        t->SetIncomeType(QString::fromUtf8(c.incomeType));
+        t->SetTransferAction(QString::fromUtf8(c.transferAction));
+        t->SetSecurityName(QStringLiteral("Acme"));
+        t->SetQuantity(c.quantity);
+        const QStringList l = Write(t);
+        EXPECT_EQ(Tagged(l, "N"), QStringList{c.n});
+        EXPECT_EQ(Tagged(l, "T"), QStringList{c.t});
+        EXPECT_EQ(Tagged(l, "Q"), QStringList{c.q});
+        EXPECT_EQ(t->Quantity(), c.quantity) << "writing changes nothing in the record";
+    }
+}
+
+// A record of an investment account without a security (a bank transaction inside an investment
+// statement) is written in the "!Type:Invst" register, where "N" is the action: cash comes in
+// or goes out, and its check number is no action.
+TEST_F(QifWriterTest, CashRecordsOfAnInvestmentAccountGetCashActions)
+{
+    struct Case {
+        const char *accountType, *action;
+        double amount;
+        QStringList n;
+    };
+    const Case cases[] = {
+        {"INVESTMENT", "", -250, {"NXOut"}},
+        {"Invst", "", 1000, {"NXIn"}},
+        {"Invst", "", 0, {"NXIn"}},
+        // Its own action when it has one: QIF's, or OFX's cash aggregates named the QIF way.
+        {"Invst", "IntInc", 3, {"NINTINC"}},
+        {"Invst", "XOut", -5, {"NXOUT"}},
+        {"Invst", "JRNLFUND", -5, {"NXOut"}},
+        {"Invst", "MARGININTEREST", -5, {"NMargInt"}},
+        // Elsewhere the check number stays the "N" line.
+        {"Bank", "", -250, {"N1001"}},
+        {"Oth L", "", -250, {"N1001"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.accountType) + " " + c.action);
+        TParsedAccount *a = Account("Brokerage", QString::fromUtf8(c.accountType));
+        TParsedTransaction *t = Tx(a, c.amount);
+        t->SetCheckNum(QStringLiteral("1001"));
+        t->SetInvestmentAction(QString::fromUtf8(c.action));
+        EXPECT_EQ(Tagged(Write(t), "N"), c.n);
+        // The file writes it the same way.
+        const QStringList file = QIFFileLines({t}, TQIFTarget(1), false, 2, 6, false);
+        const qsizetype header = file.indexOf(QStringLiteral("!Type:") +
+                                              TQIFParser::QIFAccountType(QString::fromUtf8(c.accountType)));
+        ASSERT_GE(header, 0) << file.join('|').toStdString();
+        EXPECT_EQ(Tagged(file.mid(header), "N"), c.n);
+    }
+    // An account the user made an investment account writes in its register too.
+    TParsedAccount *bank = Account("Everyday", "Bank");
+    bank->SetTargetAccountRawType(QStringLiteral("Invst"));
+    TParsedTransaction *t = Tx(bank, 10);
+    t->SetCheckNum(QStringLiteral("7"));
+    EXPECT_EQ(Tagged(Write(t), "N"), QStringList{"NXIn"});
 }
 
 TEST_F(QifWriterTest, ReminderActionOutsideInvestments)
@@ -365,6 +467,43 @@ TEST_F(QifWriterTest, SplitLinesOnlyForTwoOrMoreNonZeroParts)
     const QStringList l = Write(longParts);
     EXPECT_EQ(Tagged(l, "E").first().size(), 1 + 64);
     EXPECT_EQ(Tagged(l, "S").first().size(), 1 + 40);
+    // A transfer names its account whole: cut, it would lose its closing "]".
+    p->SetRawCategory(QStringLiteral("[Fidelity Investments Rollover IRA Brokerage Account]"));
+    EXPECT_EQ(Tagged(Write(longParts), "S").first(), "S[Fidelity Investments Rollover IRA Brokerage Account]");
+}
+
+// A category is named by one rule on its "L" line and on a split's "S" line, or importers make
+// two categories of one; an account of a transfer keeps its name exactly as its account block
+// writes it, whole.
+TEST_F(QifWriterTest, CategoryAndSplitLinesNameACategoryAlike)
+{
+    TParsedAccount *a = Account("Checking", "Bank");
+    struct Case {
+        const char *category, *line;
+    };
+    const Case cases[] = {
+        {"Taxes, Federal", "Taxes Federal"},
+        {"Fees.Bank", "FeesBank"},
+        {"Food:Dining", "Food:Dining"},
+        {"[Dave's 401.K, old]", "[Dave's 401.K, old]"},
+        {"[Fidelity Investments Rollover IRA Brokerage Account]",
+         "[Fidelity Investments Rollover IRA Brokerage Account]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category);
+        TParsedTransaction *t = Tx(a, -30);
+        t->SetRawCategory(QString::fromUtf8(c.category));
+        for (double v : {-10.0, -20.0}) {
+            auto *p = new TParsedTransaction(a);
+            p->SetRawCategory(QString::fromUtf8(c.category));
+            p->SetSplitAmount(v);
+            t->AddSplitTransaction(p);
+        }
+        const QString line = QString::fromUtf8(c.line);
+        const QStringList l = Write(t);
+        EXPECT_EQ(Tagged(l, "L"), QStringList{u'L' + line});
+        EXPECT_EQ(Tagged(l, "S"), (QStringList{u'S' + line, u'S' + line}));
+    }
 }
 
 TEST_F(QifWriterTest, ReferenceAsCheckNumberLeavesTheTransactionAlone)
