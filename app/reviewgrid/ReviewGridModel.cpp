@@ -216,8 +216,14 @@ QVariant ReviewGridModel::data(const QModelIndex &index, int role) const
         if (index.column() == 0)
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case Qt::ToolTipRole:
-        return SignFixedByWriter(row.transaction) ? QVariant(SignFixedText()) : QVariant();
+    case Qt::ToolTipRole: {
+        QStringList tips;
+        if (row.transaction && row.transaction->AmountUnreadable())
+            tips.append(AmountUnreadableText());
+        if (SignFixedByWriter(row.transaction))
+            tips.append(SignFixedText());
+        return tips.isEmpty() ? QVariant() : QVariant(tips.join(QLatin1Char('\n')));
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(
             (m_rightAligned[size_t(index.column())] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -281,7 +287,13 @@ void ReviewGridModel::Fill(const QList<TParsedTransaction *> &list)
 
 bool ReviewGridModel::Checkable(const TParsedTransaction *T)
 {
-    return !T || !T->DateUnreadable();
+    return !T || (!T->DateUnreadable() && !T->AmountUnreadable());
+}
+
+QString ReviewGridModel::AmountUnreadableText()
+{
+    return QStringLiteral("An amount of this transaction cannot be read in the file: it is shown without it and "
+                          "is not converted.");
 }
 
 void ReviewGridModel::Rebuild()
