@@ -531,6 +531,12 @@ void TfmMain::connectSignals()
     ui->paSelected->setVisible(false);
     // A rebuild puts the rows back in Row # order and drops the selection without a signal of
     // the selection's own: the header's arrow and "Selected:" follow it.
+    // A row that cannot be checked says why on the help line when the user tries.
+    connect(FGrid, &ReviewGridModel::CheckRefused, this, [this](int row) {
+        const QString why = ReviewGridModel::UncheckableText(FGrid->TransactionAt(row));
+        if (!why.isEmpty())
+            SetHint(why, true);
+    });
     connect(FGrid, &QAbstractItemModel::modelReset, this, [this] {
         ui->lvImport->header()->setSortIndicator(FGrid->SortColumn(), FGrid->SortOrder());
         ui->paSelected->setVisible(ui->lvImport->selectionModel()->hasSelection());

@@ -290,6 +290,15 @@ bool ReviewGridModel::Checkable(const TParsedTransaction *T)
     return !T || (!T->DateUnreadable() && !T->AmountUnreadable());
 }
 
+QString ReviewGridModel::UncheckableText(const TParsedTransaction *T)
+{
+    if (T && T->AmountUnreadable())
+        return AmountUnreadableText();
+    if (T && T->DateUnreadable())
+        return QStringLiteral("This transaction has no date that can be read: it is not converted.");
+    return QString();
+}
+
 QString ReviewGridModel::AmountUnreadableText()
 {
     return QStringLiteral("An amount of this transaction cannot be read in the file: it is shown without it and "
@@ -534,8 +543,10 @@ void ReviewGridModel::SetChecked(int row, bool checked)
 {
     if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].checked == checked)
         return;
-    if (checked && !Checkable(m_rows[size_t(row)].transaction))
+    if (checked && !Checkable(m_rows[size_t(row)].transaction)) {
+        emit CheckRefused(row);
         return;
+    }
     m_rows[size_t(row)].checked = checked;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});

@@ -151,6 +151,14 @@ public:
     // True when the statement's signs look reversed (sum of the votes of the rows > 0).
     bool NeedsReverse() const;
 
+    // Why T's row cannot be checked (a row without a date or an amount that could be read);
+    // empty when it can.
+    static QString UncheckableText(const TParsedTransaction *T);
+
+signals:
+    // A row was asked to be checked that cannot be (UncheckableText says why).
+    void CheckRefused(int row);
+
 private:
     struct Row {
         TParsedTransaction *transaction;

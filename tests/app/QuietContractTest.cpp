@@ -761,7 +761,9 @@ TEST_F(CutOffStatementWindow, ARowWhoseAmountCannotBeReadIsShownUncheckedWithout
         EXPECT_EQ(GridRows(w, [](const TParsedTransaction &T) { return T.Payee(); }),
                   (QStringList{"First", "-Second"}));
         EXPECT_TRUE(grid->TransactionAt(1)->AmountUnreadable());
-        grid->SetChecked(1, true);
+        grid->setData(grid->index(1, 0), Qt::Checked, Qt::CheckStateRole); // a click on its box
+        EXPECT_TRUE(Find<QLabel>("laHelpHint")->text().contains(QStringLiteral("cannot be read")))
+            << "the help line says why";
         grid->CheckAll();
         EXPECT_FALSE(grid->IsChecked(1)) << "there is no amount to write";
         EXPECT_TRUE(grid->data(grid->index(1, 1), Qt::ToolTipRole).toString().contains(QStringLiteral("cannot be read")));
