@@ -161,6 +161,14 @@ public:
     void ApplyMappingEdits();
     void UpdateAccountMapping();
     void AddAccountMapping(TParsedAccount *A);
+    // No two accounts of the output under one name (an importing program would merge them): an
+    // account named by the program (a word for its type) whose name another account has takes
+    // the last digits of its account number, or else a number, after it. Names the statement or
+    // the user gave stay as they are.
+    void SeparateDefaultAccountNames();
+    // The accounts of the rows whose name the program chose (none from the statement or the
+    // user), each with the word it chose before anything was put after it.
+    std::unordered_map<const TParsedAccount *, QString> FDefaultNamedAccounts;
     void MappingAccountChange(QComboBox *box);
     void MappingAccountTypeChange(QComboBox *box);
     void MemorizeAccountMapping();
@@ -240,6 +248,9 @@ public:
     static QString OutputDateSample(const QString &format);
     // The box's format when the writer can honour it, else empty (the writer's default).
     QString OutputDateFormat() const;
+    // The user's own format (not a target's fixed one) when the writer can honour it, else empty:
+    // the one to remember.
+    QString UserOutputDateFormat() const;
     // The box's list without the formats the writer cannot honour.
     QStringList AcceptedOutputDateFormats() const;
     // The text beside the box: a sample date, or why the format is refused.
@@ -372,6 +383,11 @@ private:
         double timeOfDay = 0;
     };
     std::unordered_map<const TParsedTransaction *, UndatedDay> FUndatedDays;
+    // The user's own "Output dates:" format, kept aside while a target that fixes its dates shows
+    // its format in the box (FTargetDates): that is what is stored, and what comes back with a
+    // target that fixes none.
+    QString FUserDateFormat;
+    bool FTargetDates = false;
     // A key per loaded transaction that a new read of its file gives it again.
     std::unordered_map<const TParsedTransaction *, QString> reviewKeys() const;
     // The marks of the rows the user changed, by key; and the same given back after a new read.
@@ -416,7 +432,10 @@ private:
     void restoreAccountChoices(const QHash<QString, AccountChoice> &choices);
     // Tells about a file that held no statement, a cut-off one, or (quietly) one without
     // transactions.
-    void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count);
+    void ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count, int from);
+    // What became of the file's transactions (arrival index from on) after damage: the sentence
+    // that follows "The file ... is damaged: ...".
+    QString UnreadableAmountsText(int from) const;
     // Names the transactions of a file read from index `from` on that have no date to write; the
     // file's dates were read in the day/month order `order`. A day without a year that the year
     // set lacks is remembered, to be given back in a year that has it.
@@ -448,6 +467,7 @@ private:
         QString rawText;
         QString fileName;
         std::unordered_map<const TParsedTransaction *, UndatedDay> undatedDays;
+        std::unordered_map<const TParsedAccount *, QString> defaultNamedAccounts;
     };
     void setWorkAside(WorkAside &aside);
     void putWorkBack(WorkAside &aside);

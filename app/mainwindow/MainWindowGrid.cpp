@@ -60,6 +60,7 @@ void TfmMain::ClearListView()
     FDatesOnFaith.clear();
     LoadList.clear();
     FMappedAccounts.clear();
+    FDefaultNamedAccounts.clear();
     FUndatedDays.clear();
     clearAccountRows();
 }

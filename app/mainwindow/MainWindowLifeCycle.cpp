@@ -330,6 +330,7 @@ void TfmMain::restoreOptions()
         ui->edQIFDateFormat->addItems(formats);
     }
     ui->edQIFDateFormat->setEditText(store.ReadString(S("DateFormat"), S("MM/DD'YYYY")));
+    FTargetDates = false; // the box holds the user's own format
 
     // 14
     QStringList targets;
@@ -530,6 +531,12 @@ void TfmMain::connectSignals()
     ui->paSelected->setVisible(false);
     // A rebuild puts the rows back in Row # order and drops the selection without a signal of
     // the selection's own: the header's arrow and "Selected:" follow it.
+    // A row that cannot be checked says why on the help line when the user tries.
+    connect(FGrid, &ReviewGridModel::CheckRefused, this, [this](int row) {
+        const QString why = ReviewGridModel::UncheckableText(FGrid->TransactionAt(row));
+        if (!why.isEmpty())
+            SetHint(why, true);
+    });
     connect(FGrid, &QAbstractItemModel::modelReset, this, [this] {
         ui->lvImport->header()->setSortIndicator(FGrid->SortColumn(), FGrid->SortOrder());
         ui->paSelected->setVisible(ui->lvImport->selectionModel()->hasSelection());
@@ -720,10 +727,11 @@ void TfmMain::FormCloseQuery()
         store.WriteString(S("savepath"), saveDialogPath());
     store.WriteBoolean(S("OpenAfterSave"), ui->ckOpenAfterSave->isChecked());
     store.WriteBoolean(S("payeememoduplicate"), ui->DuplicatePayeeMemo->isChecked());
-    // A date format the writer cannot honour is never remembered: the last good one stays.
+    // A date format the writer cannot honour is never remembered: the last good one stays. Nor is
+    // a target's fixed format: the user's own is.
     store.WriteStringList(S("DateFormatList"), AcceptedOutputDateFormats());
-    if (!OutputDateFormat().isEmpty())
-        store.WriteString(S("DateFormat"), OutputDateFormat());
+    if (!UserOutputDateFormat().isEmpty())
+        store.WriteString(S("DateFormat"), UserOutputDateFormat());
     store.WriteBoolean(S("MarkAllCleared"), ui->ckMarkAllCleared->isChecked());
     store.WriteString(S("FileTarget"), ui->cbTarget->currentText());
     store.WriteString(S("qifoutputencoding"), ui->QIFOutputEncoding->currentText());

@@ -246,6 +246,7 @@ void TfmMain::setWorkAside(WorkAside &aside)
     }
     aside.rawText = FRawText;
     aside.undatedDays = std::exchange(FUndatedDays, {});
+    aside.defaultNamedAccounts = std::exchange(FDefaultNamedAccounts, {});
 }
 
 void TfmMain::putWorkBack(WorkAside &aside)
@@ -264,6 +265,7 @@ void TfmMain::putWorkBack(WorkAside &aside)
     }
     setRawText(aside.rawText);
     FUndatedDays = std::exchange(aside.undatedDays, {});
+    FDefaultNamedAccounts = std::exchange(aside.defaultNamedAccounts, {});
     ui->edFileName->setText(aside.fileName);
     SetPlaceholderLook(ui->edFileName, FileNameIsPlaceholder());
     FLoadingCount = -1;
@@ -413,7 +415,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
             [this](TParsedTransaction *T) { AddTransactionCallback(T); }, nullptr, nullptr,
             [this] { ChangeDateFormat(); }, QString(), &outcome);
         parsed = true;
-        ReportReadOutcome(aFileName, outcome, count);
+        ReportReadOutcome(aFileName, outcome, count, countBefore);
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {
@@ -576,7 +578,7 @@ QString TfmMain::YearlessDaysText(const QString &aFileName, int count, const QSt
                                     QString::number(count)));
 }
 
-void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count)
+void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOutcome &outcome, int count, int from)
 {
     const bool quiet = isCommandLineQuiet();
     const QString shown = ShownFileName(aFileName);
@@ -602,9 +604,8 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
         const QString damage = outcome.damage.isEmpty() ? QStringLiteral("a transaction in it could not be read whole")
                                                         : quiet ? OneLineText(outcome.damage) : outcome.damage;
         LoadingNote(aFileName, outcome.damaged
-                           ? QStringLiteral("The file %1 is damaged: %2.\nThe transactions that could be read are "
-                                            "loaded, with 0 where a value cannot be read.")
-                                 .arg(shown, damage)
+                           ? QStringLiteral("The file %1 is damaged: %2.\n").arg(shown, damage) +
+                                 UnreadableAmountsText(from)
                            : QStringLiteral("The file %1 is incomplete: it ends before its statement does.\n"
                                             "The transactions read up to that point are loaded.")
                                  .arg(shown),
@@ -613,6 +614,19 @@ void TfmMain::ReportReadOutcome(const QString &aFileName, const StatementReadOut
     }
     if (quiet && count == 0)
         LoadingMessage(QStringLiteral("no transactions in %1").arg(shown), MsgBox::Ok | MsgBox::IconInformation);
+}
+
+QString TfmMain::UnreadableAmountsText(int from) const
+{
+    // The rows of the file (from arrival index from on) whose amount cannot be read are unchecked
+    // in the grid: none of them is converted with a 0 in the value's place. The words name no
+    // file: among the notes of several files they are said once for all.
+    const std::vector<TParsedTransaction *> &all = FGrid->Transactions();
+    for (size_t i = size_t(std::max(from, 0)); i < all.size(); ++i)
+        if (all[i] && all[i]->AmountUnreadable())
+            return QStringLiteral("The transactions that could be read are loaded; those with an amount that cannot "
+                                  "be read are shown without it and unchecked: they are not converted.");
+    return QStringLiteral("The transactions that could be read are loaded, with 0 where a value cannot be read.");
 }
 
 void TfmMain::showLoadingCount()
@@ -687,11 +701,12 @@ QHash<QString, TfmMain::ReviewMark> TfmMain::reviewMarks() const
     const auto keys = reviewKeys();
     for (int row = 0; row < FGrid->rowCount(); ++row) {
         const TParsedTransaction *T = FGrid->TransactionAt(row);
-        // A row without a date is unchecked by the program, not the user: read again with a
-        // date, it comes checked, unless the user had unchecked it before it lost its date.
+        // A row without a date or an amount is unchecked by the program, not the user: read again
+        // with them, it comes checked, unless the user had unchecked it before it lost its date.
         const auto undated = FUndatedDays.find(T);
         const bool userUnchecked = undated != FUndatedDays.end() && !undated->second.checked;
-        const bool unchecked = !FGrid->IsChecked(row) && (!(T && T->DateUnreadable()) || userUnchecked);
+        const bool unchecked = !FGrid->IsChecked(row) &&
+                               (!(T && (T->DateUnreadable() || T->AmountUnreadable())) || userUnchecked);
         const auto it = keys.find(T);
         if (it != keys.end() && (unchecked || FGrid->IsFlipped(T)))
             marks.insert(it->second, ReviewMark{!unchecked, FGrid->IsFlipped(T)});
@@ -865,6 +880,10 @@ void TfmMain::restoreAccountChoices(const QHash<QString, AccountChoice> &choices
         const auto choice = choices.constFind(A->AccountLabel().toCaseFolded());
         if (choice == choices.constEnd())
             continue;
+        // A name given back is the one the account had: a name the program chose stays its own
+        // only when it is the same.
+        if (choice->name != A->TargetAccountName())
+            FDefaultNamedAccounts.erase(A);
         A->SetTargetAccountName(choice->name);
         A->SetTargetAccountRawType(choice->type);
         // Given back as they were: the row position's memory is the user's typing alone.
@@ -879,6 +898,7 @@ void TfmMain::restoreAccountChoices(const QHash<QString, AccountChoice> &choices
                 type->setCurrentIndex(index);
         }
     }
+    SeparateDefaultAccountNames();
 }
 
 void TfmMain::LoadingNote(const QString &file, const QString &text, int flags, bool noTransactions, bool readWhole)
@@ -896,11 +916,15 @@ void TfmMain::ShowLoadNotes(bool workKept)
     QList<LoadNote> notes = std::exchange(FLoadNotes, {});
     if (notes.isEmpty())
         return;
+    // A note about one file among several names it, as the others do, before what it says.
+    const bool several = notes.size() > 1 || FLoadedFiles.size() > 1;
     for (LoadNote &note : notes) {
         // The source tab shows the work kept, not the file: the message says so instead.
         if (note.noTransactions && workKept)
             note.text = QStringLiteral("No transactions were found in %1.\nThe work loaded before is kept as it was.")
                             .arg(ShownFileName(note.file));
+        else if (several && !note.text.contains(ShownFileName(note.file)))
+            note.text = QStringLiteral("%1: %2").arg(ShownFileName(note.file), note.text);
     }
     if (notes.size() == 1) {
         AppMessageBox(notes.first().text, notes.first().flags);

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <unordered_set>
@@ -163,6 +164,8 @@ void TfmMain::UpdateAccountMapping()
     }
     for (TParsedAccount *A : noted)
         AddAccountMapping(A);
+    if (!noted.isEmpty())
+        SeparateDefaultAccountNames();
     // Every new widget asks to be polished through the event queue, and freeing a widget with
     // such a request pending searches the whole queue: with thousands of rows, both the next
     // clear and the window's end would take minutes. The requests are answered now.
@@ -203,6 +206,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     // Name: the account's own, else a word for its type (numbered after the first row),
     // unless this row position remembers one for this kind of account.
     QString name = A->AccountName();
+    QString word; // the word for the type, when the program chooses the name
     if (name.isEmpty()) {
         switch (A->AccountType()) {
         case atcCreditCard: name = QStringLiteral("CreditCard"); break;
@@ -210,14 +214,21 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
         case atcInvestment: name = QStringLiteral("Investments"); break;
         default: name = QStringLiteral("Checking"); break;
         }
+        word = name;
         if (k > 0)
             name += QString::number(k);
     }
     const QString rememberedName = mappingValue(
         FMemorizedAccountMapping, QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k));
-    if (!rememberedName.isEmpty())
+    if (!rememberedName.isEmpty()) {
         name = rememberedName;
+        word.clear();
+    }
     A->SetTargetAccountName(name);
+    if (!word.isEmpty())
+        FDefaultNamedAccounts[A] = word;
+    else
+        FDefaultNamedAccounts.erase(A);
 
     // A quiet conversion shows no rows: the account's target name and type are all it needs.
     if (isCommandLineQuiet())
@@ -271,6 +282,44 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     connect(typeBox, &QComboBox::currentIndexChanged, this, [this, typeBox] { MappingAccountTypeChange(typeBox); });
 }
 
+void TfmMain::SeparateDefaultAccountNames()
+{
+    // Every name of the output is taken, each as often as it stands (compared as the importing
+    // programs compare account names, without regard to case); each account named by the
+    // program, in row order, gives its own name back before it looks at it.
+    QHash<QString, int> taken;
+    for (const TParsedAccount *A : std::as_const(FMappedAccounts))
+        ++taken[A->FinalAccountName().toCaseFolded()];
+    for (qsizetype k = 0; k < FMappedAccounts.size(); ++k) {
+        TParsedAccount *A = FMappedAccounts.at(k);
+        const auto chosen = FDefaultNamedAccounts.find(A);
+        if (chosen == FDefaultNamedAccounts.end())
+            continue;
+        const QString name = A->FinalAccountName();
+        if (--taken[name.toCaseFolded()] == 0) {
+            taken[name.toCaseFolded()] = 1;
+            continue;
+        }
+        // The account number's last four digits tell the accounts apart as a bank does; without
+        // them, or when they are taken too, the first free number.
+        const QString &word = chosen->second;
+        QString digits;
+        for (const QChar c : A->GetAccountID())
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits.append(c);
+        QString separate = digits.isEmpty() ? QString() : word + QLatin1Char(' ') + digits.right(4);
+        for (int n = 1; separate.isEmpty() || taken.value(separate.toCaseFolded()) > 0; ++n)
+            separate = word + QString::number(n);
+        ++taken[separate.toCaseFolded()];
+        A->SetTargetAccountName(separate);
+        // What the program chose, not the user's typing: the row position remembers nothing.
+        if (QComboBox *box = AccountNameBox(int(k))) {
+            const QSignalBlocker blocker(box);
+            box->setEditText(separate);
+        }
+    }
+}
+
 QComboBox *TfmMain::AccountNameBox(int k) const
 {
     return ui->paAccountMapping->findChild<QComboBox *>(QStringLiteral("AccountName%1").arg(k));
@@ -291,6 +340,9 @@ void TfmMain::MappingAccountChange(QComboBox *box)
     TParsedAccount *A = FMappedAccounts.at(k);
     const QString name = Trim(box->currentText());
     A->SetTargetAccountName(name);
+    // The user's name is theirs; one the program chose that it takes makes way.
+    FDefaultNamedAccounts.erase(A);
+    SeparateDefaultAccountNames();
     SetFormField(FMemorizedAccountMapping,
                     QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k), name);
 }

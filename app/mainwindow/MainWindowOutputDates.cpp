@@ -111,6 +111,12 @@ QString TfmMain::OutputDateFormat() const
     return OutputDateFormatProblem(format).isEmpty() ? format : QString();
 }
 
+QString TfmMain::UserOutputDateFormat() const
+{
+    const QString format = FTargetDates ? FUserDateFormat : ui->edQIFDateFormat->currentText();
+    return OutputDateFormatProblem(format).isEmpty() ? format : QString();
+}
+
 void TfmMain::edQIFDateFormatChange()
 {
     const QString format = ui->edQIFDateFormat->currentText();

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -322,10 +323,16 @@ void TfmMain::cbTargetChange()
 {
     const int index = ui->cbTarget->currentIndex();
     const QString fixed = TQIFParser::OutputDateFormatForTarget(TQIFTarget(index < 0 ? 0 : index));
+    // The box shows the target's fixed format while that target is chosen; the user's own waits
+    // aside and comes back with a target that fixes none.
     if (!fixed.isEmpty()) {
+        if (!std::exchange(FTargetDates, true))
+            FUserDateFormat = ui->edQIFDateFormat->currentText();
         ui->edQIFDateFormat->setEditText(fixed);
         ui->edQIFDateFormat->setEnabled(false);
     } else {
+        if (std::exchange(FTargetDates, false))
+            ui->edQIFDateFormat->setEditText(FUserDateFormat);
         ui->edQIFDateFormat->setEnabled(true);
     }
 }

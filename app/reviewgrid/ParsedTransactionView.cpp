@@ -144,6 +144,13 @@ QString formatDate(const QString &mask, double value)
     return FormatDateMask(mask, value);
 }
 
+// A transaction with an amount that cannot be read holds 0 in its place: a 0 of such a
+// transaction is shown as nothing, never as a value read.
+QString amountText(const TParsedTransaction &T, const QString &mask, double value)
+{
+    return value == 0 && T.AmountUnreadable() ? QString() : formatNumber(mask, value);
+}
+
 QString cellText(const TParsedTransaction &T, int N, const Formats &f)
 {
     const ViewState &s = state();
@@ -156,7 +163,7 @@ QString cellText(const TParsedTransaction &T, int N, const Formats &f)
     case Field::Date:
         return T.DateUnreadable() ? QString() : formatDate(f.date, T.Date());
     case Field::Amount:
-        return formatNumber(f.amount, T.Amount());
+        return amountText(T, f.amount, T.Amount());
     case Field::Deposit:
         return T.AmountIn() == 0 ? QString() : formatNumber(f.amount, T.AmountIn());
     case Field::Withdrawal:
@@ -186,11 +193,11 @@ QString cellText(const TParsedTransaction &T, int N, const Formats &f)
     case Field::Ticker:
         return T.Ticker();
     case Field::Price:
-        return formatNumber(f.price, T.Price());
+        return amountText(T, f.price, T.Price());
     case Field::Quantity:
-        return formatNumber(f.quantity, T.Quantity());
+        return amountText(T, f.quantity, T.Quantity());
     case Field::Commission:
-        return formatNumber(f.amount, T.Commission());
+        return amountText(T, f.amount, T.Commission());
     case Field::DebitCredit:
         return T.TransType();
     case Field::AccountName:
@@ -198,7 +205,7 @@ QString cellText(const TParsedTransaction &T, int N, const Formats &f)
     case Field::AccountType:
         return T.AccountRawType();
     case Field::SplitAmount:
-        return formatNumber(f.amount, T.GetSplitAmounts(e.part));
+        return amountText(T, f.amount, T.GetSplitAmounts(e.part));
     case Field::SplitCategory:
         return T.GetSplitCategory(e.part);
     case Field::None:

@@ -216,8 +216,14 @@ QVariant ReviewGridModel::data(const QModelIndex &index, int role) const
         if (index.column() == 0)
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case Qt::ToolTipRole:
-        return SignFixedByWriter(row.transaction) ? QVariant(SignFixedText()) : QVariant();
+    case Qt::ToolTipRole: {
+        QStringList tips;
+        if (row.transaction && row.transaction->AmountUnreadable())
+            tips.append(AmountUnreadableText());
+        if (SignFixedByWriter(row.transaction))
+            tips.append(SignFixedText());
+        return tips.isEmpty() ? QVariant() : QVariant(tips.join(QLatin1Char('\n')));
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(
             (m_rightAligned[size_t(index.column())] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -281,7 +287,22 @@ void ReviewGridModel::Fill(const QList<TParsedTransaction *> &list)
 
 bool ReviewGridModel::Checkable(const TParsedTransaction *T)
 {
-    return !T || !T->DateUnreadable();
+    return !T || (!T->DateUnreadable() && !T->AmountUnreadable());
+}
+
+QString ReviewGridModel::UncheckableText(const TParsedTransaction *T)
+{
+    if (T && T->AmountUnreadable())
+        return AmountUnreadableText();
+    if (T && T->DateUnreadable())
+        return QStringLiteral("This transaction has no date that can be read: it is not converted.");
+    return QString();
+}
+
+QString ReviewGridModel::AmountUnreadableText()
+{
+    return QStringLiteral("An amount of this transaction cannot be read in the file: it is shown without it and "
+                          "is not converted.");
 }
 
 void ReviewGridModel::Rebuild()
@@ -522,8 +543,10 @@ void ReviewGridModel::SetChecked(int row, bool checked)
 {
     if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].checked == checked)
         return;
-    if (checked && !Checkable(m_rows[size_t(row)].transaction))
+    if (checked && !Checkable(m_rows[size_t(row)].transaction)) {
+        emit CheckRefused(row);
         return;
+    }
     m_rows[size_t(row)].checked = checked;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});

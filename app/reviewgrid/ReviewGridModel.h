@@ -108,6 +108,8 @@ public:
     static bool SignFixedByWriter(const TParsedTransaction *T);
     // Why such a row does not change its sign (its tooltip).
     static QString SignFixedText();
+    // Why a row whose amount cannot be read is unchecked (its tooltip).
+    static QString AmountUnreadableText();
     // True when the user reversed T's sign (an odd number of flips).
     bool IsFlipped(const TParsedTransaction *T) const { return m_flipped.count(T) != 0; }
 
@@ -148,6 +150,14 @@ public:
 
     // True when the statement's signs look reversed (sum of the votes of the rows > 0).
     bool NeedsReverse() const;
+
+    // Why T's row cannot be checked (a row without a date or an amount that could be read);
+    // empty when it can.
+    static QString UncheckableText(const TParsedTransaction *T);
+
+signals:
+    // A row was asked to be checked that cannot be (UncheckableText says why).
+    void CheckRefused(int row);
 
 private:
     struct Row {
@@ -198,7 +208,8 @@ private:
     // Trades what the grid holds, sort included, with held.
     void swapHeld(Held &held);
     void setAllChecked(bool checked);
-    // A transaction without a date that could be read is never converted: there is no date to write.
+    // A transaction without a date or an amount that could be read is never converted: there is
+    // no value to write.
     static bool Checkable(const TParsedTransaction *T);
     void refreshAlignment();
     // Widens widths to fit the cell texts of the rows given (valid row numbers).

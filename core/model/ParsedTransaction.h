@@ -206,6 +206,11 @@ public:
     // date): its Date stays 0, and it is never written with a date made up for it.
     bool DateUnreadable() const { return FDateUnreadable; }
     void SetDateUnreadable(bool value) { FDateUnreadable = value; }
+    // The statement gave this transaction an amount (its amount, a split part's, a price, a
+    // quantity, a commission) whose text is no number: the value stands as 0, and the
+    // transaction is never written with it.
+    bool AmountUnreadable() const { return FAmountUnreadable; }
+    void SetAmountUnreadable(bool value) { FAmountUnreadable = value; }
     double AmountIn() const { return FAmountIn; }
     void SetAmountIn(double value);   // unchanged value; sets HasAmount
     double AmountOut() const { return FAmountOut; }
@@ -405,6 +410,7 @@ private:
     bool FTradeIsDate : 1 = false;
     bool FYearMissing : 1 = false;
     bool FDateUnreadable : 1 = false;
+    bool FAmountUnreadable : 1 = false;
 
     // Membership of an account's transaction list (intrusive, doubly linked, list order).
     TParsedAccount *FListedIn = nullptr;

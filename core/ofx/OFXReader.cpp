@@ -1841,14 +1841,14 @@ private:
         if (!FSlots[sTferAction].isEmpty())
             T->SetTransferAction(FSlots[sTferAction]);
         if (!FSlots[sAmount].isEmpty()) {
-            // An amount that is no number was damaged; it would be written as 0.00.
-            T->SetAmount(SlotAmount(sAmount));
+            // An amount that is no number was damaged: the transaction keeps none, never 0.00.
+            T->SetAmount(SlotAmount(sAmount, *T));
         }
         if (!FSlots[sCurSym].isEmpty())
             T->SetCurrency(FSlots[sCurSym]);
         if (!FSlots[sCurRate].isEmpty()) {
             // Read as the amounts are: "1,0845" is 1.0845, and a damaged rate was noted with them.
-            const double rate = SlotAmount(sCurRate);
+            const double rate = SlotAmount(sCurRate, *T);
             if (rate > 0)
                 T->SetRate(rate);
         }
@@ -1875,15 +1875,15 @@ private:
             T->SetSecurityType(FSlots[sUniqueIdType]);
         }
         if (!FSlots[sUnitPrice].isEmpty())
-            T->SetPrice(SlotAmount(sUnitPrice));
+            T->SetPrice(SlotAmount(sUnitPrice, *T));
         if (!FSlots[sCommission].isEmpty())
-            T->SetCommission(SlotAmount(sCommission));
+            T->SetCommission(SlotAmount(sCommission, *T));
         if (!FSlots[sUnits].isEmpty())
-            T->SetQuantity(SlotAmount(sUnits));
+            T->SetQuantity(SlotAmount(sUnits, *T));
         if (!FSlots[sFees].isEmpty())
-            T->SetFees(SlotAmount(sFees));
+            T->SetFees(SlotAmount(sFees, *T));
         if (!FSlots[sMarkup].isEmpty())
-            T->SetMarkup(SlotAmount(sMarkup));
+            T->SetMarkup(SlotAmount(sMarkup, *T));
 
         ++FCounter;
         T->SetRow(FCounter);
@@ -1891,14 +1891,16 @@ private:
         ClearTransactionValues();
     }
 
-    // The value of an amount slot, read as it was checked when its tag was met; one that is no
-    // amount was damaged and gives 0.
-    double SlotAmount(Slot slot)
+    // The value of an amount slot of T, read as it was checked when its tag was met; one that is
+    // no amount was damaged, gives 0 and leaves T without it (AmountUnreadable).
+    double SlotAmount(Slot slot, TParsedTransaction &T)
     {
         const SlotAmountReading &reading = FSlotAmounts[slot];
         double value = reading.read ? reading.value : 0;
-        if (!(reading.read ? reading.ok : ReadOfxAmount(FSlots[slot], value)))
+        if (!(reading.read ? reading.ok : ReadOfxAmount(FSlots[slot], value))) {
+            T.SetAmountUnreadable(true);
             NoteDamage(QStringLiteral("the amount \"%1\" of transaction %2 is no number").arg(FSlots[slot]).arg(FCounter + 1));
+        }
         return value;
     }
 

@@ -442,7 +442,8 @@ private:
     void HandleTransactionLine(const LineParts &tv);
     void StartHeaderlessRegister(const LineParts &tv);
     void FinishRecord();
-    double AmountOf(const LineParts &tv);
+    // marksRecord: a value that cannot be read leaves the record without it (AmountUnreadable).
+    double AmountOf(const LineParts &tv, bool marksRecord = true);
     TParsedTransaction *NewSplitPart();
     void NoteRecordLine(char16_t tag);
     void NoteDamage(const QString &what);
@@ -1237,7 +1238,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         break;
     case u'U':
         if (t->Amount() != 0) {
-            AmountOf(tv); // the T line's amount stands; a damaged U line is still damage
+            AmountOf(tv, false); // the T line's amount stands; a damaged U line is still damage
             break;
         }
         [[fallthrough]];
@@ -1297,7 +1298,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         break;
     }
     case u'%':
-        AmountOf(tv); // a split's percentage, read for its damage only
+        AmountOf(tv, false); // a split's percentage, read for its damage only
         break;
     case u'$': {
         const double v = AmountOf(tv);
@@ -1318,7 +1319,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
 // separator only where it groups (Quicken writes "1,000" in a US file, "6,33735" shares and
 // "1.234,56" in a European one). An empty line holds nothing and gives 0. Text that is no amount
 // is damage: the first such line is named with its transaction, and the value is 0.
-double QIFReadState::AmountOf(const LineParts &tv)
+double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
 {
     QStringView value = TrimView(tv.value);
     if (value.isEmpty())
@@ -1338,6 +1339,8 @@ double QIFReadState::AmountOf(const LineParts &tv)
             return v;
         }
     }
+    if (marksRecord && m_record)
+        m_record->SetAmountUnreadable(true);
     if (!m_damaged) {
         const char *what = tv.t0 == u'$' ? (m_splitPart ? "a split amount" : "an amount")
                            : tv.t0 == u'%' ? "a split percentage"

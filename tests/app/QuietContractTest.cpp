@@ -551,6 +551,48 @@ TEST_F(QuietContract, AccountsGetTheirTargetNamesWithoutRows)
     EXPECT_TRUE(text.contains("NCreditCard1\r\nTCCard\r\n")) << text.constData();
 }
 
+TEST_F(QuietContract, AnAccountNamedByTheProgramNeverSharesTheNameOfAnotherInTheOutput)
+{
+    // The OFX account has no name (the program offers "Checking"); the QIF account is called so.
+    MarkInstalled();
+    const QString ofx = WriteFile(QStringLiteral("bank.ofx"), Statement(kTransaction));
+    const QString qif = WriteFile(QStringLiteral("named.qif"), "!Account\nNChecking\nTBank\n^\n!Type:Bank\n"
+                                                               "D01/05/2024\nT-3.00\nPGrocer\n^\n");
+    const auto accountLines = [](const QByteArray &text) {
+        QList<QByteArray> names;
+        for (const QByteArray &block : text.split('!'))
+            if (block.startsWith("ACCOUNT\r\nN"))
+                names.append(block.mid(10, block.indexOf('\r', 10) - 10));
+        return names;
+    };
+    // The account list, then each account before its transactions.
+    const QList<QByteArray> expected = {"Checking 42", "Checking", "Checking 42", "Checking"};
+
+    // The quiet run.
+    const QString out = home.path() + QStringLiteral("/out.qif");
+    {
+        TfmMain &w = Open({ofx, qif, out});
+        EXPECT_TRUE(w.QuietConversionSucceeded()) << services->messageTexts().join('|').toStdString();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(accountLines(f.readAll()), expected);
+    }
+    Restart();
+    QFile::remove(out);
+
+    // The window: the rows offer the same names, and Convert writes them.
+    TfmMain &w = Open();
+    LoadFromDialog({ofx, qif});
+    ASSERT_NE(w.AccountNameBox(1), nullptr);
+    EXPECT_EQ(w.AccountNameBox(0)->currentText(), QStringLiteral("Checking 42"));
+    EXPECT_EQ(w.AccountNameBox(1)->currentText(), QStringLiteral("Checking"));
+    services->queueSaveFile(out);
+    Find<QPushButton>("btSave")->click();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(accountLines(f.readAll()), expected);
+}
+
 TEST_F(QuietContract, StoredRulesApplyWithoutARowPerName)
 {
     // Rows for the names of the load are for the user to fill in; a quiet run has no user, and
@@ -683,19 +725,74 @@ TEST_F(QuietContract, AStatementCutShortOrDamagedFailsAndWritesNothing)
     }
 }
 
-TEST_F(CutOffStatementWindow, AQifAmountThatIsNoneIsNamedAndTheRecordsLoaded)
+TEST_F(CutOffStatementWindow, ARowWhoseAmountCannotBeReadIsShownUncheckedWithoutItAndNeverWritten)
 {
     MarkInstalled();
-    const QString path = WriteFile(QStringLiteral("damaged.qif"),
-                                   "!Type:Bank\nD01/02/2024\nT-1.00\nPFirst\n^\nD01/03/2024\nT--7.00\nPSecond\n^\n");
-    TfmMain &w = Open({path});
-    EXPECT_EQ(w.GridModel()->rowCount(), 2);
-    ASSERT_EQ(services->messageTexts().size(), 1);
-    const QString text = services->messageTexts().at(0);
-    EXPECT_TRUE(text.contains(path + QStringLiteral(" is damaged: transaction 2 of the file has an amount that "
-                                                    "cannot be read (\"T--7.00\")")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("with 0 where a value cannot be read"))) << text.toStdString();
+    const struct {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+        const char *named; // what the message names after "is damaged: "
+        bool amountCellEmpty;
+    } cases[] = {
+        {"amount", "amount.qif", "!Type:Bank\nD01/02/2024\nT-1.00\nPFirst\n^\nD01/03/2024\nT-1.0.0\nPSecond\n^\n",
+         "transaction 2 of the file has an amount that cannot be read (\"T-1.0.0\")", true},
+        {"sign twice", "signs.qif", "!Type:Bank\nD01/02/2024\nT-1.00\nPFirst\n^\nD01/03/2024\nT--7.00\nPSecond\n^\n",
+         "transaction 2 of the file has an amount that cannot be read (\"T--7.00\")", true},
+        {"split amount", "split.qif",
+         "!Type:Bank\nD01/02/2024\nT-1.00\nPFirst\n^\nD01/03/2024\nT-3.00\nPSecond\nSFood\n$-1.0.0\nSRent\n$-2.00\n^\n",
+         "transaction 2 of the file has a split amount that cannot be read (\"$-1.0.0\")", false},
+        {"quantity", "shares.qif",
+         "!Type:Invst\nD01/02/2024\nNBuy\nYACME\nI10\nQ1\nT10\nPFirst\n^\nD01/03/2024\nNBuy\nYACME\nI10\nQ1.2.3\nT20\n"
+         "PSecond\n^\n",
+         "transaction 2 of the file has a quantity that cannot be read (\"Q1.2.3\")", false},
+        {"OFX amount", "amount.ofx",
+         Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1.00<FITID>1<NAME>First</STMTTRN>\r\n"
+                   "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240103<TRNAMT>-1.0.0<FITID>2<NAME>Second</STMTTRN>\r\n"),
+         "the amount \"-1.0.0\" in <TRNAMT> on line 7 is no number", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        services->clear();
+        const QString path = WriteFile(QString::fromLatin1(c.file), c.bytes);
+        TfmMain &w = Open({path});
+        ReviewGridModel *grid = w.GridModel();
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(GridRows(w, [](const TParsedTransaction &T) { return T.Payee(); }),
+                  (QStringList{"First", "-Second"}));
+        EXPECT_TRUE(grid->TransactionAt(1)->AmountUnreadable());
+        grid->setData(grid->index(1, 0), Qt::Checked, Qt::CheckStateRole); // a click on its box
+        EXPECT_TRUE(Find<QLabel>("laHelpHint")->text().contains(QStringLiteral("cannot be read")))
+            << "the help line says why";
+        grid->CheckAll();
+        EXPECT_FALSE(grid->IsChecked(1)) << "there is no amount to write";
+        EXPECT_TRUE(grid->data(grid->index(1, 1), Qt::ToolTipRole).toString().contains(QStringLiteral("cannot be read")));
+        EXPECT_FALSE(grid->data(grid->index(0, 1), Qt::ToolTipRole).toString().contains(QStringLiteral("cannot be read")));
+        int amountColumn = -1;
+        for (int col = 0; col < grid->columnCount(); ++col)
+            if (grid->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString() == QStringLiteral("Amount"))
+                amountColumn = col;
+        ASSERT_GE(amountColumn, 0);
+        EXPECT_EQ(grid->data(grid->index(1, amountColumn), Qt::DisplayRole).toString().isEmpty(), c.amountCellEmpty)
+            << "0.00 is never shown for an amount that is not there";
+
+        ASSERT_EQ(services->messageTexts().size(), 1);
+        const QString text = services->messageTexts().at(0);
+        EXPECT_TRUE(text.contains(path + QStringLiteral(" is damaged: ") + QString::fromUtf8(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("shown without it and unchecked: they are not converted")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("with 0 where"))) << text.toStdString();
+
+        const QString out = home.path() + QStringLiteral("/out.qif");
+        services->queueSaveFile(out);
+        Find<QPushButton>("btSave")->click();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        EXPECT_TRUE(written.contains("First")) << written.constData();
+        EXPECT_FALSE(written.contains("Second")) << written.constData();
+        Restart();
+    }
 }
 
 // text with its first occurrence of what replaced by with.

@@ -342,6 +342,39 @@ TEST_F(KeptReading, ARefusedTypedNameLeavesTheLoadedNameInTheBox)
     EXPECT_EQ(Stored(QStringLiteral("loadpath")), good);
 }
 
+TEST_F(KeptReading, AOneRowFileThatCannotBeReadAgainKeepsItsRowMarkAndAccount)
+{
+    // The file of one row stands first and last among the loaded files.
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "last");
+        TfmMain &w = OpenInstalled();
+        const QString a = WriteFile(QStringLiteral("a.qif"), Account("Savings A") + Record("03/05/2024", "-1", "One"));
+        const QString b = WriteFile(QStringLiteral("b.qif"), Account("Checking B") +
+                                                                 Record("07/08/2024", "-3", "Three") +
+                                                                 Record("08/09/2024", "10", "Ten"));
+        LoadFromDialog(first ? QStringList{a, b} : QStringList{b, a});
+        ASSERT_EQ(TabText(), QStringLiteral("Transactions (3)"));
+        const int one = first ? 0 : 2;
+        w.GridModel()->SetChecked(one, false);
+        TypeAccountName(w, first ? 0 : 1, QStringLiteral("Main Acct"));
+
+        QFile::rename(a, a + QStringLiteral(".moved"));
+        services->clear();
+        PickInputDates("D/M/Y");
+        const QStringList others{"Three -3 2024-08-07", "Ten 10 2024-09-08"};
+        EXPECT_EQ(Rows(w), first ? QStringList{"-One -1 2024-03-05"} + others : others + QStringList{"-One -1 2024-03-05"});
+        EXPECT_EQ(TabText(), QStringLiteral("Transactions (3)"));
+        EXPECT_TRUE(AccountRows(w).contains(QStringLiteral("Savings A=Main Acct"))) << AccountRows(w).join('|').toStdString();
+        ASSERT_EQ(services->messageTexts().size(), 1);
+        EXPECT_TRUE(services->messageTexts().at(0).contains(QStringLiteral("earlier reading")));
+        // The next start reads month first again.
+        Restart();
+        QFile::remove(a + QStringLiteral(".moved"));
+        QFile::remove(productIni);
+        TDateHelper::Reset();
+    }
+}
+
 TEST_F(KeptReading, AFileWithoutTransactionsSaysTheLoadedWorkWasKept)
 {
     OpenInstalled();

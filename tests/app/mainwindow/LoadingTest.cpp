@@ -487,12 +487,15 @@ TEST_F(Loading, AFileThatYieldsNoTransactionSaysSo)
         EXPECT_EQ(services->calls().last().flags, MsgBox::Ok | MsgBox::IconInformation);
     }
 
-    // In a selection, the file that yields nothing is named once; the others load.
-    services->clear();
-    services->queueOpenFiles({good, text});
-    Find<QPushButton>("btReadFile")->click();
-    EXPECT_EQ(w.GridModel()->rowCount(), 2);
-    EXPECT_EQ(services->messageTexts().size(), 1);
+    // In a selection, the file that yields nothing is named once, before the message's own words,
+    // whichever file the source tab shows; the others load.
+    for (const QStringList &selection : {QStringList{good, text}, QStringList{text, good}}) {
+        services->clear();
+        services->queueOpenFiles(selection);
+        Find<QPushButton>("btReadFile")->click();
+        EXPECT_EQ(w.GridModel()->rowCount(), 2);
+        EXPECT_EQ(services->messageTexts(), QStringList{text + QStringLiteral(": ") + MainMessage(MainMsg::NoTransactionsInFile)});
+    }
 
     // A statement with transactions says nothing; a file of another type chosen in the dialog
     // is named as not loaded.

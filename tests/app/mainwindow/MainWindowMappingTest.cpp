@@ -212,6 +212,83 @@ TEST_F(MainWindowMapping, EqualLabelsBecomeOneAccountAndOneRow)
     EXPECT_EQ(second->Account(), first->Account());
 }
 
+TEST_F(MainWindowMapping, ANameTheProgramChoseThatAnotherAccountHasIsMadeItsOwn)
+{
+    // Each account: its number (and label), the name the statement gives, its type.
+    struct Account {
+        const char *id, *name;
+        quint8 type;
+    };
+    const struct {
+        const char *why;
+        QList<Account> accounts;
+        QStringList remembered;
+        QStringList expected;
+    } cases[] = {
+        {"the statement's name comes after", {{"123456789", "", atcBank}, {"Q1", "Checking", atcBank}}, {},
+         {"Checking 6789", "Checking"}},
+        {"the statement's name comes first, in other case", {{"Q2", "checking1", atcBank}, {"987654321", "", atcBank}}, {},
+         {"checking1", "Checking 4321"}},
+        {"a number of fewer digits", {{"acct-42", "", atcCreditCard}, {"Q3", "CreditCard", atcCreditCard}}, {},
+         {"CreditCard 42", "CreditCard"}},
+        {"no digits in the number", {{"ABC", "", atcBank}, {"Q4", "Checking", atcBank}}, {}, {"Checking1", "Checking"}},
+        {"its digits taken too",
+         {{"11116789", "", atcBank}, {"Q5", "Checking", atcBank}, {"Q6", "Checking 6789", atcBank}, {"Q7", "Checking1", atcBank}},
+         {},
+         {"Checking2", "Checking", "Checking 6789", "Checking1"}},
+        {"names the statements gave stay", {{"S1", "Savings", atcBank}, {"S2", "Savings", atcBank}}, {},
+         {"Savings", "Savings"}},
+        {"a name the user gave stays", {{"U1", "", atcBank}, {"U2", "Joint", atcBank}}, {"ACHEQUING0=Joint"},
+         {"Joint", "Joint"}},
+        {"defaults apart stay", {{"D1", "", atcBank}, {"D2", "", atcBank}, {"D3", "", atcCash}}, {},
+         {"Checking", "Checking1", "Cash2"}},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        window->ClearListView();
+        window->MemorizedAccountMapping() = c.remembered;
+        // Labels of their own for each case: the accounts of earlier cases stay in the process.
+        ++run;
+        for (const Account &a : c.accounts) {
+            TParsedTransaction *T = Add(QString::fromLatin1(a.id) + QLatin1Char('#') + QString::number(run),
+                                        QString::fromLatin1(a.name), a.type, QStringLiteral("p"));
+            T->Account()->SetAccountID(QString::fromLatin1(a.id));
+        }
+        Refresh();
+        ASSERT_EQ(window->MappedAccounts().size(), c.expected.size());
+        QStringList names, shown;
+        for (int k = 0; k < c.expected.size(); ++k) {
+            names.append(window->MappedAccounts().at(k)->FinalAccountName());
+            shown.append(window->AccountNameBox(k)->currentText());
+        }
+        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(shown, c.expected);
+        if (c.remembered.isEmpty()) {
+            EXPECT_TRUE(window->MemorizedAccountMapping().isEmpty()) << "a name the program chose is not remembered";
+        }
+    }
+
+    // A name the user types is theirs, even one another account has: the name the program chose
+    // makes way at once, so the rows show what the file gets.
+    window->ClearListView();
+    window->MemorizedAccountMapping().clear();
+    Add("TA", "", atcBank, "p");
+    Add("TB", "Checking", atcBank, "p");
+    Refresh();
+    ASSERT_EQ(window->AccountNameBox(0)->currentText(), QStringLiteral("Checking1"));
+    window->AccountNameBox(1)->setEditText(QStringLiteral("Checking1"));
+    EXPECT_EQ(window->MappedAccounts().at(1)->FinalAccountName(), QStringLiteral("Checking1"));
+    EXPECT_EQ(window->MappedAccounts().at(0)->FinalAccountName(), QStringLiteral("Checking2"));
+    EXPECT_EQ(window->AccountNameBox(0)->currentText(), QStringLiteral("Checking2"));
+    EXPECT_EQ(window->MemorizedAccountMapping(), QStringList{QStringLiteral("ACHEQUING1=Checking1")});
+    Add("TC", "", atcCash, "p");
+    Refresh();
+    EXPECT_EQ(window->AccountNameBox(0)->currentText(), QStringLiteral("Checking2"));
+    EXPECT_EQ(window->AccountNameBox(1)->currentText(), QStringLiteral("Checking1"));
+    EXPECT_EQ(window->AccountNameBox(2)->currentText(), QStringLiteral("Cash2"));
+}
+
 TEST_F(MainWindowMapping, RecentNamesTakeUsedTargetNamesNewestFirstAtMostTen)
 {
     for (int i = 0; i < 10; ++i)

@@ -186,6 +186,63 @@ TEST_F(ReviewWorkKept, AtStartTheOutputDatesBoxIsAsPickingTheStoredTargetMakesIt
     }
 }
 
+TEST_F(ReviewWorkKept, ATargetThatFixesItsDatesShowsAndWritesItsFormatAndKeepsTheUsersOwn)
+{
+    const struct {
+        const char *target;
+        const char *written; // the date 03/05/2024 as the target's format writes it
+    } cases[] = {
+        {"NetSuite", "D05/03/2024"},
+        {"Quicken 4", "D03/05/24"},
+        {"Quicken 2017 Win", "D03/05'2024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        Store({{QStringLiteral("FileTarget"), QString::fromLatin1(c.target)},
+               {QStringLiteral("DateFormat"), QStringLiteral("YYYY-MM-DD")}});
+        TfmMain &w = OpenInstalled();
+        auto *target = Find<QComboBox>("cbTarget");
+        auto *dates = Find<QComboBox>("edQIFDateFormat");
+        const QString fixed = TQIFParser::OutputDateFormatForTarget(TQIFTarget(target->currentIndex()));
+        ASSERT_FALSE(fixed.isEmpty());
+        EXPECT_EQ(dates->currentText(), fixed);
+        EXPECT_FALSE(dates->isEnabled());
+
+        // Converting writes the target's format.
+        LoadFromDialog({WriteFile(QStringLiteral("bank.qif"), SmallQif())});
+        const QString out = home.path() + QStringLiteral("/out.qif");
+        services->queueSaveFile(out);
+        Find<QPushButton>("btSave")->click();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains(c.written));
+
+        // Closed with the target chosen, the user's own format is what is stored.
+        w.close();
+        EXPECT_EQ(Stored(QStringLiteral("DateFormat")), QStringLiteral("YYYY-MM-DD"));
+        Restart();
+
+        // A target that fixes none gives it back, in the same window and after a start.
+        OpenInstalled();
+        target = Find<QComboBox>("cbTarget");
+        dates = Find<QComboBox>("edQIFDateFormat");
+        const int ynab = target->findText(QStringLiteral("YNAB"));
+        target->setCurrentIndex(ynab);
+        emit target->activated(ynab);
+        EXPECT_EQ(dates->currentText(), QStringLiteral("YYYY-MM-DD"));
+        EXPECT_TRUE(dates->isEnabled());
+        dates->setEditText(QStringLiteral("DD.MM.YYYY"));
+        const int back = target->findText(QString::fromLatin1(c.target));
+        target->setCurrentIndex(back);
+        emit target->activated(back);
+        EXPECT_EQ(dates->currentText(), fixed);
+        window->close();
+        EXPECT_EQ(Stored(QStringLiteral("DateFormat")), QStringLiteral("DD.MM.YYYY")) << "what the user typed last";
+        Restart();
+        QFile::remove(productIni);
+    }
+}
+
 TEST_F(ReviewWorkKept, ARefusedFileLeavesTheLoadedWorkAndSaysWhyOnce)
 {
     TfmMain &w = OpenInstalled();

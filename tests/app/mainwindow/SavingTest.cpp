@@ -397,8 +397,7 @@ TEST_F(Saving, FixedDateTargetsLockTheOutputDatesBox)
     target->setCurrentIndex(TQIFParser::TargetYNAB);
     emit target->activated(TQIFParser::TargetYNAB);
     EXPECT_TRUE(dates->isEnabled());
-    EXPECT_EQ(dates->currentText(), TQIFParser::OutputDateFormatForTarget(TQIFTarget(TQIFParser::TargetQuicken4)))
-        << "the text stays";
+    EXPECT_EQ(dates->currentText(), QStringLiteral("MM/DD'YYYY")) << "the user's own format comes back";
 }
 
 } // namespace
