@@ -94,6 +94,22 @@ std::vector<qsizetype> ShapeLines(const QList<QByteArray> &lines)
     return shape;
 }
 
+// A "!Type:" header of a kind no QIF program writes (nor one edit from one): any other word in
+// its place is a header just as sound.
+bool OwnKindHeader(const QByteArray &header)
+{
+    static const QList<QByteArray> kinds = {"BANK", "CASH", "CCARD", "INVST", "OTHA", "OTHL", "CAT", "CLASS", "MEMORIZED",
+                                            "SECURITY", "PRICES", "BUDGET", "INVITEM", "TEMPLATE", "PAYEE", "TAG"};
+    const QByteArray upper = header.toUpper();
+    if (!upper.startsWith("!TYPE:"))
+        return false;
+    const QByteArray kind = upper.mid(6).replace(' ', "");
+    for (const QByteArray &known : kinds)
+        if (kind.size() + 1 >= known.size() && kind.size() <= known.size() + 1 && kind.left(2) == known.left(2))
+            return false; // a known kind, or near enough to be one damaged
+    return true;
+}
+
 // An amount line's value starts as a number does ("TBank" in an account block is no amount).
 bool AmountLine(const QByteArray &line)
 {
@@ -190,12 +206,17 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
                 const qsizetype end = line.trimmed().size() + tag;
                 const qsizetype k = tag + qsizetype(random() % quint32(end - tag));
                 const int how = int(random() % 3);
+                const QByteArray before = line.trimmed();
                 if (how == 0)
                     line[k] = char('a' + random() % 26);
                 else if (how == 1)
                     line.remove(k, 1);
                 else if (k + 1 < end)
                     std::swap(line[k], line[k + 1]);
+                // Still a sound header: the same one in another letter case, or a list of a kind
+                // of no program's own made another such kind ("!Type:TRANSACTION").
+                if (line.trimmed().toUpper() == before.toUpper() || (OwnKindHeader(before) && k > tag + before.indexOf(':')))
+                    continue;
                 break;
             }
             case 6: { // a 512-byte block of the file zeroed
