@@ -809,6 +809,7 @@ const char *QIFReadState::AccountLineDamage(const LineParts &tv)
     case u'D':
     case u'L':
     case u'B':
+    case u'X':
     case u'A':
     case u'$':
     case u'/':
