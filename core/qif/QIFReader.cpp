@@ -286,15 +286,16 @@ bool ActionNeedsSecurity(const QString &action)
 }
 
 // Whether a register of investments (or of another kind) has records with lines of this tag:
-// the letters QIF writes in such a register, as it writes them, and the numbered lines of a
-// loan's amortization.
+// the letters QIF writes in such a register, as it writes them. (A loan's numbered amortization
+// lines belong to memorised transactions, never to a register: there a digit is the rest of a
+// value that a line break cut.)
 bool RegisterUsesTag(char16_t t0, bool investment)
 {
     if (t0 == 0 || t0 == u'^' || t0 == u'!')
         return true;
     if (investment)
         return IndexOfChar(u"DNYIQTUCPMOL$", t0) >= 0;
-    return IndexOfChar(u"DTUMCNPALFSE$%KX1234567", t0) >= 0;
+    return IndexOfChar(u"DTUMCNPALFSE$%KX", t0) >= 0;
 }
 
 // Values that recur from record to record (payees, categories, cleared marks, dates) are
@@ -806,12 +807,16 @@ const char *QIFReadState::AccountLineDamage(const LineParts &tv)
         return IsAmountText(tv.value) ? "holds a transaction's amount in an account entry: the end of the entry "
                                         "(\"^\") or a header is lost"
                                       : nullptr;
-    case u'D':
     case u'L':
     case u'B':
+    case u'$':
+        // A credit limit and balances are amounts: a type line whose tag was damaged is not.
+        return TrimView(tv.value).isEmpty() || IsAmountText(tv.value)
+                   ? nullptr
+                   : "holds an account's limit or balance that cannot be read: a line is damaged";
+    case u'D':
     case u'X':
     case u'A':
-    case u'$':
     case u'/':
         return nullptr;
     default:

@@ -148,6 +148,7 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         {"!Type:Bank\nD01/02/2020\nT-5.00\npAlpha Store\n^\n", "(\"pAlpha Store\") holds a line that no transaction"},
         {"!Type:Bank\nD01/02/2020\nT-5.00\nHLGas\n^\n", "(\"HLGas\")"},
         {"!Type:Bank\nD01/02/2020\nT-28\n9.00\n^\n", "(\"9.00\")"},
+        {"!Type:Bank\nD01/02/2020\nT-2\n15.00\n^\n", "(\"15.00\")"},
         {"!Type:Bank\nD01/02/2020\nT-5.00\nYAcme\n^\n", "(\"YAcme\")"},
         {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nI10\n9.066\nT-90.66\n^\n", "(\"9.066\")"},
         {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nQ1\nT-5.00\nSFood\n^\n", "(\"SFood\")"},
@@ -179,8 +180,8 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         "!Type:Bank\nD02/01/2016\nLfood:lunch\nMtest\n^\nD12/13/2015\nLfood:lunch\nMtest\n^\n",
         // Actions that need no security, or move no cash.
         "!Type:Invst\nD01/02/2020\nNIntInc\nT5.00\n^\nD01/03/2020\nNShrsIn\nYAcme\nQ5\n^\n",
-        // A loan's amortization lines and the address and transaction-type lines.
-        "!Type:Bank\nD01/02/2020\nT-5.00\nA1 Main St\n1/1/06\n224\nKC\nXA\n^\n",
+        // The address and transaction-type lines.
+        "!Type:Bank\nD01/02/2020\nT-5.00\nA1 Main St\nKC\nXA\n^\n",
     };
     for (const char *text : sound) {
         SCOPED_TRACE(text);
@@ -220,6 +221,7 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
         {"!Account\nNAlpha\nTBank\nD01/02/2020\nT-5.00\nLFood\n^\n", "(\"T-5.00\")"},
         {"!Account\nNAlpha\nNBeta\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"NBeta\") is a second name"},
         {"!Account\nNAlpha\nTBank\nQ5\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"Q5\") holds a line that no account"},
+        {"!Account\nNAlpha\nLBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"LBank\") holds an account's limit"},
         // An entry's type line damaged into a cleared mark: no transaction is made of it.
         {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
         // In an account list a register is never read right after a block: its header was lost.
