@@ -484,6 +484,7 @@ private:
     static bool IsAmountText(QStringView value);
     void NoteDamage(const QString &what);
     void NoteLineDamage(const char *what);
+    QString LineDamage(const char *what) const;
     void NoteAmountOfFinishedRecord(const TParsedTransaction *t);
     void SetDateFrom(const QString &value);
     const QString &Shared(QStringView text) { return m_shared.Get(text); }
@@ -528,6 +529,7 @@ private:
     bool m_secondAccount = false;     // ... one of them holding lines: a second account
     bool m_afterClear = false;        // no header since an account list ended ("!Clear:AutoSwitch")
     QStringList m_held;               // lines after an account block since its last "^"
+    QString m_strangeLine;            // the damage of the open record's first line of no register's letter
     // What the open record holds so far: a date, a "T" and a "U" line, an amount of any kind;
     // whether its open split part has its amount.
     bool m_recordDate = false, m_recordT = false, m_recordU = false, m_recordAmount = false;
@@ -791,14 +793,16 @@ bool QIFReadState::HeldRunIsRecord()
 
 // What is wrong with a line of an account block or entry, or nullptr. An entry has a name, a
 // type, a description, a credit limit, balances and their date, address lines: a
-// transaction's amount in place of the type, a second name or another letter tells of a lost
-// "^" or header.
+// transaction's amount in place of the type, a second name or a letter that only a
+// transaction has tells of a lost "^" or header.
 const char *QIFReadState::AccountLineDamage(const LineParts &tv)
 {
     if (tv.t0 == 0 || tv.t0 == u'^' || tv.t0 == u'!')
         return nullptr;
+    static const char *const kTransactionLine =
+        "holds a transaction's line in an account entry: a line or a header is damaged";
     if (tv.t1 != 0)
-        return tv.t0 == u'X' ? nullptr : "holds a line that no account entry has: a line or a header is damaged";
+        return tv.t0 == u'K' ? kTransactionLine : nullptr;
     switch (tv.t0) {
     case u'N':
         return ++m_entryNames > 1 ? "is a second name in one account entry: the end of an entry (\"^\") is lost"
@@ -814,13 +818,10 @@ const char *QIFReadState::AccountLineDamage(const LineParts &tv)
         return TrimView(tv.value).isEmpty() || IsAmountText(tv.value)
                    ? nullptr
                    : "holds an account's limit or balance that cannot be read: a line is damaged";
-    case u'D':
-    case u'X':
-    case u'A':
-    case u'/':
-        return nullptr;
     default:
-        return "holds a line that no account entry has: a line or a header is damaged";
+        // Other programs give their entries letters of their own; a letter that only a
+        // transaction has is a transaction's line.
+        return IndexOfChar(u"PCMSEUYIQO%", tv.t0) >= 0 ? kTransactionLine : nullptr;
     }
 }
 
@@ -1115,15 +1116,19 @@ void QIFReadState::NoteDamage(const QString &what)
 // Damage of the line read last: "line 12 ("!Typ:Bank") " followed by what.
 void QIFReadState::NoteLineDamage(const char *what)
 {
-    if (m_damaged)
-        return;
+    if (!m_damaged)
+        NoteDamage(LineDamage(what));
+}
+
+QString QIFReadState::LineDamage(const char *what) const
+{
     constexpr qsizetype kShown = 60;
     const QStringView text = m_line ? TrimView(*m_line) : QStringView();
     QString shown = text.left(kShown).toString();
     if (text.size() > kShown)
         shown += QStringLiteral("...");
-    NoteDamage(m_line ? QStringLiteral("line %1 (\"%2\") %3").arg(QString::number(m_lineNumber), shown, QLatin1String(what))
-                      : QStringLiteral("a line %1").arg(QLatin1String(what)));
+    return m_line ? QStringLiteral("line %1 (\"%2\") %3").arg(QString::number(m_lineNumber), shown, QLatin1String(what))
+                  : QStringLiteral("a line %1").arg(QLatin1String(what));
 }
 
 // What a line's tag tells of the record's shape, before the line is applied: a second date,
@@ -1347,8 +1352,11 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     if (tv.t1 == 0 && m_kind == ListKind::Transaction) {
         // A letter that no record of the register has is a line damaged, or the rest of a
         // line that a break cut in two: its value would be lost or read as another field.
-        if (!RegisterUsesTag(tv.t0, m_account->AccountType() == atcInvestment))
-            NoteLineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
+        // It counts once the record holds a value: text after the last record that holds none
+        // (the rest of a character cut short at the end of the file) loses nothing.
+        if (!RegisterUsesTag(tv.t0, m_account->AccountType() == atcInvestment) && !m_damaged &&
+            m_strangeLine.isEmpty())
+            m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
         NoteRecordLine(tv.t0, !TrimView(tv.value).isEmpty());
     }
     TParsedTransaction *t = m_record;
@@ -1574,8 +1582,11 @@ void QIFReadState::AppendAddressLine(QString &address, QStringView value)
 void QIFReadState::FinishRecord()
 {
     TParsedTransaction *t = m_record;
+    const QString strangeLine = std::exchange(m_strangeLine, QString());
     if (!t)
         return;
+    if (!strangeLine.isEmpty() && t->isTouched())
+        NoteDamage(strangeLine);
     if (m_splitPart && (!m_partValue || !m_partCategory) && m_kind == ListKind::Transaction)
         NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
                        .arg(m_count + 1));

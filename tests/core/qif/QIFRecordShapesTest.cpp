@@ -210,6 +210,10 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
     r = ReadShape("!Account\nNEmpty 1\nTBank\n^\nNEmpty 2\nTBank\nD01/01/01\n^\n");
     EXPECT_TRUE(r.outcome.complete) << r.outcome.damage.toStdString();
     EXPECT_TRUE(r.items.isEmpty());
+    // Another program's own letter in an entry is the entry's.
+    r = ReadShape("!Account\nNAlpha\nTBank\nGGroup\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n");
+    EXPECT_TRUE(r.outcome.complete) << r.outcome.damage.toStdString();
+    EXPECT_EQ(r.items.size(), 1);
 
     const struct {
         const char *text;
@@ -220,7 +224,7 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
          "(\"T-5.00\") holds a transaction's amount in an account entry"},
         {"!Account\nNAlpha\nTBank\nD01/02/2020\nT-5.00\nLFood\n^\n", "(\"T-5.00\")"},
         {"!Account\nNAlpha\nNBeta\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"NBeta\") is a second name"},
-        {"!Account\nNAlpha\nTBank\nQ5\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"Q5\") holds a line that no account"},
+        {"!Account\nNAlpha\nTBank\nQ5\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"Q5\") holds a transaction's line in an account entry"},
         {"!Account\nNAlpha\nLBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"LBank\") holds an account's limit"},
         // An entry's type line damaged into a cleared mark: no transaction is made of it.
         {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
