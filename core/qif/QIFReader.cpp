@@ -476,7 +476,6 @@ private:
     double AmountOf(const LineParts &tv);
     TParsedTransaction *NewSplitPart();
     void NoteRecordLine(char16_t tag, bool hasValue);
-    void NoteListLine(const LineParts &tv);
     const char *AccountLineDamage(const LineParts &tv);
     bool HeldRunIsRecord();
     void TakeSinglePart(TParsedTransaction *t);
