@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -271,6 +272,32 @@ bool ActionNeedsAmount(const QString &action)
     return actions.contains(UpperAscii(Trim(action)));
 }
 
+// Investment actions that deal in a security: a record of one names it in its "Y" line.
+bool ActionNeedsSecurity(const QString &action)
+{
+    static const QStringList actions = {
+        QStringLiteral("BUY"),      QStringLiteral("BUYX"),     QStringLiteral("SELL"),     QStringLiteral("SELLX"),
+        QStringLiteral("DIV"),      QStringLiteral("DIVX"),     QStringLiteral("REINVDIV"), QStringLiteral("REINVINT"),
+        QStringLiteral("REINVLG"),  QStringLiteral("REINVMD"),  QStringLiteral("REINVSH"),  QStringLiteral("CGLONG"),
+        QStringLiteral("CGLONGX"),  QStringLiteral("CGMID"),    QStringLiteral("CGMIDX"),   QStringLiteral("CGSHORT"),
+        QStringLiteral("CGSHORTX"), QStringLiteral("SHRSIN"),   QStringLiteral("SHRSOUT"),  QStringLiteral("STKSPLIT"),
+        QStringLiteral("RTRNCAP"),  QStringLiteral("RTRNCAPX")};
+    return actions.contains(UpperAscii(Trim(action)));
+}
+
+// Whether a register of investments (or of another kind) has records with lines of this tag:
+// the letters QIF writes in such a register, as it writes them. (A loan's numbered amortization
+// lines belong to memorised transactions, never to a register: there a digit is the rest of a
+// value that a line break cut.)
+bool RegisterUsesTag(char16_t t0, bool investment)
+{
+    if (t0 == 0 || t0 == u'^' || t0 == u'!')
+        return true;
+    if (investment)
+        return IndexOfChar(u"DNYIQTUCPMOL$", t0) >= 0;
+    return IndexOfChar(u"DTUMCNPALFSE$%KX", t0) >= 0;
+}
+
 // Values that recur from record to record (payees, categories, cleared marks, dates) are
 // kept once: every record that repeats one shares the same string. An open-addressing table
 // (power-of-two size, linear probing, the hash kept beside each text): the look-up runs for
@@ -440,14 +467,24 @@ private:
     void HandleSecurityLine(const LineParts &tv);
     void HandleAccountLine(const LineParts &tv);
     void HandleTransactionLine(const LineParts &tv);
-    void StartHeaderlessRegister(const LineParts &tv);
+    void StartHeaderlessRegister(const LineParts *tv);
+    bool HeldRegisterRecord() const
+    {
+        return m_afterAccountBlock && !m_autoSwitch && !m_emptyAccountBlock && !m_accountEntries && !m_held.isEmpty();
+    }
     void FinishRecord();
     // marksRecord: a value that cannot be read leaves the record without it (AmountUnreadable).
     double AmountOf(const LineParts &tv, bool marksRecord = true);
     TParsedTransaction *NewSplitPart();
-    void NoteRecordLine(char16_t tag);
+    void NoteRecordLine(char16_t tag, bool hasValue);
+    const char *AccountLineDamage(const LineParts &tv);
+    bool HeldRunIsRecord();
+    void TakeSinglePart(TParsedTransaction *t);
+    bool IsDateText(QStringView value);
+    static bool IsAmountText(QStringView value);
     void NoteDamage(const QString &what);
     void NoteLineDamage(const char *what);
+    QString LineDamage(const char *what) const;
     void NoteAmountOfFinishedRecord(const TParsedTransaction *t);
     void SetDateFrom(const QString &value);
     const QString &Shared(QStringView text) { return m_shared.Get(text); }
@@ -492,14 +529,23 @@ private:
     bool m_secondAccount = false;     // ... one of them holding lines: a second account
     bool m_afterClear = false;        // no header since an account list ended ("!Clear:AutoSwitch")
     QStringList m_held;               // lines after an account block since its last "^"
+    QString m_strangeLine;            // the damage of the open record's first line of no register's letter
     // What the open record holds so far: a date, a "T" and a "U" line, an amount of any kind;
     // whether its open split part has its amount.
     bool m_recordDate = false, m_recordT = false, m_recordU = false, m_recordAmount = false;
     bool m_recordDollar = false; // a "$" line outside any split part
     quint8 m_recordSingles = 0; // the "P", "L", "N" and "C" lines met in the open record, a bit each
     bool m_partAmount = false, m_partCategory = false;
-    // Records of bank-type lists with an amount and without one: a file may hold no amounts at
-    // all, but a record without one among records with one has lost it.
+    bool m_partValue = false;     // the open split part's amount line holds a value
+    bool m_anyPartValue = false;  // a split part of the open record holds an amount
+    bool m_recordSecurity = false; // the open record names a security
+    // The open record of a list of categories, classes, securities...: a date line and an
+    // amount line in one of them are a transaction's.
+    bool m_listDate = false, m_listAmount = false;
+    int m_entryNames = 0; // "N" lines of the open account block or entry
+    // Records of bank-type lists with an amount and without one: a file of several records may
+    // hold no amounts at all (a list of dates and categories); a record without one among
+    // records with one, or alone in its file, has lost it.
     int m_withAmount = 0, m_withoutAmount = 0;
     int m_firstWithoutAmount = 0; // the first such record's number in the file
     int m_conflictRow = 0;
@@ -584,11 +630,16 @@ void QIFReadState::Run(const QStringList &list)
         HandleLine(tv);
     }
     m_line = nullptr;
+    if (HeldRegisterRecord() && HeldRunIsRecord())
+        StartHeaderlessRegister(nullptr); // a register's only record, at the end without its "^"
     FinishCategory();
     FinishRecord();
     if (m_withAmount > 0 && m_withoutAmount > 0)
         NoteDamage(QStringLiteral("transaction %1 of the file has no amount among transactions that have one: its "
                                   "amount line is lost")
+                       .arg(m_firstWithoutAmount));
+    else if (m_withAmount == 0 && m_withoutAmount == 1)
+        NoteDamage(QStringLiteral("transaction %1 of the file has no amount: its amount line is lost")
                        .arg(m_firstWithoutAmount));
     RedateInFinalOrder();
 }
@@ -609,6 +660,20 @@ void QIFReadState::HandleLine(const LineParts &tv)
             // header, when the block gave the type: a line that only a transaction holds starts
             // it, with the lines held since the last "^" (its date, amount).
             if (tv.t0 == u'^' && tv.t1 == 0) {
+                // A register's first record may hold only lines an account entry holds too
+                // (D, T, L): its date or amount tells it from one.
+                if (!m_accountEntries && HeldRunIsRecord()) {
+                    StartHeaderlessRegister(&tv);
+                    break;
+                }
+                m_entryNames = 0;
+                LineParts part;
+                for (const QString &text : m_held) {
+                    SplitTrimmedLine(text, part);
+                    if (const char *what = AccountLineDamage(part))
+                        NoteDamage(QStringLiteral("line \"%1\" %2").arg(text.left(60), QLatin1String(what)));
+                }
+                m_entryNames = 0;
                 m_secondAccount |= !m_held.isEmpty();
                 m_held.clear();
                 m_accountEntries = true;
@@ -622,9 +687,16 @@ void QIFReadState::HandleLine(const LineParts &tv)
                 // header of a block or of a list was lost.
                 NoteLineDamage("holds a transaction's line after an account list: a header is damaged or lost");
             } else {
-                StartHeaderlessRegister(tv);
+                StartHeaderlessRegister(&tv);
             }
             break;
+        }
+        if (m_afterAccountBlock && m_autoSwitch && !transactionLine) {
+            // The further entries of an account list.
+            if (tv.t0 == u'^' && tv.t1 == 0)
+                m_entryNames = 0;
+            else if (const char *what = AccountLineDamage(tv))
+                NoteLineDamage(what);
         }
         // Only headers are expected here: before the first one, a line of any kind; in an account
         // list, a line that only a transaction holds; after an account block closed before any
@@ -637,15 +709,24 @@ void QIFReadState::HandleLine(const LineParts &tv)
     }
     case ListKind::Category:
     case ListKind::Ignored:
-        // Categories, classes and tags have names and descriptions: a line that only a
-        // transaction holds tells of a transaction list whose header was lost.
-        if ((m_kind == ListKind::Category || m_namesList) && tv.t1 == 0 && IndexOfChar(u"PCMLS$UYQOA", tv.t0) >= 0)
-            NoteLineDamage("holds a transaction's line in a list of categories, classes or tags: a header is "
-                           "damaged or lost");
+    case ListKind::Security:
+        // Other programs give the records of their lists letters of their own ("S" and a
+        // group in a category): such a line is its record's and is passed over. A date and an
+        // amount in one record are a transaction's: the header of its list was lost.
+        if (tv.t1 == 0) {
+            if (tv.t0 == u'^') {
+                m_listDate = m_listAmount = false;
+            } else if (tv.t0 == u'D') {
+                m_listDate = m_listDate || IsDateText(tv.value);
+            } else if (tv.t0 == u'T' || tv.t0 == u'U' || tv.t0 == u'$') {
+                m_listAmount = m_listAmount || IsAmountText(tv.value);
+            }
+            if (m_listDate && m_listAmount)
+                NoteLineDamage("holds a transaction's date and amount in a list of categories, classes or securities: "
+                               "a header is damaged or lost");
+        }
         if (m_kind == ListKind::Category)
             HandleCategoryLine(tv);
-        [[fallthrough]];
-    case ListKind::Security:
         // No category's tax mark or security's type is an account's type: an account block
         // whose header was lost.
         if (m_kind != ListKind::Ignored && tv.t0 == u'T' && tv.t1 == 0 && !tv.value.isEmpty() &&
@@ -673,7 +754,7 @@ void QIFReadState::HandleLine(const LineParts &tv)
     }
 }
 
-void QIFReadState::StartHeaderlessRegister(const LineParts &tv)
+void QIFReadState::StartHeaderlessRegister(const LineParts *tv)
 {
     m_kind = ListKind::Transaction;
     m_afterAccountBlock = false;
@@ -686,7 +767,75 @@ void QIFReadState::StartHeaderlessRegister(const LineParts &tv)
         HandleTransactionLine(part);
     }
     m_line = line;
-    HandleTransactionLine(tv);
+    if (tv)
+        HandleTransactionLine(*tv);
+}
+
+// Whether the lines held after an account block are a register's record: an amount, or a date
+// where no account's type is named (an account's description may read as a date).
+bool QIFReadState::HeldRunIsRecord()
+{
+    LineParts part;
+    bool date = false, accountType = false;
+    for (const QString &text : m_held) {
+        SplitTrimmedLine(text, part);
+        if (part.t1 != 0)
+            continue;
+        if ((part.t0 == u'T' || part.t0 == u'U') && IsAmountText(part.value))
+            return true;
+        if (part.t0 == u'D')
+            date = date || IsDateText(part.value);
+        else if (part.t0 == u'T')
+            accountType = accountType || TypeCodeOfWord(UpperAscii(TrimView(part.value).toString())) != atcUnknown;
+    }
+    return date && !accountType;
+}
+
+// What is wrong with a line of an account block or entry, or nullptr. An entry has a name, a
+// type, a description, a credit limit, balances and their date, address lines: a
+// transaction's amount in place of the type, a second name or a letter that only a
+// transaction has tells of a lost "^" or header.
+const char *QIFReadState::AccountLineDamage(const LineParts &tv)
+{
+    if (tv.t0 == 0 || tv.t0 == u'^' || tv.t0 == u'!')
+        return nullptr;
+    static const char *const kTransactionLine =
+        "holds a transaction's line in an account entry: a line or a header is damaged";
+    if (tv.t1 != 0)
+        return tv.t0 == u'K' ? kTransactionLine : nullptr;
+    switch (tv.t0) {
+    case u'N':
+        return ++m_entryNames > 1 ? "is a second name in one account entry: the end of an entry (\"^\") is lost"
+                                  : nullptr;
+    case u'T':
+        return IsAmountText(tv.value) ? "holds a transaction's amount in an account entry: the end of the entry "
+                                        "(\"^\") or a header is lost"
+                                      : nullptr;
+    case u'L':
+    case u'B':
+    case u'$':
+        // A credit limit and balances are amounts: a type line whose tag was damaged is not.
+        return TrimView(tv.value).isEmpty() || IsAmountText(tv.value)
+                   ? nullptr
+                   : "holds an account's limit or balance that cannot be read: a line is damaged";
+    default:
+        // Other programs give their entries letters of their own; a letter that only a
+        // transaction has is a transaction's line.
+        return IndexOfChar(u"PCMSEUYIQO%", tv.t0) >= 0 ? kTransactionLine : nullptr;
+    }
+}
+
+bool QIFReadState::IsDateText(QStringView value)
+{
+    const QString text = WithoutBlanks(TrimView(value).toString());
+    return !text.isEmpty() && Recognise(text, m_order).ok;
+}
+
+bool QIFReadState::IsAmountText(QStringView value)
+{
+    double v = 0;
+    value = TrimView(value);
+    return !value.isEmpty() && ReadStatementAmount(value, LoneComma::Grouping, v);
 }
 
 // Applies a header line; true when the line needs no further handling.
@@ -695,6 +844,10 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
     // An account block outside an account list holds one account: a second one after it tells
     // of a lost "!Account" header, and the list that follows would go to the first account.
     const bool secondAccount = m_afterAccountBlock && m_secondAccount && !m_autoSwitch;
+    if (HeldRegisterRecord() && HeldRunIsRecord())
+        StartHeaderlessRegister(nullptr); // a register's only record, its "^" lost before the header
+    m_listDate = m_listAmount = false;
+    m_entryNames = 0;
     m_emptyAccountBlock = false;
     m_afterAccountBlock = false;
     m_afterClear = false;
@@ -796,6 +949,7 @@ void QIFReadState::StartAccount()
     m_account = NewAccount(m_fileName);
     m_kind = ListKind::Account;
     m_accountBlockLines = 0;
+    m_entryNames = 0;
 }
 
 TParsedAccount *QIFReadState::NewAccount(const QString &fileName)
@@ -836,6 +990,8 @@ void QIFReadState::HandleAccountLine(const LineParts &tv)
 {
     if (tv.t0 != 0 && tv.t0 != u'^')
         ++m_accountBlockLines;
+    if (const char *what = AccountLineDamage(tv))
+        NoteLineDamage(what);
     if (tv.t1 != 0)
         return;
     switch (tv.t0) {
@@ -852,6 +1008,7 @@ void QIFReadState::HandleAccountLine(const LineParts &tv)
     }
     case u'^':
         m_kind = ListKind::None;
+        m_entryNames = 0;
         m_emptyAccountBlock = m_accountBlockLines == 0;
         m_afterAccountBlock = true;
         m_accountEntries = false;
@@ -959,20 +1116,24 @@ void QIFReadState::NoteDamage(const QString &what)
 // Damage of the line read last: "line 12 ("!Typ:Bank") " followed by what.
 void QIFReadState::NoteLineDamage(const char *what)
 {
-    if (m_damaged)
-        return;
+    if (!m_damaged)
+        NoteDamage(LineDamage(what));
+}
+
+QString QIFReadState::LineDamage(const char *what) const
+{
     constexpr qsizetype kShown = 60;
     const QStringView text = m_line ? TrimView(*m_line) : QStringView();
     QString shown = text.left(kShown).toString();
     if (text.size() > kShown)
         shown += QStringLiteral("...");
-    NoteDamage(m_line ? QStringLiteral("line %1 (\"%2\") %3").arg(QString::number(m_lineNumber), shown, QLatin1String(what))
-                      : QStringLiteral("a line %1").arg(QLatin1String(what)));
+    return m_line ? QStringLiteral("line %1 (\"%2\") %3").arg(QString::number(m_lineNumber), shown, QLatin1String(what))
+                  : QStringLiteral("a line %1").arg(QLatin1String(what));
 }
 
 // What a line's tag tells of the record's shape, before the line is applied: a second date,
 // "T" or "U" line means a lost "^" ran two records together; a split part holds one amount.
-void QIFReadState::NoteRecordLine(char16_t tag)
+void QIFReadState::NoteRecordLine(char16_t tag, bool hasValue)
 {
     // A line that a record holds once, met again: the "^" between two records was lost.
     const auto again = [this](bool seen) {
@@ -995,17 +1156,25 @@ void QIFReadState::NoteRecordLine(char16_t tag)
     }
     case u'T':
         again(std::exchange(m_recordT, true));
-        m_recordAmount = true;
+        m_recordAmount |= hasValue; // an empty amount line holds no amount
         break;
     case u'U':
         again(std::exchange(m_recordU, true));
-        m_recordAmount = true;
+        m_recordAmount |= hasValue;
         break;
     case u'$':
-        if (!m_splitPart)
-            m_recordAmount = m_recordDollar = true;
-        else if (std::exchange(m_partAmount, true))
+        if (!m_splitPart) {
+            m_recordAmount |= hasValue;
+            m_recordDollar = true;
+        } else if (std::exchange(m_partAmount, true)) {
             NoteLineDamage("is a second amount in one split part: the part's category line is lost");
+        } else {
+            m_partValue = hasValue;
+            m_anyPartValue |= hasValue;
+        }
+        break;
+    case u'Y':
+        m_recordSecurity |= hasValue;
         break;
     default:
         break;
@@ -1019,14 +1188,20 @@ void QIFReadState::NoteAmountOfFinishedRecord(const TParsedTransaction *t)
     if (m_kind != ListKind::Transaction)
         return;
     if (t->Account() && t->Account()->AccountType() == atcInvestment) {
-        if (!m_recordAmount && ActionNeedsAmount(t->RawInvestmentAction()))
+        if (!m_recordAmount && !m_anyPartValue && ActionNeedsAmount(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") has no amount").arg(m_count + 1).arg(
                 t->RawInvestmentAction()));
+        if (!m_recordSecurity && ActionNeedsSecurity(t->RawInvestmentAction()))
+            NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") names no security: its \"Y\" line is lost")
+                           .arg(m_count + 1)
+                           .arg(t->RawInvestmentAction()));
         return;
     }
-    if (!m_recordAmount && m_withoutAmount == 0)
+    // A record without "T" or "U" whose split parts carry the amounts has their sum.
+    const bool hasAmount = m_recordAmount || m_anyPartValue;
+    if (!hasAmount && m_withoutAmount == 0)
         m_firstWithoutAmount = m_count + 1;
-    ++(m_recordAmount ? m_withAmount : m_withoutAmount);
+    ++(hasAmount ? m_withAmount : m_withoutAmount);
 }
 
 TParsedTransaction *QIFReadState::NewSplitPart()
@@ -1034,10 +1209,10 @@ TParsedTransaction *QIFReadState::NewSplitPart()
     // The part before this one ends here: without its amount or its category line it lost a
     // line. A split amount before the first part lost its part's category line.
     if (m_kind == ListKind::Transaction &&
-        ((m_splitPart && (!m_partAmount || !m_partCategory)) || (!m_splitPart && m_recordDollar)))
+        ((m_splitPart && (!m_partValue || !m_partCategory)) || (!m_splitPart && m_recordDollar)))
         NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
                        .arg(m_count + 1));
-    m_partAmount = m_partCategory = false;
+    m_partAmount = m_partCategory = m_partValue = false;
     if (!m_record->SplitPart())
         m_record->SetSplitParent(true);
     auto *part = new TParsedTransaction(m_account);
@@ -1169,12 +1344,21 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         m_splitPart = nullptr;
         ForgetAddresses();
         m_recordDate = m_recordT = m_recordU = m_recordAmount = m_recordDollar = false;
+        m_anyPartValue = m_recordSecurity = false;
         m_recordSingles = 0;
     }
     // Memorised records are no transactions of the file and are not written: their shape is
     // theirs (some writers repeat a line in them).
-    if (tv.t1 == 0 && m_kind == ListKind::Transaction)
-        NoteRecordLine(tv.t0);
+    if (tv.t1 == 0 && m_kind == ListKind::Transaction) {
+        // A letter that no record of the register has is a line damaged, or the rest of a
+        // line that a break cut in two: its value would be lost or read as another field.
+        // It counts once the record holds a value: text after the last record that holds none
+        // (the rest of a character cut short at the end of the file) loses nothing.
+        if (!RegisterUsesTag(tv.t0, m_account->AccountType() == atcInvestment) && !m_damaged &&
+            m_strangeLine.isEmpty())
+            m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
+        NoteRecordLine(tv.t0, !TrimView(tv.value).isEmpty());
+    }
     TParsedTransaction *t = m_record;
     const QStringView value = tv.value;
     if (tv.t0 == u'K') {
@@ -1358,6 +1542,28 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
     return 0;
 }
 
+// A split of one part: the part's category, and its memo where the record has none, are the
+// record's own (a split is written with two parts or more). The part goes when the record now
+// says all it did; a part of another amount, category or memo stays.
+void QIFReadState::TakeSinglePart(TParsedTransaction *t)
+{
+    TParsedTransaction *part = t->Split().first();
+    if (!part)
+        return;
+    const QString category = part->RawCategory();
+    if (t->RawCategory().isEmpty() && !category.isEmpty())
+        t->SetRawCategory(category);
+    if (t->Memo().isEmpty() && !part->Memo().isEmpty()) {
+        t->SetRawMemo(part->RawMemo());
+        t->SetMemo(part->Memo());
+    }
+    if (std::fabs(part->SplitAmount() - t->Amount()) < 0.0005 && t->RawCategory() == category &&
+        (part->Memo().isEmpty() || part->Memo() == t->Memo())) {
+        delete part; // also takes it out of the split list and the account
+        t->SetSplitParent(false);
+    }
+}
+
 // address := Trim(address + " " + value), in place: address never starts or ends with a
 // character <= U+0020, so only the new value needs looking at.
 void QIFReadState::AppendAddressLine(QString &address, QStringView value)
@@ -1378,9 +1584,12 @@ void QIFReadState::AppendAddressLine(QString &address, QStringView value)
 void QIFReadState::FinishRecord()
 {
     TParsedTransaction *t = m_record;
+    const QString strangeLine = std::exchange(m_strangeLine, QString());
     if (!t)
         return;
-    if (m_splitPart && (!m_partAmount || !m_partCategory) && m_kind == ListKind::Transaction)
+    if (!strangeLine.isEmpty() && t->isTouched())
+        NoteDamage(strangeLine);
+    if (m_splitPart && (!m_partValue || !m_partCategory) && m_kind == ListKind::Transaction)
         NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
                        .arg(m_count + 1));
     m_record = nullptr;
@@ -1402,6 +1611,18 @@ void QIFReadState::FinishRecord()
     t->PopulateSecurityByName();
     ++m_count;
     t->SetRow(m_count);
+    if (t->SplitParent()) {
+        if (m_kind == ListKind::Transaction && !m_recordAmount && m_anyPartValue) {
+            // No "T" or "U" line: the record is what its parts add up to (a phone app writes
+            // its amounts only in split lines).
+            double sum = 0;
+            for (const TParsedTransaction *part : t->Split())
+                sum += part->SplitAmount();
+            t->SetAmount(std::round(sum * 1e6) / 1e6);
+        }
+        if (t->Split().size() == 1)
+            TakeSinglePart(t);
+    }
     if (t->SplitParent()) {
         bool anyAmount = false;
         for (const TParsedTransaction *part : t->Split())

@@ -370,6 +370,12 @@ qsizetype PlainNumberOf(QStringView body, bool negative, LoneComma loneComma, ch
         }
     }
 
+    // A thousands mark with no digit before it (",300.00", "-,109.59": a bank's export of an
+    // amount under a thousand) is read as if absent.
+    qsizetype intStart = 0;
+    if (thousands != 0 && body.at(0).unicode() == thousands)
+        intStart = 1;
+
     // The integer part's groups, then the decimals.
     const qsizetype intEnd = decimal >= 0 ? decimal : body.size();
     int groups[kMaxAmountText + 1];
@@ -379,7 +385,7 @@ qsizetype PlainNumberOf(QStringView body, bool negative, LoneComma loneComma, ch
     if (negative)
         out[n++] = u'-';
     groups[0] = 0;
-    for (qsizetype k = 0; k < intEnd; ++k) {
+    for (qsizetype k = intStart; k < intEnd; ++k) {
         const char16_t u = body.at(k).unicode();
         if (u >= '0' && u <= '9') {
             out[n++] = u;

@@ -94,6 +94,69 @@ std::vector<qsizetype> ShapeLines(const QList<QByteArray> &lines)
     return shape;
 }
 
+// A "!Type:" header of a kind no QIF program writes (nor one edit from one): any other word in
+// its place is a header just as sound.
+bool OwnKindHeader(const QByteArray &header)
+{
+    static const QList<QByteArray> kinds = {"BANK", "CASH", "CCARD", "INVST", "OTHA", "OTHL", "CAT", "CLASS", "MEMORIZED",
+                                            "SECURITY", "PRICES", "BUDGET", "INVITEM", "TEMPLATE", "PAYEE", "TAG"};
+    const QByteArray upper = header.toUpper();
+    if (!upper.startsWith("!TYPE:"))
+        return false;
+    const QByteArray kind = upper.mid(6).replace(' ', "");
+    for (const QByteArray &known : kinds)
+        if (kind.size() + 1 >= known.size() && kind.size() <= known.size() + 1 && kind.left(2) == known.left(2))
+            return false; // a known kind, or near enough to be one damaged
+    return true;
+}
+
+// What list a line stands in, and for an investment record's lines whether its action deals in
+// a security.
+struct LineRole {
+    enum List { Other, Bank, Investment, Account } list = Other;
+    bool actionHasSecurity = false;
+};
+
+std::vector<LineRole> LineRoles(const QList<QByteArray> &lines)
+{
+    static const QList<QByteArray> kSecurityActions = {"BUY", "BUYX", "SELL", "SELLX", "DIV", "DIVX", "REINVDIV",
+                                                       "SHRSIN", "SHRSOUT", "STKSPLIT"};
+    std::vector<LineRole> roles(lines.size());
+    LineRole::List list = LineRole::Other;
+    qsizetype recordStart = 0;
+    bool securityAction = false;
+    const auto endRecord = [&](qsizetype end) {
+        for (qsizetype k = recordStart; k < end; ++k)
+            roles[k].actionHasSecurity = securityAction;
+        recordStart = end;
+        securityAction = false;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray t = lines.at(i).trimmed();
+        if (t.startsWith('!')) {
+            endRecord(i);
+            const QByteArray kind = t.toUpper().replace(' ', "");
+            list = kind == "!ACCOUNT"      ? LineRole::Account
+                   : kind == "!TYPE:INVST" ? LineRole::Investment
+                   : QList<QByteArray>{"!TYPE:BANK", "!TYPE:CASH", "!TYPE:CCARD", "!TYPE:OTHA", "!TYPE:OTHL"}.contains(kind)
+                       ? LineRole::Bank
+                       : LineRole::Other;
+            recordStart = i + 1;
+            continue;
+        }
+        roles[i].list = list;
+        if (t.startsWith('N'))
+            securityAction = kSecurityActions.contains(t.mid(1).trimmed().toUpper());
+        if (t.startsWith('^')) {
+            endRecord(i + 1);
+            if (list == LineRole::Account)
+                list = LineRole::Other; // entries after the block: a list, or a register of the block's type
+        }
+    }
+    endRecord(lines.size());
+    return roles;
+}
+
 // An amount line's value starts as a number does ("TBank" in an account block is no amount).
 bool AmountLine(const QByteArray &line)
 {
@@ -101,18 +164,21 @@ bool AmountLine(const QByteArray &line)
     return t.size() > 1 && (t.at(0) == 'T' || t.at(0) == 'U') && QByteArray("0123456789-+.,($").contains(t.at(1));
 }
 
-TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherData)
+// Makes changesPerFile changes of the first kindCount kinds to every whole QIF statement of the
+// corpus, with the random numbers of seed; returns the number of changed files read, and in
+// slipped the changes that passed for a whole file with other data.
+int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList &slipped)
 {
-    if (const std::string missing = MissingCorpusReason(); !missing.empty())
-        GTEST_SKIP() << missing;
     const QStringList files = StatementCorpusFiles({QStringLiteral("qif")});
-    ASSERT_GE(files.size(), 40) << "corpus not found at " << StatementCorpusDir().toStdString();
-    std::mt19937 random(20261213u); // fixed: every run makes the same changes
+    EXPECT_GE(files.size(), 40) << "corpus not found at " << StatementCorpusDir().toStdString();
+    std::mt19937 random(seed);
     int trials = 0;
-    QStringList slipped;
     for (const QString &path : files) {
         QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << path.toStdString();
+            continue;
+        }
         const QByteArray bytes = f.readAll();
         bool refused = false;
         const QStringList whole = DescribeRead(bytes, path, refused);
@@ -128,15 +194,39 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
             lines << bytes.mid(at, end - at);
         }
         const std::vector<qsizetype> shape = ShapeLines(lines);
+        const std::vector<LineRole> roles = LineRoles(lines);
+        std::vector<qsizetype> registerLines, accountLines;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (lines.at(k).trimmed().isEmpty())
+                continue;
+            if (roles[k].list == LineRole::Bank || roles[k].list == LineRole::Investment)
+                registerLines.push_back(k);
+            else if (roles[k].list == LineRole::Account)
+                accountLines.push_back(k);
+        }
         int amountLines = 0;
         for (const QByteArray &line : lines)
             amountLines += AmountLine(line) ? 1 : 0;
         if (shape.empty())
             continue;
         const auto join = [](const QList<QByteArray> &l) { return l.join(); };
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < changesPerFile; ++i) {
             QList<QByteArray> changed = lines;
-            const qsizetype at = shape[random() % shape.size()];
+            // The first kinds change the lines that give the file its shape; the others, any line
+            // of a register or of an account block. (The trial of the first kinds alone draws its
+            // numbers as it always did.)
+            int kind = 0;
+            qsizetype at = 0;
+            if (kindCount == 7) {
+                at = shape[random() % shape.size()];
+                kind = int(random() % 7);
+            } else {
+                kind = int(random() % quint32(kindCount));
+                const std::vector<qsizetype> &pool = kind < 7 ? shape : kind < 11 ? registerLines : accountLines;
+                if (pool.empty())
+                    continue;
+                at = pool[random() % pool.size()];
+            }
             QByteArray &line = changed[at];
             qsizetype tag = 0;
             while (tag < line.size() && uchar(line.at(tag)) <= ' ')
@@ -146,7 +236,7 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
             if (AmountLine(line) && amountLines == 1)
                 continue;
             QByteArray text;
-            const int kind = int(random() % 7);
+            const LineRole &role = roles[at];
             switch (kind) {
             case 0: // the line lost
                 changed.removeAt(at);
@@ -190,12 +280,17 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
                 const qsizetype end = line.trimmed().size() + tag;
                 const qsizetype k = tag + qsizetype(random() % quint32(end - tag));
                 const int how = int(random() % 3);
+                const QByteArray before = line.trimmed();
                 if (how == 0)
                     line[k] = char('a' + random() % 26);
                 else if (how == 1)
                     line.remove(k, 1);
                 else if (k + 1 < end)
                     std::swap(line[k], line[k + 1]);
+                // Still a sound header: the same one in another letter case, or a list of a kind
+                // of no program's own made another such kind ("!Type:TRANSACTION").
+                if (line.trimmed().toUpper() == before.toUpper() || (OwnKindHeader(before) && k > tag + before.indexOf(':')))
+                    continue;
                 break;
             }
             case 6: { // a 512-byte block of the file zeroed
@@ -206,6 +301,50 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
                 text = all;
                 break;
             }
+            case 7: // its tag in lower case, or a letter no record has put before it ("HLGas")
+                if (tagChar < 'A' || tagChar > 'Z' || tagChar == 'K' || tagChar == 'X')
+                    continue;
+                if (random() % 2)
+                    line[tag] = char(tagChar + 32);
+                else
+                    line.insert(tag, "GHJRVWZ"[random() % 7]);
+                break;
+            case 8: { // a line break inside its value: the rest becomes a line of its own
+                const QByteArray trimmed = line.trimmed();
+                if (trimmed.size() < 3 || tagChar == '^' || tagChar == '!')
+                    continue;
+                const qsizetype cut = tag + 2 + qsizetype(random() % quint32(trimmed.size() - 2));
+                const QByteArray rest = line.mid(cut);
+                // A rest that starts with a letter of the register's records is a line just as
+                // sound: a memo "MNote" cut into "MNo" and "te" is found, into "MNote" and "Lunch" not.
+                const char first = rest.trimmed().isEmpty() ? '\0' : rest.trimmed().at(0);
+                if (first == '\0' || QByteArray(role.list == LineRole::Investment ? "DNYIQTUCPMOL$^!"
+                                                                                  : "DTUMCNPALFSE$%KX^!").contains(first))
+                    continue;
+                line.truncate(cut);
+                line += "\r\n";
+                changed.insert(at + 1, rest);
+                break;
+            }
+            case 9: // an amount line left empty ("T"): a bank record's or a split part's
+                if (role.list != LineRole::Bank || (tagChar != 'T' && tagChar != 'U' && tagChar != '$') ||
+                    line.trimmed().size() < 2)
+                    continue;
+                line = QByteArray(1, tagChar) + "\r\n";
+                break;
+            case 10: // an investment record's security lost where its action deals in one
+                if (role.list != LineRole::Investment || tagChar != 'Y' || !role.actionHasSecurity)
+                    continue;
+                changed.removeAt(at);
+                break;
+            case 11: // an account block's end lost, or its type line's tag replaced
+                if (tagChar == '^')
+                    changed.removeAt(at);
+                else if (tagChar == 'T')
+                    line[tag] = "CPLSM"[random() % 5];
+                else
+                    continue;
+                break;
             }
             if (text.isNull())
                 text = join(changed);
@@ -222,6 +361,31 @@ TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherD
                                .arg(QString::fromLatin1(lines.at(at).trimmed()));
         }
     }
+    return trials;
+}
+
+TEST_F(QifCompletenessTest, ALostOrDamagedLineNeverPassesForAWholeFileWithOtherData)
+{
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    QStringList slipped;
+    const int trials = RunDamageTrial(20261213u, 7, 60, slipped); // fixed: every run makes the same changes
+    EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
+                                   << slipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(trials, 1500);
+}
+
+TEST_F(QifCompletenessTest, DamagedLettersCutValuesLostSecuritiesAndAccountEndsNeverPass)
+{
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    // Other seeds than the trial above, every kind of change: tags lower-cased or with a letter
+    // put before them, values cut by a line break, amounts left empty, securities lost, account
+    // blocks without their end or with their type line damaged.
+    QStringList slipped;
+    int trials = 0;
+    for (const quint32 seed : {4102031u, 977u})
+        trials += RunDamageTrial(seed, 12, 30, slipped);
     EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
                                    << slipped.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(trials, 1500);

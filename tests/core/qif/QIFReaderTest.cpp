@@ -2,6 +2,8 @@
 
 #include "tests/core/qif/QIFTestSupport.h"
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 
@@ -261,7 +263,9 @@ TEST_F(QifReaderTest, AmountFieldsAreReadStrictlyAndTextTheyCannotHoldIsDamage)
     for (const auto &c : sound) {
         SCOPED_TRACE(c.line);
         StatementReadOutcome outcome;
-        const QList<TParsedTransaction *> items = read("!Type:Bank", c.line, outcome);
+        // Prices, shares and commissions are an investment register's.
+        const bool shares = std::strstr(c.line, "\nQ") || std::strstr(c.line, "\nI") || std::strstr(c.line, "\nO");
+        const QList<TParsedTransaction *> items = read(shares ? "!Type:Invst" : "!Type:Bank", c.line, outcome);
         EXPECT_TRUE(outcome.complete);
         EXPECT_FALSE(outcome.damaged);
         ASSERT_EQ(items.size(), 2);

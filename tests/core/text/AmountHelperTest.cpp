@@ -208,6 +208,12 @@ const StatementCase kStatementCases[] = {
     {"1,234,567.89", true, 1234567.89, "1234567.89"},
     {"1.234.567", true, 1234567, "1234567"},
     {"1,23,456.78", true, 123456.78, "123456.78"}, // Indian grouping
+    // A group mark in front of an amount under a thousand, as a French bank writes it.
+    {",300.00", true, 300, "300.00"},
+    {"-,109.59", true, -109.59, "-109.59"},
+    {"$,300.00", true, 300, "300.00"},
+    {",300,000.00", true, 300000, "300000.00"},
+    {".300,00", true, 300, "300.00"},
     {"USD 45.10", true, 45.1, "45.10"},
     {"US$12.50", true, 12.5, "12.50"},
     {"12.50 EUR", true, 12.5, "12.50"},
@@ -251,6 +257,12 @@ const StatementCase kStatementCases[] = {
     {"1,234.56.78", false, 0, ""},
     {"1.234,56,78", false, 0, ""},
     {"1,234 567", false, 0, ""},
+    {"1234,567.00", false, 0, ""}, // four digits before a group
+    {"123,45,678.00", false, 0, ""}, // groups of two that do not start the Indian way
+    {"1,,300.00", false, 0, ""},
+    {",,300.00", false, 0, ""},
+    {",30,0.00", false, 0, ""},
+    {"1,300,.00", false, 0, ""},
     {"12 50", false, 0, ""},
     {"1 234'567", false, 0, ""},
     {"12.50 3", false, 0, ""},
