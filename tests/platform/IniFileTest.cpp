@@ -205,13 +205,9 @@ TEST_F(IniFileTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
         ini.writeString(QStringLiteral("main"), QStringLiteral("payee"), QStringLiteral("x;touch p;#"));
         EXPECT_EQ(ReadBytes(victim), QByteArray("secret=1\n"));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.ini")))) << "nothing made where a link leads";
-        if (dangling) {
-            // A name that is there but cannot be read is never written over: the link stays.
-            EXPECT_TRUE(ini.readFailed());
-            EXPECT_TRUE(ini.hasPendingChanges());
-            EXPECT_TRUE(QFileInfo(name).isSymLink());
-            continue;
-        }
+        // Never read through (passed over, as if no file were there), and replaced by the file.
+        EXPECT_FALSE(ini.readFailed());
+        EXPECT_FALSE(ini.readString(QStringLiteral("main"), QStringLiteral("secret")) == QStringLiteral("1"));
         EXPECT_FALSE(ini.hasPendingChanges());
         EXPECT_FALSE(QFileInfo(name).isSymLink());
         EXPECT_TRUE(ReadBytes(name).contains("payee=x;touch p;#"));
