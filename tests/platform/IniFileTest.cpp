@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/IniFile.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -215,6 +216,31 @@ TEST_F(IniFileTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// A named pipe, a link to an endless device, the device itself or a file far larger than any
+// settings at the settings name: passed over at once, said by name, and the settings read as if
+// no file were there. Nothing blocks, nothing is read without end.
+TEST_F(IniFileTest, SpecialFilesAtTheNameCostNoMoreThanAMissingOne)
+{
+    int n = 0;
+    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+        SCOPED_TRACE(c.label);
+        const QString name = path(QStringLiteral("Corvatel%1.ini").arg(++n));
+        if (!SpecialFiles::Make(c.kind, name, "[main]\r\nlanguage=de\r\n"))
+            continue; // a device needs root
+        // 0 when all is as with no file; bits say what was not.
+        const int outcome = SpecialFiles::RunBounded([&] {
+            QString said;
+            SetOwnFileNotice([&said](const QString &text) { said += text; });
+            IniFile ini(name);
+            SetOwnFileNotice({});
+            return (ini.readFailed() ? 1 : 0) | (ini.sections().isEmpty() ? 0 : 2)
+                   | (ini.readString(QStringLiteral("main"), QStringLiteral("language"), QStringLiteral("en")) == QStringLiteral("en") ? 0 : 4)
+                   | (said.contains(name) ? 0 : 8);
+        });
+        EXPECT_EQ(outcome, 0) << "-1: blocked or read without end; 1: read failed; 2, 4: something read; 8: not said";
     }
 }
 
