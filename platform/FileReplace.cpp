@@ -248,7 +248,10 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     // can fail to open for a while (the download is still being closed): worth a retry.
     const QFileInfo sourceInfo(source);
     int sourceError = 0;
-    const ScopedFd sourceFolder(OpenFolderForWrite(sourceInfo.absolutePath(), nullptr, &sourceError));
+    QString sourceRefusal;
+    const ScopedFd sourceFolder(OpenFolderForWrite(sourceInfo.absolutePath(), &sourceRefusal, &sourceError));
+    if (!sourceRefusal.isEmpty())
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(source, sourceRefusal));
     const ScopedFd in(sourceFolder.fd < 0 ? -1
                                           : ::openat(sourceFolder.fd, QFile::encodeName(sourceInfo.fileName()).constData(),
                                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
