@@ -3,6 +3,7 @@
 
 #include "platform/product/ProductIdentity.h"
 #include "core/text/CodePage.h"
+#include "core/files/OwnFiles.h"
 #include "platform/UserPrompts.h"
 #include "platform/LocaleInfo.h"
 #include "platform/ReplacingFile.h"
@@ -496,11 +497,10 @@ bool TfmSelfTranslate::SendLanguageFile(const QString &aLanguage, const QString 
     bool ok = false;
     QByteArray reply;
     try {
-        QFile file(aFileName);
         const QUrl address(UploadAddress(aUrlHome));
-        if (file.open(QIODevice::ReadOnly) && address.isValid() && !address.scheme().isEmpty()) {
-            const QByteArray content = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
+        QByteArray content;
+        if (address.isValid() && !address.scheme().isEmpty()) {
+            if (ReadOwnFile(aFileName, &content) == OwnFileRead::Read) {
                 const QByteArray boundary = "----CorvatelBoundary" + QUuid::createUuid().toByteArray(QUuid::Id128);
                 const QByteArray body =
                     UploadBody(boundary, aLanguage, aFileName, content, AppInternalName, AppVersion);

@@ -1,5 +1,7 @@
 #include "localization/Translator.h"
 
+#include "core/files/OwnFiles.h"
+
 #include "core/text/CodePage.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Registry.h"
@@ -22,12 +24,18 @@ TMirvaneTranslator *g_translator = nullptr;
 
 bool isCatalogFile(const QString &fileName)
 {
-    return !fileName.isEmpty() && QFileInfo(fileName).isFile();
+    // A regular file at the name itself: a link, a pipe or a device is no catalog file.
+    const QFileInfo info(fileName);
+    return !fileName.isEmpty() && !info.isSymLink() && info.isFile();
 }
 
 // Reads a whole catalog (file or resource). False when it cannot be opened or read.
 bool readBytes(const QString &fileName, QByteArray &bytes)
 {
+    // A catalog file is read as a file of the program's own: a regular file only, never through a
+    // link at its name, never a pipe or a device.
+    if (!fileName.startsWith(QLatin1Char(':')))
+        return ReadOwnFile(fileName, &bytes) == OwnFileRead::Read;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -139,16 +147,17 @@ bool TMirvaneTranslator::readCatalogLines(const QString &aLanguage, QStringList 
         const QString code = aLanguage.isEmpty() ? FLanguage : aLanguage;
         const QString fileName = GetFileName(code);
         QByteArray bytes;
-        if (isCatalogFile(fileName)) {
-            // A catalog file that cannot be read counts as no catalog at all.
-            if (!readBytes(fileName, bytes)) {
-                qWarning("translator: cannot read catalog %s", qPrintable(fileName));
-                return;
-            }
-        } else if (!IsResourceLanguageFileAvailable(code)
-                   || !readBytes(ResourcePrefix() + GetResourceLanguageFileName(code), bytes)) {
+        // A catalog file that cannot be read counts as no catalog at all; a link, a pipe or a
+        // device at its name is passed over (and said), as if no file were there.
+        const OwnFileRead read = fileName.isEmpty() ? OwnFileRead::Missing : ReadOwnFile(fileName, &bytes);
+        if (read == OwnFileRead::Failed && !QFileInfo(fileName).isDir()) {
+            qWarning("translator: cannot read catalog %s", qPrintable(fileName));
             return;
         }
+        if (read != OwnFileRead::Read
+            && (!IsResourceLanguageFileAvailable(code)
+                || !readBytes(ResourcePrefix() + GetResourceLanguageFileName(code), bytes)))
+            return;
         lines = decodeCatalog(bytes);
         found = true;
     });

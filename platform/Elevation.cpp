@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <optional>
 
@@ -43,13 +44,44 @@ QStringList DisplayAssignments()
     return assignments;
 }
 
-// env with the display variables, then the program and its arguments. env reads every word with
-// a "=" before the program as one more variable, so a program whose path holds one is started
-// through sh, which takes it as a plain word.
-QStringList EnvCommandLine(const QString &program, const QStringList &arguments)
+// What a program started for a user by root gets of this process's environment: the desktop's
+// and the language's; the rest (root's own) stays behind.
+const char *const kUserSessionVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "LANG"};
+
+// The PATH given to a program started for a user: root's own is never passed on.
+constexpr char kUserPath[] = "/usr/local/bin:/usr/bin:/bin";
+
+// The environment of a program started for user: that user's own names, home and shell, a plain
+// PATH, and this process's display and language variables (LANG and every LC_*), nothing else.
+QStringList UserAssignments(const struct passwd &user)
+{
+    const QString name = QString::fromLocal8Bit(user.pw_name);
+    QStringList assignments{QStringLiteral("HOME=") + QString::fromLocal8Bit(user.pw_dir ? user.pw_dir : "/"),
+                            QStringLiteral("USER=") + name, QStringLiteral("LOGNAME=") + name,
+                            QStringLiteral("SHELL=") + QString::fromLocal8Bit(user.pw_shell && *user.pw_shell ? user.pw_shell : "/bin/sh"),
+                            QStringLiteral("PATH=") + QLatin1String(kUserPath)};
+    for (const char *variable : kUserSessionVariables) {
+        if (qEnvironmentVariableIsSet(variable))
+            assignments << QLatin1String(variable) + QLatin1Char('=') + qEnvironmentVariable(variable);
+    }
+    QStringList language;
+    for (const QString &entry : QProcessEnvironment::systemEnvironment().toStringList()) {
+        if (entry.startsWith(QLatin1String("LC_")) && entry.indexOf(QLatin1Char('=')) > 3)
+            language << entry;
+    }
+    language.sort();
+    return assignments + language;
+}
+
+// env with the given variables (only those, with a cleared environment), then the program and
+// its arguments. env reads every word with a "=" before the program as one more variable, so a
+// program whose path holds one is started through sh, which takes it as a plain word.
+QStringList EnvCommandLine(const QString &program, const QStringList &arguments, const QStringList &variables, bool cleared)
 {
     QStringList line{QStringLiteral("/usr/bin/env")};
-    line << DisplayAssignments();
+    if (cleared)
+        line << QStringLiteral("-i");
+    line << variables;
     if (program.contains(QLatin1Char('=')))
         line << QStringLiteral("/bin/sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\" \"$@\"");
     line << program << arguments;
@@ -197,7 +229,7 @@ Command ElevatedStartCommand(const QString &program, const QStringList &argument
         return {program, arguments};
     // pkexec hands the program a bare environment: the display goes along through env, so that
     // the program can later start the updated one on this user's desktop.
-    return {QStringLiteral("pkexec"), EnvCommandLine(program, arguments)};
+    return {QStringLiteral("pkexec"), EnvCommandLine(program, arguments, DisplayAssignments(), false)};
 #endif
 }
 
@@ -213,7 +245,8 @@ Command RequestingUserStartCommand(const QString &program, const QStringList &ar
     if (!user || !user->pw_name || !*user->pw_name)
         return {}; // never as root on someone else's behalf
     QStringList asUser{QStringLiteral("-u"), QString::fromLocal8Bit(user->pw_name), QStringLiteral("--")};
-    asUser << EnvCommandLine(program, arguments);
+    // That user's environment only: nothing of root's goes along.
+    asUser << EnvCommandLine(program, arguments, UserAssignments(*user), true);
     return {QStringLiteral("runuser"), asUser};
 #endif
 }

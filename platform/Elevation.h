@@ -27,8 +27,10 @@ struct Command {
 // XAUTHORITY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS) go along as env assignments.
 Command ElevatedStartCommand(const QString &program, const QStringList &arguments, const QString &targetFolder);
 // How an elevated process starts program for the user who asked for the elevation: run as root
-// through pkexec (PKEXEC_UID names a user other than root), as that user through runuser with
-// the display variables this process has; otherwise directly. An empty program when that user
+// through pkexec (PKEXEC_UID names a user other than root), as that user through runuser and
+// "env -i" with that user's environment alone: HOME, USER, LOGNAME and SHELL of that user, a plain
+// PATH, and this process's DISPLAY, XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, LANG and LC_*
+// (nothing else of root's); otherwise directly. An empty program when that user
 // is unknown: nothing is to be started as root in their place.
 Command RequestingUserStartCommand(const QString &program, const QStringList &arguments);
 

@@ -1,6 +1,9 @@
 #include "platform/FileReplace.h"
 #include "platform/ReplacingFile.h"
 
+#include "core/files/OwnFiles.h"
+#include "platform/Elevation.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -211,7 +214,7 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     const QByteArray backup = QFile::encodeName(backupInfo.fileName());
 
     // Every name below is looked up in this one folder, whatever happens to its path meanwhile.
-    const ScopedFd folder(::open(QFile::encodeName(programInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFd folder(OpenFolderForWrite(programInfo.absolutePath(), nullptr, nullptr));
     struct stat folderStat {};
     if (folder.fd < 0 || ::fstat(folder.fd, &folderStat) != 0)
         return refuse(QStringLiteral("the folder %1 cannot be opened").arg(programInfo.absolutePath()));
@@ -224,6 +227,11 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     struct stat checked {};
     if (::fstat(old.fd, &checked) != 0 || !S_ISREG(checked.st_mode))
         return refuse(QStringLiteral("%1 is no regular file").arg(program));
+    // Only a program of root's or of the user who asked: never another user's, put in the asking
+    // user's way.
+    const uint asking = Elevation::AskingUserId();
+    if (checked.st_uid != 0 && checked.st_uid != asking)
+        return refuse(QStringLiteral("%1 belongs to another user than root and the one who asked").arg(program));
     // Nobody else may change where the folder's path leads: the program is started by it next.
     struct stat reached {};
     QString folderProblem =
@@ -235,15 +243,33 @@ ProgramReplacement ReplaceProgramFile(const QString &source, const QString &prog
     if (!FreeOrRegular(folder.fd, backup, nullptr, &outcome.reason))
         return outcome;
 
+    // The new program is opened once, in its folder and never through a link, checked through
+    // that descriptor and copied from it: whatever is put at its name afterwards is not read. It
+    // can fail to open for a while (the download is still being closed): worth a retry.
+    const QFileInfo sourceInfo(source);
+    int sourceError = 0;
+    QString sourceRefusal;
+    const ScopedFd sourceFolder(OpenFolderForWrite(sourceInfo.absolutePath(), &sourceRefusal, &sourceError));
+    if (!sourceRefusal.isEmpty())
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(source, sourceRefusal));
+    const ScopedFd in(sourceFolder.fd < 0 ? -1
+                                          : ::openat(sourceFolder.fd, QFile::encodeName(sourceInfo.fileName()).constData(),
+                                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.fd < 0) {
+        const int error = sourceFolder.fd < 0 ? sourceError : errno;
+        if (error == ELOOP)
+            return refuse(QStringLiteral("%1 is a link").arg(source));
+        outcome.worthRetrying = true;
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(source, ErrorText(error)));
+    }
+    struct stat sourceStat {};
+    if (::fstat(in.fd, &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+        return refuse(QStringLiteral("%1 is no regular file").arg(source));
+    if (sourceStat.st_uid != asking)
+        return refuse(QStringLiteral("%1 belongs to another user than the one who asked").arg(source));
+
     if (g_replaceHook)
         g_replaceHook();
-
-    // The source can fail to open for a while (the download is still being closed): worth a retry.
-    const ScopedFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) {
-        outcome.worthRetrying = true;
-        return refuse(QStringLiteral("%1 cannot be read: %2").arg(source, ErrorText(errno)));
-    }
 
     // A fresh file of a name nobody can have prepared: O_EXCL fails on anything already there.
     QByteArray fresh;

@@ -27,6 +27,9 @@ struct ProgramReplacement {
 // nothing else can have made, gets the old program's mode (and, for root, its owner), and two
 // renames (which replace names, never follow them) put the old program at the backup name and the
 // copy at the program's name, once the program at that name is still the one that was checked.
+// The new program is opened once (its folder reached as a write reaches it, the name never
+// through a link), must be a regular file of the asking user's (Elevation::AskingUserId) and is
+// copied from that descriptor; the program replaced must be root's or the asking user's.
 // Refused, touching nothing, when the program is not a regular file, either name holds a link or
 // something other than a regular file, or the folder is one that ProgramFolderProblem refuses
 // (also when the folder's path leads elsewhere by then). On Windows: CopyFileReplacing.

@@ -1,4 +1,6 @@
 #include "platform/IniFile.h"
+
+#include "core/files/OwnFiles.h"
 #include "platform/ReplacingFile.h"
 
 #include <QFile>
@@ -94,17 +96,18 @@ bool IniFile::reload()
     m_writeBom = false;
     if (m_fileName.isEmpty())
         return true;
-    QFile file(m_fileName);
-    if (!file.exists())
+    // Only a regular file is read (never through a link, never a pipe or a device); anything else
+    // at the name is passed over, said, and costs no more than a missing file.
+    QByteArray bytes;
+    switch (ReadOwnFile(m_fileName, &bytes)) {
+    case OwnFileRead::Missing:
+    case OwnFileRead::PassedOver:
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case OwnFileRead::Failed:
         m_readFailed = true;
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_readFailed = true;
-        return false;
+    case OwnFileRead::Read:
+        break;
     }
     loadFromBytes(bytes);
     m_dirty = false;

@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "core/files/OwnFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -108,9 +110,10 @@ NameState ExamineName(const QString &fileName)
 {
     NameState state;
     const QFileInfo info(fileName);
-    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    const int folder = OpenFolderForWrite(info.path(), nullptr, &error);
     if (folder < 0) {
-        state.error = errno;
+        state.error = error;
         return state;
     }
     state = StateIn(folder, QFile::encodeName(info.fileName()));
@@ -178,9 +181,16 @@ bool ReplacingFile::open()
     m_writeFailed = false;
     const QFileInfo info(m_fileName);
     m_name = QFile::encodeName(info.fileName());
-    m_folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0)
-        return fail(errno);
+    // Reached one name at a time: another user's link on the way is never followed.
+    QString refusal;
+    int error = 0;
+    m_folder = OpenFolderForWrite(info.path(), &refusal, &error);
+    if (m_folder < 0) {
+        if (refusal.isEmpty())
+            return fail(error);
+        m_error = refusal;
+        return false;
+    }
     if (!refuseUnlessReplaceable(StateIn(m_folder, m_name)))
         return false;
     m_fd = CreateFreshFileBeside(m_folder, m_name, &m_fresh);
@@ -218,10 +228,13 @@ bool ReplacingFile::commit()
         discard();
         return false;
     }
-    mode_t mode = m_modeFixed                          ? m_fixedMode
-                  : now.link                           ? mode_t(0600) // what it led to was not ours to show
-                  : now.kind == NameKind::RegularFile ? mode_t(old.st_mode & 0777)
-                                                       : DefaultFileMode();
+    // A replaced file's mode is kept only when the file is this user's: another's mode (0666 on a
+    // file planted for a root run) would let its owner rewrite what this user wrote.
+    const bool ownFile = now.kind == NameKind::RegularFile && old.st_uid == ::geteuid();
+    mode_t mode = m_modeFixed ? m_fixedMode
+                  : now.link  ? mode_t(0600) // what it led to was not ours to show
+                  : ownFile   ? mode_t(old.st_mode & 0777)
+                              : DefaultFileMode();
     mode |= m_addedMode;
     if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
         const int error = errno;

@@ -1,10 +1,12 @@
 #pragma once
 // The one way the program writes a file: whole or not at all, and never through a link.
 //
-// The folder of the name is opened once; every later step is taken relative to that descriptor,
+// The folder of the name is reached one name at a time (OpenFolderForWrite: a link on the way is
+// followed only when it is this user's or root's, otherwise the write is refused with words naming
+// the link and its owner) and opened once; every later step is taken relative to that descriptor,
 // whatever happens to the folder's path meanwhile. The text goes to a fresh file beside the name
 // (created with O_EXCL|O_NOFOLLOW, mode 0600, so nothing anyone prepared can be opened in its
-// place), is written to the disk, gets its mode (the replaced file's, else the default one) and
+// place), is written to the disk, gets its mode (the replaced file's when it is this user's, else the default one) and
 // is renamed onto the name. A rename replaces whatever entry is at the name (a link too) and
 // never follows it, so there is no moment between a check and the write in which another user
 // who may write in the folder could turn the name into a link to one of the writer's files. A
@@ -42,7 +44,8 @@ struct NameState {
     int error = 0;                  // the folder or the name could not be examined (errno)
 };
 
-// What fileName holds now (its folder opened once, the name looked up in it).
+// What fileName holds now (its folder reached as a write reaches it, the name looked up in it);
+// error EPERM when another user's link stands on the way.
 NameState ExamineName(const QString &fileName);
 
 class ReplacingFile
@@ -74,8 +77,9 @@ public:
         m_modeFixed = true;
     }
     // Puts the file at the name: looks at the name again (refused as open refuses), gives the
-    // file the mode of the regular file it replaces (a link replaced: 0600, nothing there: 0666
-    // less the umask), writes it to the disk and renames it onto the name. False (the name as it
+    // file the mode of the regular file it replaces when that file is this user's (a link
+    // replaced: 0600; nothing there, or another user's file: 0666 less the umask), writes it to
+    // the disk and renames it onto the name. False (the name as it
     // was, the fresh file gone) on any refusal or failure.
     bool commit();
     // Discards the fresh file; the name stays as it was.

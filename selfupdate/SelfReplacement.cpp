@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/product/ProductIdentity.h"
+#include "core/files/OwnFiles.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
 #include "platform/FileReplace.h"
@@ -120,6 +121,9 @@ QString ReplacementRefusal(const QString &dest)
         return folderProblem;
     if (!Elevation::MayWriteInto(info.absolutePath()))
         return QStringLiteral("this process may not write in %1").arg(info.absolutePath());
+    // The program installed for root or for the user who asked: never another user's.
+    if (info.ownerId() != 0 && info.ownerId() != Elevation::AskingUserId())
+        return QStringLiteral("%1 belongs to another user than root and the one who asked").arg(dest);
     return QString();
 }
 
@@ -212,7 +216,7 @@ bool RemoveDownloadFolder(const QString &folder)
 #else
     // ... opened once: everything below is checked and removed through that descriptor, so a
     // folder or a link that the asking user puts at its path meanwhile is never reached.
-    const ScopedFd parent(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFd parent(OpenFolderForWrite(QFileInfo(path).absolutePath(), nullptr, nullptr));
     const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
     if (parent.fd < 0)
         return false;

@@ -16,10 +16,17 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/dates/Clock.h"
+#include "core/files/OwnFiles.h"
 #include "core/text/CodePage.h"
 #include "core/text/TextUtils.h"
 #include "platform/Elevation.h"
@@ -171,7 +178,7 @@ QString TSelfUpdater::CreateDownloadFolder(const QStringList &files)
         }
     }
     if (parent.isEmpty()) {
-        if (!QFileInfo::exists(cache) && QDir().mkpath(cache))
+        if (!QFileInfo::exists(cache) && MakeFolderPath(cache))
             QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString problem = Elevation::PrivateParentProblem(QFileInfo(cache).absoluteFilePath(), user);
         if (!problem.isEmpty()) {
@@ -180,19 +187,35 @@ QString TSelfUpdater::CreateDownloadFolder(const QStringList &files)
         }
         parent = QFileInfo(cache).absoluteFilePath();
     }
-    QTemporaryDir folder(parent + QLatin1Char('/') + QLatin1String(kDownloadFolderPrefix) + QStringLiteral("XXXXXX"));
-    if (!folder.isValid())
+    // The fresh folder is made in the parent reached one name at a time (no link of another user's
+    // followed on the way), under a name nobody can have prepared, and given mode 0700 through its
+    // own descriptor.
+    const ScopedFd parentFolder(OpenFolderForWrite(parent, nullptr, nullptr));
+    if (parentFolder.fd < 0)
         return QString();
-    folder.setAutoRemove(false);
-    const QString path = QFileInfo(folder.path()).absoluteFilePath();
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name;
+    for (int attempt = 0; attempt < 16 && name.isEmpty(); ++attempt) {
+        QByteArray candidate = kDownloadFolderPrefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        if (::mkdirat(parentFolder.fd, candidate.constData(), 0700) == 0)
+            name = candidate;
+        else if (errno != EEXIST)
+            return QString();
+    }
+    if (name.isEmpty())
+        return QString();
+    const QString path = parent + QLatin1Char('/') + QFile::decodeName(name);
     // The record that tells this folder from any other of a like name: its own path and the files
     // it may hold.
     const QString record = path + QLatin1Char('/') + QLatin1String(kDownloadRecordName);
     const QByteArray text = (QStringList{path} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-        || !WriteFileReplacing(record, text)) {
-        QFile::remove(record);
-        QDir().rmdir(path);
+    const ScopedFd made(::openat(parentFolder.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.fd < 0 || ::fchmod(made.fd, 0700) != 0 || !WriteFileReplacing(record, text)) {
+        if (made.fd >= 0)
+            ::unlinkat(made.fd, kDownloadRecordName, 0);
+        ::unlinkat(parentFolder.fd, name.constData(), AT_REMOVEDIR);
         return QString();
     }
     return path;

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "core/text/CodePage.h"
+#include "core/files/OwnFiles.h"
 #include "core/text/TextUtils.h"
 #include "app/application/ProductDefinition.h"
 #include "app/application/SettingsStores.h"
@@ -54,11 +55,13 @@ TMyApp &AppObject()
 QString AppendOriginTag(const QString &version, const QString &folder)
 {
     try {
-        QFile file((folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QStringLiteral("origin.txt"));
-        if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (ReadOwnFile((folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + QStringLiteral("origin.txt"), &bytes)
+                != OwnFileRead::Read
+            || bytes.isEmpty())
             return version;
-        // The first line is all we need; a huge file is not read whole.
-        const QByteArray bytes = file.read(64 * 1024);
+        // The first line is all we need.
+        bytes.truncate(64 * 1024);
         const QStringList lines = SplitLines(DecodeAnsi(bytes));
         if (lines.isEmpty())
             return version;

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include "core/dates/DateMask.h"
+#include "core/files/OwnFiles.h"
 #include "platform/IniFile.h"
 #include "core/text/NumberText.h"
 #include "core/dates/RegionalSettings.h"
@@ -315,12 +316,12 @@ void SetupStorageLocations(const QString &AppName)
     QString productFolder = base;
     if (!QFileInfo::exists(base + productFile)) {
         productFolder = subFolder;
-        QDir().mkpath(productFolder);
+        MakeFolderPath(productFolder);
     }
     QString companyFolder = base;
     if (!QFileInfo::exists(base + companyFile)) {
         companyFolder = subFolder;
-        QDir().mkpath(companyFolder);
+        MakeFolderPath(companyFolder);
     }
     ProductSettings().AssignFile(productFolder + productFile);
     CompanySettings().AssignFile(companyFolder + companyFile);

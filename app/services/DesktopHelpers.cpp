@@ -7,6 +7,8 @@
 
 #include <exception>
 
+#include "core/files/OwnFiles.h"
+
 #include "core/text/TextUtils.h"
 #include "app/application/SettingsStores.h"
 
@@ -178,7 +180,8 @@ QString EnsureFolder(const QString &name, const QString &base)
     try {
         const QString root = base.isEmpty() ? DocumentsFolderPath() : base;
         const QString path = IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(root) + name);
-        QDir().mkpath(path);
+        // Made one folder at a time: another user's link on the way is not followed.
+        MakeFolderPath(path);
         return path;
     } catch (...) {
         return QString();

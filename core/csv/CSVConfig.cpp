@@ -1,5 +1,7 @@
 #include "core/csv/CSVConfig.h"
 
+#include "core/files/OwnFiles.h"
+
 #include <QFile>
 
 #include <array>
@@ -293,11 +295,10 @@ QByteArray CSVProfileBytes(const QStringList &Lines)
 
 bool LoadCSVProfileFile(const QString &FileName, TCSVConfig &Config)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A profile is read only from a regular file of a sane size; a link, a pipe or a device at its
+    // name is passed over (and said).
+    QByteArray bytes;
+    if (ReadOwnFile(FileName, &bytes) != OwnFileRead::Read)
         return false;
     ReadCSVConfig(CSVProfileLinesFromBytes(bytes), Config);
     return true;

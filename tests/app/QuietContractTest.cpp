@@ -1045,4 +1045,25 @@ TEST_F(QuietContract, EachRefusalNamesItsCauseOnOneLine)
     }
 }
 
+// A replacement step that fails and ends the process (root, asked by a user the system does not
+// know, does not go on in that user's place) ends with exit code 1, never 0, and says why.
+TEST_F(QuietContract, AFailedReplacementStepThatEndsTheProcessExitsWithOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the step ends the process only when it runs as root for another user";
+    const QString program = home.path() + QStringLiteral("/apps/corvatel");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old program");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    EXPECT_EQ(Run({"setup", QFile::encodeName(program)}, {QStringLiteral("PKEXEC_UID=3999999")}), 1) << stderrText.toStdString();
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("was not replaced"))) << stderrText.toStdString();
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old program"));
+}
+
 } // namespace

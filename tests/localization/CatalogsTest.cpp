@@ -5,9 +5,38 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+// While it lives, this thread does without root's right to read and search what its mode forbids
+// (the effective set alone: the permitted set gives it back at the end).
+class WithoutReadOverride
+{
+public:
+    WithoutReadOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool dropped() const { return m_dropped; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
 
 const char *const kCodes[] = {"de", "en", "en-ca", "es", "fr", "it", "pl", "pt", "ru", "uk"};
 
@@ -144,17 +173,14 @@ TEST_F(CatalogTest, BuiltInTextsKeepTheirPlaceholdersAndAreRealTranslations)
 
 TEST_F(CatalogTest, UnreadableCatalogFileCountsAsNoCatalog)
 {
-    // A file that exists but cannot be read: without permission for an ordinary user; for
-    // root (who may read anything) a file whose reading fails with an I/O error.
+    // A file that exists but cannot be read: without permission (root, who may read anything,
+    // does without that right meanwhile).
     const QString path = folder + QStringLiteral("de.lng");
-    if (geteuid() != 0) {
-        writeFile(QStringLiteral("de.lng"), "[TfmMain]\n10003=Suchen\n");
-        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
-    } else if (QFileInfo(QStringLiteral("/proc/self/mem")).isFile()) {
-        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    } else {
+    writeFile(QStringLiteral("de.lng"), "[TfmMain]\n10003=Suchen\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const WithoutReadOverride ordinary;
+    if (geteuid() == 0 && !ordinary.dropped())
         GTEST_SKIP() << "no way to make an unreadable file here";
-    }
 
     TMirvaneTranslator t(QStringLiteral("Corvatel"));
     t.AppendPath(folder);

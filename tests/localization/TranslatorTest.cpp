@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include "tests/support/SpecialFiles.h"
+
 namespace {
 
 using Sections = QList<TMirvaneTranslator::TSection>;
@@ -337,6 +339,35 @@ TEST_F(TranslatorTest, LocaleInfoCaptionsAndCodes)
         << "two German locales give one entry without country";
     EXPECT_EQ(TMirvaneTranslator::GetMyLocaleInfo(1049, true).Caption,
               QString::fromUtf8("ru - русский ( Россия )"));
+}
+
+// A catalog name that holds a named pipe, a link (to an endless device), the device itself or a
+// file larger than any catalog: passed over at once and said, and the built-in catalog of that
+// language serves as if no file were there.
+TEST_F(TranslatorTest, ACatalogThatIsNoRegularFileIsPassedOverForTheBuiltInOne)
+{
+    QStringList builtIn;
+    TMirvaneTranslator probe(QStringLiteral("Corvatel"));
+    probe.GetLanguageFile(QStringLiteral("de"), builtIn);
+    ASSERT_FALSE(builtIn.isEmpty());
+    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+        SCOPED_TRACE(c.label);
+        const QString name = folder + QStringLiteral("de.lng");
+        QFile::remove(name);
+        if (!SpecialFiles::Make(c.kind, name, "[TfmMain]\n10003=Suchen\n"))
+            continue; // a device needs root
+        const int outcome = SpecialFiles::RunBounded([&] {
+            QString said;
+            SetOwnFileNotice([&said](const QString &text) { said += text; });
+            TMirvaneTranslator t(QStringLiteral("Corvatel"));
+            t.AppendPath(folder);
+            QStringList lines;
+            t.GetLanguageFile(QStringLiteral("de"), lines);
+            SetOwnFileNotice({});
+            return (lines == builtIn ? 0 : 1) | (said.contains(name) ? 0 : 2);
+        });
+        EXPECT_EQ(outcome, 0) << "-1: blocked or read without end; 1: not the built-in catalog; 2: not said";
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/IniFile.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -205,13 +206,9 @@ TEST_F(IniFileTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
         ini.writeString(QStringLiteral("main"), QStringLiteral("payee"), QStringLiteral("x;touch p;#"));
         EXPECT_EQ(ReadBytes(victim), QByteArray("secret=1\n"));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere.ini")))) << "nothing made where a link leads";
-        if (dangling) {
-            // A name that is there but cannot be read is never written over: the link stays.
-            EXPECT_TRUE(ini.readFailed());
-            EXPECT_TRUE(ini.hasPendingChanges());
-            EXPECT_TRUE(QFileInfo(name).isSymLink());
-            continue;
-        }
+        // Never read through (passed over, as if no file were there), and replaced by the file.
+        EXPECT_FALSE(ini.readFailed());
+        EXPECT_FALSE(ini.readString(QStringLiteral("main"), QStringLiteral("secret")) == QStringLiteral("1"));
         EXPECT_FALSE(ini.hasPendingChanges());
         EXPECT_FALSE(QFileInfo(name).isSymLink());
         EXPECT_TRUE(ReadBytes(name).contains("payee=x;touch p;#"));
@@ -219,6 +216,31 @@ TEST_F(IniFileTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// A named pipe, a link to an endless device, the device itself or a file far larger than any
+// settings at the settings name: passed over at once, said by name, and the settings read as if
+// no file were there. Nothing blocks, nothing is read without end.
+TEST_F(IniFileTest, SpecialFilesAtTheNameCostNoMoreThanAMissingOne)
+{
+    int n = 0;
+    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+        SCOPED_TRACE(c.label);
+        const QString name = path(QStringLiteral("Corvatel%1.ini").arg(++n));
+        if (!SpecialFiles::Make(c.kind, name, "[main]\r\nlanguage=de\r\n"))
+            continue; // a device needs root
+        // 0 when all is as with no file; bits say what was not.
+        const int outcome = SpecialFiles::RunBounded([&] {
+            QString said;
+            SetOwnFileNotice([&said](const QString &text) { said += text; });
+            IniFile ini(name);
+            SetOwnFileNotice({});
+            return (ini.readFailed() ? 1 : 0) | (ini.sections().isEmpty() ? 0 : 2)
+                   | (ini.readString(QStringLiteral("main"), QStringLiteral("language"), QStringLiteral("en")) == QStringLiteral("en") ? 0 : 4)
+                   | (said.contains(name) ? 0 : 8);
+        });
+        EXPECT_EQ(outcome, 0) << "-1: blocked or read without end; 1: read failed; 2, 4: something read; 8: not said";
     }
 }
 

@@ -10,13 +10,17 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
 
+#include "core/files/OwnFiles.h"
 #include "platform/ReplacingFile.h"
 
 namespace {
@@ -268,6 +272,156 @@ TEST_F(ReplacingFileTest, AFileMadeReadOnlyIsNotReplacedByWhoMayNotWriteIt)
     EXPECT_EQ(modeOf(QStringLiteral("locked.qif")) & 07777, 0444u);
     EXPECT_EQ(read(QStringLiteral("open.qif")), QByteArray("new"));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("locked.qif"), QStringLiteral("open.qif")}));
+}
+
+// Root writes into a folder of a second user's (alice, uid 1000: her own folder, not sticky, so
+// the system's link protection does not apply), where she has put links to a folder only root may
+// write. A link of hers anywhere on the way is never followed: nothing is written, made or
+// changed where it leads, and the refusal names the link and its owner. Root's own links, and a
+// way without links, are followed as ever.
+TEST_F(ReplacingFileTest, AnotherUsersLinkOnTheWayIsNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of a second user's needs root to make";
+    const uid_t alice = 1000;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rootonly"))));
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("rootonly")).constData(), 0700), 0);
+    write(QStringLiteral("rootonly/report.qif"), "root's report");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("alice/a/b/c"))));
+    for (const char *folder : {"alice", "alice/a", "alice/a/b", "alice/a/b/c"}) {
+        ASSERT_EQ(::chown(bytesOf(QString::fromLatin1(folder)).constData(), alice, alice), 0);
+        ASSERT_EQ(::chmod(bytesOf(QString::fromLatin1(folder)).constData(), 0755), 0);
+    }
+    const auto herLink = [&](const QByteArray &target, const QString &name) {
+        ASSERT_EQ(::symlink(target.constData(), bytesOf(name).constData()), 0);
+        ASSERT_EQ(::lchown(bytesOf(name).constData(), alice, alice), 0);
+    };
+    herLink(bytesOf(QStringLiteral("rootonly")), QStringLiteral("alice/out"));
+    herLink("../../../../rootonly", QStringLiteral("alice/a/b/c/out"));
+    herLink(QFile::encodeName(root), QStringLiteral("alice/back"));
+    // Root's own link to her link: root's is followed, hers is not.
+    ASSERT_EQ(::symlink(bytesOf(QStringLiteral("alice/out")).constData(), bytesOf(QStringLiteral("rootlink")).constData()), 0);
+
+    const QString savedCurrent = QDir::currentPath();
+    const struct {
+        const char *label;
+        QString name;      // what root writes
+        QString link;      // the link the refusal names
+    } cases[] = {
+        {"her link as the folder", path(QStringLiteral("alice/out/report.qif")), root + QStringLiteral("/alice/out")},
+        {"her link four folders down", path(QStringLiteral("alice/a/b/c/out/report.qif")), root + QStringLiteral("/alice/a/b/c/out")},
+        {"her link in the middle of the way", path(QStringLiteral("alice/back/rootonly/report.qif")), root + QStringLiteral("/alice/back")},
+        {"root's link that leads to hers", path(QStringLiteral("rootlink/report.qif")), root + QStringLiteral("/alice/out")},
+        {"a path from the working folder", QStringLiteral("alice/out/report.qif"), QStringLiteral("alice/out")},
+    };
+    ASSERT_TRUE(QDir::setCurrent(root));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QString error;
+        EXPECT_FALSE(WriteFileReplacing(c.name, "x;touch /tmp/p;#", ReplacingFile::LinkAtName::Refuse, &error));
+        EXPECT_TRUE(error.contains(c.link + QLatin1Char(' '))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("uid 1000"))) << error.toStdString();
+        EXPECT_EQ(ExamineName(c.name).error, EPERM);
+        // Nor is a folder made there.
+        QString refusal;
+        EXPECT_FALSE(MakeFolderPath(QFileInfo(c.name).path() + QStringLiteral("/CSV Mappings"), &refusal));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("uid 1000"))) << refusal.toStdString();
+        EXPECT_EQ(read(QStringLiteral("rootonly/report.qif")), QByteArray("root's report"));
+        EXPECT_EQ(QDir(path(QStringLiteral("rootonly"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("report.qif")});
+    }
+    QDir::setCurrent(savedCurrent);
+
+    // Root's own link, and a link of hers at the name itself (replaced or refused by the rules for
+    // the name, never followed), are not the walk's business.
+    ASSERT_EQ(::symlink(bytesOf(QStringLiteral("rootonly")).constData(), bytesOf(QStringLiteral("mine")).constData()), 0);
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("mine/report.qif")), "root's new report"));
+    EXPECT_EQ(read(QStringLiteral("rootonly/report.qif")), QByteArray("root's new report"));
+    EXPECT_TRUE(MakeFolderPath(path(QStringLiteral("mine/made/deeper"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("rootonly/made/deeper"))).isDir());
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/out")), "replaced", ReplacingFile::LinkAtName::Replace));
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("alice/out"))).isSymLink());
+}
+
+// The mode a replaced file lends its replacement: only its permission bits, only when the file is
+// this user's own. The fresh file is the writer's alone while it is written.
+TEST_F(ReplacingFileTest, OnlyThisUsersOwnFileLendsItsModeAndNeverItsSpecialBits)
+{
+    const mode_t savedMask = ::umask(0);
+    ReplacingFile pending(path(QStringLiteral("pending.qif")));
+    ASSERT_TRUE(pending.open());
+    QString fresh;
+    for (const QString &entry : entries())
+        if (entry.startsWith(QLatin1Char('.')))
+            fresh = entry;
+    ASSERT_FALSE(fresh.isEmpty());
+    EXPECT_EQ(modeOf(fresh) & 07777, 0600u) << "readable by nobody else while it is written";
+    pending.cancel();
+
+    ::umask(022);
+    write(QStringLiteral("special.qif"), "old");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("special.qif")).constData(), 06775), 0);
+    const mode_t before = modeOf(QStringLiteral("special.qif")) & 07777;
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("special.qif")), "new"));
+    EXPECT_EQ(modeOf(QStringLiteral("special.qif")) & 07777, before & 0777) << "no set-user or set-group bit kept";
+
+    if (::geteuid() != 0) {
+        ::umask(savedMask);
+        GTEST_SKIP() << "a file of a second user's needs root to make";
+    }
+    // Her file planted in a shared sticky folder, open to all: root's output does not take its mode.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("shared"))));
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("shared")).constData(), 01777), 0);
+    write(QStringLiteral("shared/out.qif"), "hers");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("shared/out.qif")).constData(), 0666), 0);
+    ASSERT_EQ(::chown(bytesOf(QStringLiteral("shared/out.qif")).constData(), 1000, 1000), 0);
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("shared/out.qif")), "root's output"));
+    ::umask(savedMask);
+    struct stat st {};
+    ASSERT_EQ(::lstat(bytesOf(QStringLiteral("shared/out.qif")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file's mode";
+    EXPECT_EQ(read(QStringLiteral("shared/out.qif")), QByteArray("root's output"));
+}
+
+// A socket or a device at the name is never replaced by a file; a long name (up to the system's
+// 255 bytes) is written, its fresh file's name being shortened to fit.
+TEST_F(ReplacingFileTest, SocketsAndDevicesAreRefusedAndLongNamesWritten)
+{
+    const QString socketName = path(QStringLiteral("socket.qif"));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(QFile::encodeName(socketName).size()), sizeof address.sun_path);
+    std::strcpy(address.sun_path, QFile::encodeName(socketName).constData());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    QStringList names{QStringLiteral("socket.qif")};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(bytesOf(QStringLiteral("device.qif")).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+        names << QStringLiteral("device.qif");
+    }
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        for (const auto link : {ReplacingFile::LinkAtName::Refuse, ReplacingFile::LinkAtName::Replace}) {
+            ReplacingFile file(path(name), link);
+            EXPECT_FALSE(file.open() && file.write("text") && file.commit());
+            EXPECT_TRUE(file.refused());
+            EXPECT_EQ(file.refusedName().kind, name.startsWith(QLatin1String("socket")) ? NameKind::Socket : NameKind::Device);
+        }
+        const mode_t kind = modeOf(name) & S_IFMT;
+        EXPECT_TRUE(kind == S_IFSOCK || kind == S_IFCHR) << "left as it was";
+    }
+    ::close(listening);
+
+    for (const int length : {237, 250, 255}) {
+        const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".qif");
+        QString error;
+        EXPECT_TRUE(WriteFileReplacing(path(name), "long", ReplacingFile::LinkAtName::Refuse, &error))
+            << length << ": " << error.toStdString();
+        EXPECT_EQ(read(name), QByteArray("long")) << length;
+    }
 }
 
 } // namespace

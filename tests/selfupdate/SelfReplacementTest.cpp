@@ -339,9 +339,10 @@ TEST_F(SelfReplacementTest, TheReplacedProgramStartsAsTheUserWhoAskedForTheUpdat
     } cases[] = {
         {"not through pkexec", nullptr, {program}},
         {"pkexec for root", "0", {program}},
+        // That user's environment alone (what it holds: UserEnvironmentOnly...).
         {"pkexec for a user", "65534",
          {QStringLiteral("runuser"), QStringLiteral("-u"), nobody, QStringLiteral("--"), QStringLiteral("/usr/bin/env"),
-          QStringLiteral("DISPLAY=:7"), QStringLiteral("XAUTHORITY=/home/someone/.Xauthority"), program}},
+          QStringLiteral("-i")}},
         {"pkexec for an unknown user", "3999999", {}},
     };
     for (const auto &c : cases) {
@@ -360,7 +361,15 @@ TEST_F(SelfReplacementTest, TheReplacedProgramStartsAsTheUserWhoAskedForTheUpdat
             continue;
         }
         ASSERT_EQ(launches().size(), 1) << c.label;
-        EXPECT_EQ(QStringList(launches().at(0).text) + launches().at(0).arguments, c.command) << c.label;
+        const QStringList started = QStringList(launches().at(0).text) + launches().at(0).arguments;
+        if (c.command.size() == 1) {
+            EXPECT_EQ(started, c.command) << c.label;
+            continue;
+        }
+        EXPECT_EQ(started.mid(0, c.command.size()), c.command) << c.label;
+        EXPECT_EQ(started.last(), program) << c.label;
+        EXPECT_TRUE(started.contains(QStringLiteral("DISPLAY=:7"))) << c.label;
+        EXPECT_TRUE(started.contains(QStringLiteral("XAUTHORITY=/home/someone/.Xauthority"))) << c.label;
     }
     // Not elevated: always the program itself.
     qputenv("PKEXEC_UID", "65534");
@@ -647,9 +656,11 @@ TEST_F(SelfReplacementTest, ARelativeTargetIsMadeAbsoluteBeforeAnythingElse)
     for (const bool throughPkexec : {false, true}) {
         const QString source = privateSource(kNewProgram, QStringLiteral("corvatel-update-%1").arg(throughPkexec));
         if (throughPkexec) {
-            // Root, asked by user 65534 through pkexec: the download folder is that user's.
+            // Root, asked by user 65534 through pkexec: the download folder and the download are
+            // that user's.
             const QByteArray downloads = QFile::encodeName(QFileInfo(source).absolutePath());
             if (geteuid() != 0 || !getpwuid(65534) || chown(downloads.constData(), 65534, 65534) != 0
+                || chown(QFile::encodeName(source).constData(), 65534, 65534) != 0
                 || chown(QFile::encodeName(QFileInfo(QString::fromLocal8Bit(downloads)).absolutePath()).constData(), 65534, 65534) != 0)
                 continue;
             qputenv("PKEXEC_UID", "65534");
@@ -730,4 +741,143 @@ TEST_F(SelfReplacementTest, AFolderSwappedForALinkAfterItsRecordIsReadLosesNothi
     writeFile(plain + QStringLiteral("/Corvatel.zip"), "archive");
     EXPECT_TRUE(RemoveDownloadFolder(plain));
     EXPECT_FALSE(QFileInfo::exists(plain));
+}
+
+// The asking user may change her download folder while the step waits: the step copies the
+// program it opened there and checked (a regular file of hers, not through a link), never what its
+// name leads to afterwards.
+TEST_F(SelfReplacementTest, TheStepCopiesTheDownloadItCheckedNeverWhatItsNameLeadsToLater)
+{
+    const QString source = privateSource(kNewProgram);
+    const QString mine = source + QStringLiteral(".mine");
+    const QString program = dir.filePath(QStringLiteral("apps/corvatel"));
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    const QString secret = dir.filePath(QStringLiteral("root-only/secret"));
+    QDir().mkpath(QFileInfo(secret).absolutePath());
+    writeFile(secret, "root's secret");
+    QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto swapForLink = [&] {
+        ASSERT_TRUE(QFile::rename(source, mine));
+        ASSERT_TRUE(QFile::link(secret, source));
+    };
+    const auto restoreDownload = [&] {
+        QFile::remove(source);
+        ASSERT_TRUE(QFile::rename(mine, source));
+    };
+    writeFile(program, "old program");
+    makeExecutable(program);
+
+    // Swapped during the pause before the copy: the link is refused, nothing is installed.
+    onSleep = [&](int count) {
+        if (count == 1)
+            swapForLink();
+    };
+    EXPECT_FALSE(TSelfUpdater::CopyMe(source, program));
+    onSleep = nullptr;
+    EXPECT_EQ(readFile(program), QByteArray("old program"));
+    EXPECT_FALSE(QFileInfo::exists(TSelfUpdater::BackupPath(program)));
+    EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("is a link"))) << logLines.join(QLatin1Char('\n')).toStdString();
+    restoreDownload();
+
+    // Swapped once it was opened and checked: the bytes installed are the ones checked.
+    SetProgramReplaceHook(swapForLink);
+    EXPECT_TRUE(TSelfUpdater::CopyMe(source, program));
+    SetProgramReplaceHook({});
+    EXPECT_EQ(readFile(program), kNewProgram);
+    restoreDownload();
+
+    // A download that is not the asking user's (root asks here; the file is another user's).
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the download to another user needs root";
+    writeFile(program, "old program");
+    ASSERT_EQ(chown(QFile::encodeName(source).constData(), 65534, 65534), 0);
+    logLines.clear();
+    EXPECT_FALSE(TSelfUpdater::CopyMe(source, program));
+    EXPECT_EQ(readFile(program), QByteArray("old program"));
+    EXPECT_TRUE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("another user"))) << logLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The step replaces the program of root or of the user who asked, never another user's program
+// that the asking user names.
+TEST_F(SelfReplacementTest, AnotherUsersProgramIsNeverReplaced)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the program to another user needs root";
+    const QString source = privateSource(kNewProgram);
+    const QString program = dir.filePath(QStringLiteral("apps/corvatel"));
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    writeFile(program, "someone else's program");
+    makeExecutable(program);
+    ASSERT_EQ(chown(QFile::encodeName(program).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(TSelfUpdater::IsReplaceableProgram(program));
+    EXPECT_EQ(RunReplacementStep({QStringLiteral("setup"), program}, source), ReplacementStep::Failed);
+    EXPECT_EQ(readFile(program), QByteArray("someone else's program"));
+    EXPECT_FALSE(QFileInfo::exists(TSelfUpdater::BackupPath(program)));
+    EXPECT_TRUE(launches().isEmpty());
+    ASSERT_FALSE(logLines.isEmpty());
+    EXPECT_TRUE(logLines.last().contains(QLatin1String("another user"))) << logLines.last().toStdString();
+    // Asked directly, the platform's replacement refuses it too.
+    EXPECT_FALSE(ReplaceProgramFile(source, program, TSelfUpdater::BackupPath(program)).replaced);
+    EXPECT_EQ(readFile(program), QByteArray("someone else's program"));
+}
+
+// The program started for the asking user gets that user's environment: their names, home and
+// shell, a plain PATH, the display and the language; nothing else of the elevated process's.
+TEST_F(SelfReplacementTest, TheRestartAsTheUserGetsThatUsersEnvironmentOnly)
+{
+    const struct passwd *user = getpwuid(65534);
+    if (!user)
+        GTEST_SKIP() << "no user 65534 on this system";
+    const QString name = QString::fromLocal8Bit(user->pw_name);
+    const QString home = QString::fromLocal8Bit(user->pw_dir);
+    const QString shell = QString::fromLocal8Bit(user->pw_shell);
+    const QStringList names{"PKEXEC_UID", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "LANG", "LC_TIME",
+                            "LC_ALL", "HOME", "ROOT_ONLY_TOKEN", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME"};
+    QList<QByteArray> saved;
+    for (const QString &variable : names)
+        saved << qgetenv(variable.toLatin1().constData());
+    qputenv("PKEXEC_UID", "65534");
+    qputenv("DISPLAY", ":7");
+    qputenv("XAUTHORITY", "/run/user/65534/xauth");
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/65534");
+    qputenv("LANG", "de_DE.UTF-8");
+    qputenv("LC_TIME", "en_GB.UTF-8");
+    qunsetenv("LC_ALL");
+    qputenv("HOME", "/root");
+    qputenv("ROOT_ONLY_TOKEN", "secret");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/root-bus");
+    qputenv("XDG_CONFIG_HOME", "/root/.config");
+    QStringList language; // every LC_* this process has goes along
+    for (const QString &entry : QProcessEnvironment::systemEnvironment().toStringList())
+        if (entry.startsWith(QLatin1String("LC_")))
+            language << entry;
+    Elevation::SetOverride(true);
+    // The program is env itself, which prints what it was given; run here without runuser.
+    const Elevation::Command command = Elevation::RequestingUserStartCommand(QStringLiteral("/usr/bin/env"), {});
+    Elevation::SetOverride(std::nullopt);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        restore(names.at(i).toLatin1().constData(), saved.at(i));
+
+    ASSERT_EQ(command.program, QStringLiteral("runuser"));
+    ASSERT_EQ(command.arguments.mid(0, 3), (QStringList{QStringLiteral("-u"), name, QStringLiteral("--")}));
+    QProcess env;
+    env.start(command.arguments.at(3), command.arguments.mid(4));
+    ASSERT_TRUE(env.waitForFinished(10000));
+    QStringList given = QString::fromLocal8Bit(env.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    given.sort();
+    QStringList wanted{QStringLiteral("HOME=") + home,
+                       QStringLiteral("USER=") + name,
+                       QStringLiteral("LOGNAME=") + name,
+                       QStringLiteral("SHELL=") + shell,
+                       QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"),
+                       QStringLiteral("DISPLAY=:7"),
+                       QStringLiteral("XAUTHORITY=/run/user/65534/xauth"),
+                       QStringLiteral("WAYLAND_DISPLAY=wayland-1"),
+                       QStringLiteral("XDG_RUNTIME_DIR=/run/user/65534"),
+                       QStringLiteral("LANG=de_DE.UTF-8")};
+    wanted += language;
+    EXPECT_TRUE(language.contains(QStringLiteral("LC_TIME=en_GB.UTF-8")));
+    wanted.sort();
+    EXPECT_EQ(given, wanted);
 }

@@ -9,6 +9,10 @@
 #include "core/dates/RegionalSettings.h"
 #include "tests/app/HomeRedirect.h"
 #include "app/application/SettingsStores.h"
+#include "app/services/DesktopHelpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -229,6 +233,31 @@ TEST_F(SettingsTest, ReassigningClosesThePreviousFile)
               QStringLiteral("1"));
     EXPECT_EQ(IniFile(config + QStringLiteral("two.ini")).readString(QStringLiteral("main"), QStringLiteral("k")),
               QStringLiteral("2"));
+}
+
+// Root runs with HOME in a second user's folder (uid 1000), whose settings folder she has made a
+// link to a folder only root may write: neither the settings, nor the settings folder, nor the
+// profile folder beside them is made or written where her link leads.
+TEST_F(SettingsTest, AnotherUsersLinkNeverTakesTheSettingsElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of a second user's needs root to make";
+    const QString rootOnly = home.path() + QStringLiteral("/rootonly");
+    ASSERT_TRUE(QDir().mkpath(rootOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+    const QByteArray configPath = QFile::encodeName(config);
+    ASSERT_EQ(::chown(configPath.constData(), 1000, 1000), 0);
+    const QByteArray link = QFile::encodeName(config + QStringLiteral("Vantorelle"));
+    ASSERT_EQ(::symlink(QFile::encodeName(rootOnly).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), 1000, 1000), 0);
+
+    SetupStorageLocations(QStringLiteral("Corvatel"));
+    ProductSettings().WriteString(QStringLiteral("language"), QStringLiteral("de"));
+    CompanySettings().WriteString(QStringLiteral("x"), QStringLiteral("1"));
+    EnsureFolder(QStringLiteral("CSV Mappings"), CompanySettings().StorageFolder());
+    EXPECT_TRUE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo(QFile::decodeName(link)).isSymLink());
 }
 
 } // namespace

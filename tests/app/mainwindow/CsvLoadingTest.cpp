@@ -238,4 +238,37 @@ TEST_F(CsvLoadingTest, RowsArriveWithoutInputCloseOrSecondLoad)
     EXPECT_EQ(w.GridModel()->TransactionCount(), 3);
 }
 
+// A link at a profile's name (left by another user in a shared settings folder, or a stale one)
+// is replaced by the profile, never written through: the profile is saved, and what the link led
+// to stays as it was.
+TEST_F(CsvLoadingTest, ALinkAtAProfileNameIsReplacedByTheProfile)
+{
+    TfmMain &w = Open();
+    const QString victim = home.path() + QStringLiteral("/victim.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's");
+    }
+    const QString path = w.ProfilesFolder() + QStringLiteral("Linked.csvmap");
+    ASSERT_TRUE(QFile::link(victim, path));
+    w.LoadCSVSource(Statement);
+    TfmCSVMapper::SetExecHook([](TfmCSVMapper &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("edProfile"))->setText(QStringLiteral("Linked"));
+        return int(QDialog::Accepted);
+    });
+    Find<QPushButton>("btReviewMapping")->click();
+
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("DATE=Date\r\n")) << bytes.constData();
+    QFile original(victim);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("someone's"));
+    EXPECT_EQ(Stored(QStringLiteral("CurrentProfile")), QStringLiteral("Linked"));
+}
+
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QFile>
 
 #include "core/csv/CSVConfig.h"
+#include "tests/support/SpecialFiles.h"
 #include "core/dates/RegionalSettings.h"
 #include "core/text/CodePage.h"
 #include "tests/core/csv/CSVTestSupport.h"
@@ -252,6 +254,45 @@ TEST_F(CSVConfigTest, ProfileNamesStayInsideTheFolder)
     };
     for (const auto &k : cases)
         EXPECT_EQ(IsSafeCSVProfileName(QString::fromUtf8(k.name)), k.safe) << k.name;
+}
+
+// A profile name that holds a named pipe, a link (to an endless device or to a sound profile),
+// the device itself or a file larger than any profile: not loaded, at once, and said by name.
+TEST_F(CSVConfigTest, OnlyARegularProfileFileIsLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray sound = "\xEF\xBB\xBFDATE=Date\r\nHASHEADER=1\r\n";
+    const QString soundPath = dir.filePath(QStringLiteral("Sound.csvmap"));
+    {
+        QFile f(soundPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sound);
+    }
+    const QString linked = dir.filePath(QStringLiteral("Linked.csvmap"));
+    ASSERT_TRUE(QFile::link(soundPath, linked));
+    QStringList names{linked};
+    int n = 0;
+    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+        const QString name = dir.filePath(QStringLiteral("Special%1.csvmap").arg(++n));
+        if (SpecialFiles::Make(c.kind, name, sound))
+            names << name;
+    }
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const int outcome = SpecialFiles::RunBounded([&] {
+            QString said;
+            SetOwnFileNotice([&said](const QString &text) { said += text; });
+            TCSVConfig config;
+            const bool loaded = LoadCSVProfileFile(name, config);
+            SetOwnFileNotice({});
+            return (loaded ? 1 : 0) | (said.contains(name) ? 0 : 2);
+        });
+        EXPECT_EQ(outcome, 0) << "-1: blocked or read without end; 1: loaded; 2: not said";
+    }
+    TCSVConfig config;
+    EXPECT_TRUE(LoadCSVProfileFile(soundPath, config));
+    EXPECT_TRUE(config.CHasHeader);
 }
 
 } // namespace

@@ -1,0 +1,265 @@
+#include "core/files/OwnFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<void(const QString &)> g_notice;
+
+// Links followed on the way before the walk gives up, as the system does.
+constexpr int kMostLinks = 40;
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString UserName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name && *found->pw_name)
+        return QStringLiteral("%1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+// The folder of path reached one name at a time (see OwnFiles.h): an O_PATH descriptor, or -1
+// with *error (and *refusal for another user's link on the way).
+int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *error)
+{
+    const bool absolute = path.startsWith('/');
+    int current = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0) {
+        *error = errno;
+        return -1;
+    }
+    QByteArray walked = absolute ? QByteArray("/") : QByteArray();
+    const auto shownWith = [&walked](const QByteArray &name) {
+        return QFile::decodeName(walked.isEmpty() || walked.endsWith('/') ? walked + name : walked + '/' + name);
+    };
+    const auto fail = [&current, error](int code) {
+        ::close(current);
+        *error = code;
+        return -1;
+    };
+    QList<QByteArray> rest = path.split('/');
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        int next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && name != "..") {
+            if (::mkdirat(current, name.constData(), 0777) != 0 && errno != EEXIST)
+                return fail(errno);
+            next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat entry {};
+        if (next >= 0) {
+            if (::fstat(next, &entry) == 0 && S_ISDIR(entry.st_mode)) {
+                ::close(current);
+                current = next;
+                walked = QFile::encodeName(shownWith(name));
+                continue;
+            }
+            ::close(next);
+            errno = ENOTDIR;
+        }
+        const int openError = errno;
+        if (::fstatat(current, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(entry.st_mode))
+            return fail(openError);
+        // A link on the way: followed only when it is this user's or root's.
+        if (entry.st_uid != ::geteuid() && entry.st_uid != 0) {
+            *refusal = QStringLiteral("the link %1 on the way belongs to %2, neither this user nor root, and is not followed")
+                           .arg(shownWith(name), UserName(entry.st_uid));
+            return fail(EPERM);
+        }
+        if (++links > kMostLinks)
+            return fail(ELOOP);
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(current, name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return fail(n < 0 ? errno : ENAMETOOLONG);
+        target.truncate(n);
+        rest = target.split('/') + rest;
+        if (target.startsWith('/')) {
+            const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (root < 0)
+                return fail(errno);
+            ::close(current);
+            current = root;
+            walked = "/";
+        }
+    }
+    return current;
+}
+
+QString FolderOf(const QString &fileName)
+{
+    return QFileInfo(fileName).path();
+}
+
+OwnFileRead PassOver(const QString &fileName, const QString &why, QString *reason)
+{
+    const QString text = QStringLiteral("%1 was passed over: %2").arg(fileName, why);
+    if (reason)
+        *reason = text;
+    OwnFileNotice(text);
+    return OwnFileRead::PassedOver;
+}
+
+QString KindText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a named pipe, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+} // namespace
+
+int OpenFolderForWrite(const QString &folder, QString *refusal, int *error, bool create)
+{
+    QString refused;
+    int code = 0;
+    const int walked = WalkToFolder(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder), create, &refused, &code);
+    int opened = -1;
+    if (walked >= 0) {
+        // The walk's descriptor only names the folder; the writes, and the folder's own sync, need
+        // it open.
+        opened = ::openat(walked, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened < 0)
+            code = errno;
+        ::close(walked);
+    }
+    if (refusal)
+        *refusal = refused;
+    if (error)
+        *error = opened >= 0 ? 0 : code;
+    return opened;
+}
+
+bool MakeFolderPath(const QString &folder, QString *refusal)
+{
+    QString refused;
+    int error = 0;
+    const int fd = WalkToFolder(QFile::encodeName(folder), true, &refused, &error);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (refusal)
+        *refusal = refused.isEmpty() ? SystemText(error) : refused;
+    return false;
+}
+
+OwnFileRead ReadOwnFile(const QString &fileName, QByteArray *bytes, QString *reason)
+{
+    bytes->clear();
+    QString refused;
+    int error = 0;
+    const int folder = WalkToFolder(QFile::encodeName(FolderOf(fileName)), false, &refused, &error);
+    if (folder < 0) {
+        if (!refused.isEmpty())
+            return PassOver(fileName, refused, reason);
+        if (reason)
+            *reason = SystemText(error);
+        return error == ENOENT || error == ENOTDIR ? OwnFileRead::Missing : OwnFileRead::Failed;
+    }
+    const QByteArray name = QFile::encodeName(QFileInfo(fileName).fileName());
+    // Never through a link, and never waiting on a pipe's writer.
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    struct stat st {};
+    const bool examined = fd < 0 && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(folder);
+    if (fd < 0) {
+        if (openError == ENOENT)
+            return OwnFileRead::Missing;
+        if (examined && S_ISLNK(st.st_mode))
+            return PassOver(fileName, QStringLiteral("it is a symbolic link, not a regular file"), reason);
+        if (examined && !S_ISREG(st.st_mode))
+            return PassOver(fileName, KindText(st.st_mode), reason);
+        if (reason)
+            *reason = SystemText(openError);
+        return OwnFileRead::Failed;
+    }
+    const auto done = [fd](OwnFileRead result) {
+        ::close(fd);
+        return result;
+    };
+    if (::fstat(fd, &st) != 0) {
+        if (reason)
+            *reason = SystemText(errno);
+        return done(OwnFileRead::Failed);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        // A folder holds no text and never blocks a read: a file that cannot be read.
+        if (reason)
+            *reason = KindText(st.st_mode);
+        return done(OwnFileRead::Failed);
+    }
+    if (!S_ISREG(st.st_mode))
+        return done(PassOver(fileName, KindText(st.st_mode), reason));
+    const QString tooLarge = QStringLiteral("it is larger than %1 MB").arg(OwnFileSizeCap / (1024 * 1024));
+    if (st.st_size > OwnFileSizeCap)
+        return done(PassOver(fileName, tooLarge, reason));
+    // Read to one byte past the cap: a file that grows meanwhile is not read without end either.
+    QByteArray text(qsizetype(st.st_size) + 1, '\0');
+    qint64 got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > OwnFileSizeCap)
+                break;
+            text.resize(std::min<qint64>(text.size() * 2, OwnFileSizeCap + 1));
+        }
+        const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (reason)
+                *reason = SystemText(errno);
+            return done(OwnFileRead::Failed);
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > OwnFileSizeCap)
+        return done(PassOver(fileName, tooLarge, reason));
+    text.truncate(got);
+    *bytes = text;
+    return done(OwnFileRead::Read);
+}
+
+void SetOwnFileNotice(std::function<void(const QString &)> notice)
+{
+    g_notice = std::move(notice);
+}
+
+void OwnFileNotice(const QString &text)
+{
+    if (g_notice) {
+        g_notice(text);
+        return;
+    }
+    std::fputs((QStringLiteral("Corvatel: ") + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
