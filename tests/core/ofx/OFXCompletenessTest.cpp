@@ -391,12 +391,12 @@ TEST_F(OFXCompletenessTest, InvestmentTransactionsOutsideAnyStatementAreDamage)
         QString text;
         const char *damagedName;
     } cases[] = {
-        {"purchase only", purchasesOnly, "<INVSTMT.S>"},
+        {"purchase only", purchasesOnly, "<INVSTMT.X>"},
         {"purchase only, XML closing tags",
          Damaged(purchasesOnly, "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVBUY><BUYTYPE>BUY</BUYTYPE></BUYSTOCK>"),
-         "<INVSTMT.S>"},
+         "<INVSTMT.X>"},
         {"purchase only, no message set", noMessageSet, "<INVSTMTRQ>"},
-        {"purchase beside a bank transaction", investment, "<INVSTMT.S>"},
+        {"purchase beside a bank transaction", investment, "<INVSTMT.X>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,6 +518,80 @@ TEST_F(OFXCompletenessTest, AggregatesLeftOpenContinuedValuesAndLostTotalsAreDam
         {"margin interest without its total", record("MARGININTEREST", false), 2, true},
         {"return of capital without its total", record("RETOFCAP", false), 2, true},
         {"cash moved between sub-accounts without its total", record("JRNLFUND", false), 2, true},
+    };
+    for (const auto &c : cases)
+        ExpectReadAs(c, true);
+}
+
+// A date that is no date, a purchase or a sale without its shares, a value given twice in one
+// transaction: each was damaged, and the transaction would take another date, no shares or the
+// second value unnoticed.
+TEST_F(OFXCompletenessTest, DatesThatAreNoneSharesLostAndValuesGivenTwiceAreDamage)
+{
+    const QString bank = Damaged(BankFile(Bank("1")) + QStringLiteral("</OFX>\n"), "<DTPOSTED>20240102",
+                                 "<DTPOSTED>20240102<DTUSER>20240101");
+    const QString investment = Damaged(QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) +
+                                           QLatin1String(kSecurities) + QStringLiteral("</OFX>"),
+                                       "<DTTRADE>20240103", "<DTTRADE>20240103<DTSETTLE>20240105");
+    const QString sell = Damaged(Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<SELLSTOCK><INVSELL>"),
+                                         "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVSELL><SELLTYPE>SELL</SELLSTOCK>"),
+                                 "<TOTAL>-505", "<TOTAL>495");
+    const QString option = Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<BUYOPT><INVBUY>"),
+                                   "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVBUY><OPTBUYTYPE>BUYTOOPEN</BUYOPT>");
+    const QString payee =
+        Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<PAYEE><NAME>Coffee Shop<ADDR1>Main St<CITY>A<STATE>B"
+                                      "<POSTALCODE>1<PHONE>2</PAYEE>");
+    const ReadAsCase cases[] = {
+        // Dates as banks write them, and what a bank leaves empty or writes as zeros where the
+        // reader takes no date.
+        {"bank statement with initiated dates", bank, 2, false},
+        {"investment statement with trade and settlement dates", investment, 2, false},
+        {"date with time, fraction and zone", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.000[-5:EST]"),
+         2, false},
+        {"date with hours and minutes", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>202401021200"), 2, false},
+        {"date with a zone and no fraction", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000 [0:GMT]"),
+         2, false},
+        {"fraction after a colon", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102093914:014"), 2, false},
+        {"empty initiated date", Damaged(bank, "<DTUSER>20240101", "<DTUSER>"), 2, false},
+        {"balance dated with zeros", Damaged(bank, "<DTASOF>20240105</LEDGERBAL>", "<DTASOF>00000000</LEDGERBAL>"), 2,
+         false},
+        {"server's clock as zeros", Damaged(bank, "<DTSERVER>20240105", "<DTSERVER>00000000000000"), 2, false},
+        // No date: a day or month that does not exist, a value shortened or with a stray character.
+        {"posted date with no such day beside an initiated date",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240132"), 2, true},
+        {"initiated date with no such month", Damaged(bank, "<DTUSER>20240101", "<DTUSER>20241301"), 2, true},
+        {"settlement date with no such day beside the trade date",
+         Damaged(investment, "<DTSETTLE>20240105", "<DTSETTLE>20240163"), 2, true},
+        {"trade date shortened beside the settlement date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE>2024013"), 2, true},
+        {"time shortened", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>2024010212345"), 2, true},
+        {"a letter after the date", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102X"), 2, true},
+        {"a letter in the fraction", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.0O0"), 2, true},
+        {"list start that is no date", Damaged(bank, "<DTSTART>20240101", "<DTSTART>20240001"), 2, true},
+        {"position price date that is no date", Damaged(investment, "<DTPRICEASOF>20240105", "<DTPRICEASOF>2024015"), 2,
+         true},
+        // Shares.
+        {"sale", sell, 2, false},
+        {"option purchase", option, 2, false},
+        {"purchase without its units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"sale without its units", Damaged(sell, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"option purchase without its units", Damaged(option, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"purchase with empty units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITS><UNITPRICE>50"), 2, true},
+        {"purchase whose units tag lost a letter to a dot",
+         Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNIT.>10<UNITPRICE>50"), 2, true},
+        // Values given twice.
+        {"payee aggregate's name beside the transaction's", payee, 2, false},
+        {"second units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITS>10<UNITS>100<UNITPRICE>50"), 2, true},
+        {"second unit price", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE>50<UNITPRICE>5<"), 2, true},
+        {"second commission", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<COMMISSION>7"), 2, true},
+        {"second name", Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<NAME>Tea"), 2, true},
+        {"second memo", Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<MEMO>a<MEMO>b"), 2, true},
+        {"second posted date", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102<DTPOSTED>20240104"), 2, true},
+        {"second transaction id", Damaged(bank, "<FITID>1", "<FITID>1<FITID>9"), 2, true},
+        {"second check number", Damaged(bank, "<FITID>1", "<FITID>1<CHECKNUM>5<CHECKNUM>6"), 2, true},
+        {"second tax", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<TAXES>1<TAXES>2"), 2, true},
+        {"second name in the payee aggregate",
+         Damaged(payee, "<NAME>Coffee Shop", "<NAME>Coffee Shop<NAME>Tea House"), 2, true},
     };
     for (const auto &c : cases)
         ExpectReadAs(c, true);
