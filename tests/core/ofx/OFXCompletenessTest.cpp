@@ -638,12 +638,17 @@ TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 namespace {
 
 // Everything a read gives, one line per transaction, for comparing two reads of one file.
-QStringList DescribeRead(const QStringList &lines, const QString &fileName, StatementReadOutcome &outcome)
+// A transaction without a date that can be read is refused when it is handed over, whatever the
+// outcome says; unreadableDate tells of one.
+QStringList DescribeRead(const QStringList &lines, const QString &fileName, StatementReadOutcome &outcome,
+                         bool *unreadableDate = nullptr)
 {
     QStringList rows;
     TOFXParser::ParseStrings(
         lines, fileName, [](int, int) { return true; },
         [&](TParsedTransaction *T) {
+            if (unreadableDate && T->DateUnreadable())
+                *unreadableDate = true;
             const TParsedAccount *a = T->Account();
             rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16|%17|%18|%19|%20")
                         .arg(a ? a->GetAccountID() + ':' + a->SubAccountID() + ':' + a->BankID() + ':' +
@@ -659,19 +664,81 @@ QStringList DescribeRead(const QStringList &lines, const QString &fileName, Stat
                         .arg(T->Price(), 0, 'f', 4)
                         .arg(T->Commission(), 0, 'f', 4)
                         .arg(T->Fees() + T->Markup(), 0, 'f', 4)
-                        .arg(T->Balance(), 0, 'f', 4);
+                        .arg(T->Balance(), 0, 'f', 4)
+                 + QStringLiteral("|%1|%2|%3")
+                       .arg(T->InitiatedDate(), 0, 'f', 9)
+                       .arg(T->SettleDate(), 0, 'f', 9)
+                       .arg(T->TradeDate(), 0, 'f', 9);
         },
         &outcome);
     FreeProcessWideLists();
     return rows;
 }
 
+// An element of a statement's text: where its start tag stands, its name (upper case), where its
+// value stands without the blanks at either end, and whether it stands in a purchase or a sale.
+struct ElementAt {
+    qsizetype tagStart = 0;
+    qsizetype tagEnd = 0; // the position of its ">"
+    QByteArray name;
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+    bool inPurchaseOrSale = false;
+};
+
+// The start tags of bytes from from on, with their values (the text up to the next "<").
+std::vector<ElementAt> ElementsOf(const QByteArray &bytes, qsizetype from)
+{
+    std::vector<ElementAt> elements;
+    QByteArray trade; // the purchase or sale open, upper case
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (qsizetype p = bytes.indexOf('<', from); p >= 0; p = bytes.indexOf('<', p + 1)) {
+        const qsizetype gt = bytes.indexOf('>', p);
+        if (gt < 0)
+            break;
+        if (p + 1 >= gt || bytes[p + 1] == '!' || bytes[p + 1] == '?' || bytes.mid(p + 1, gt - p - 1).contains('<'))
+            continue;
+        const bool closing = bytes[p + 1] == '/';
+        const QByteArray name = bytes.mid(p + (closing ? 2 : 1), gt - p - (closing ? 2 : 1)).toUpper().trimmed();
+        static const QList<QByteArray> trades = {"BUYDEBT", "BUYMF", "BUYOPT", "BUYOTHER", "BUYSTOCK",
+                                                 "SELLDEBT", "SELLMF", "SELLOPT", "SELLOTHER", "SELLSTOCK"};
+        if (trades.contains(name)) {
+            if (!closing)
+                trade = name;
+            else if (name == trade)
+                trade.clear();
+            continue;
+        }
+        if (closing)
+            continue;
+        ElementAt e;
+        e.tagStart = p;
+        e.tagEnd = gt;
+        e.name = name;
+        e.inPurchaseOrSale = !trade.isEmpty();
+        qsizetype b = gt + 1;
+        qsizetype end = bytes.indexOf('<', b);
+        if (end < 0)
+            end = bytes.size();
+        while (b < end && blank(bytes[b]))
+            ++b;
+        while (end > b && blank(bytes[end - 1]))
+            --end;
+        e.valueStart = b;
+        e.valueEnd = end;
+        elements.push_back(e);
+    }
+    return elements;
+}
+
 // Small changes inside the tags of every whole corpus statement: a letter replaced, inserted or
 // put in the other case, two neighbouring letters of a name swapped, a character deleted (the
 // brackets included), a closing tag's name damaged; and in the header before the body, a letter
 // of its keys and values replaced, a digit of a number changed, a character deleted; a stray line
-// inside or after an amount or a date. A read that
-// still calls the file whole must give exactly what the undamaged file gives. A damaged tag that
+// inside or after an amount or a date; a date made no date, the shares of a purchase or a sale
+// lost, a dot put into a name, a transaction's value given twice. A read that still calls the
+// file whole (and has a date for every transaction) must give exactly what the undamaged file
+// gives. A damaged tag that
 // loses or changes data unnoticed would let a quiet conversion succeed with that data gone.
 TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
 {
@@ -682,6 +749,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     ASSERT_GE(files.size(), 80) << "corpus not found at " << StatementCorpusDir().toStdString();
     std::mt19937 random(20250131u); // fixed: every run makes the same changes
     std::mt19937 splitRandom(20250613u); // the stray lines in values, apart from the changes above
+    std::mt19937 valueRandom(20261213u); // dates, shares, dotted names and values given twice
     int trials = 0;
     QStringList slipped;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -829,6 +897,108 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                                .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
                                .arg(at)
                                .arg(QString::fromLatin1(bytes.mid(qMax<qsizetype>(0, at - 20), 40)));
+            }
+        }
+        // Changes to values: a date made no date (cut short, a letter put in, a day or a month
+        // that does not exist), the shares of a purchase or a sale lost (the element removed or
+        // emptied, its tag's letter turned into a dot), a dot put into a tag's name, a
+        // transaction's value element given a second time with another value.
+        const std::vector<ElementAt> elements = ElementsOf(bytes, qMax<qsizetype>(start, 0));
+        std::vector<const ElementAt *> dates, shares, repeatable;
+        for (const ElementAt &e : elements) {
+            if (e.name.startsWith("DT") && e.name != "DTASOF" && e.name != "DTSERVER" && e.valueEnd > e.valueStart)
+                dates.push_back(&e);
+            if (e.name == "UNITS" && e.inPurchaseOrSale)
+                shares.push_back(&e);
+            static const QList<QByteArray> values = {"NAME", "MEMO", "UNITS", "UNITPRICE", "COMMISSION", "FEES",
+                                                     "FITID", "CHECKNUM", "REFNUM", "DTPOSTED", "DTTRADE", "TRNTYPE"};
+            if (values.contains(e.name))
+                repeatable.push_back(&e);
+        }
+        for (int i = 0; i < 24; ++i) {
+            QByteArray changed = bytes;
+            qsizetype at = 0;
+            const auto pickOf = [&](const std::vector<const ElementAt *> &from) {
+                return from.empty() ? nullptr : from[valueRandom() % from.size()];
+            };
+            switch (i % 6) {
+            case 0: { // a date cut short, or a letter put into it
+                const ElementAt *e = pickOf(dates);
+                if (!e)
+                    continue;
+                if (valueRandom() % 2) {
+                    at = e->valueEnd - 1;
+                    changed.remove(at, 1);
+                } else {
+                    at = e->valueStart + qsizetype(valueRandom() % quint32(qMin<qsizetype>(15, e->valueEnd - e->valueStart)));
+                    changed.insert(at, char('A' + valueRandom() % 26));
+                }
+                break;
+            }
+            case 1: { // a day or a month that does not exist
+                const ElementAt *e = pickOf(dates);
+                if (!e || e->valueEnd - e->valueStart < 8)
+                    continue;
+                at = e->valueStart + (valueRandom() % 2 ? 6 : 4);
+                changed[at] = at == e->valueStart + 6 ? '3' : '1';
+                changed[at + 1] = char('3' + valueRandom() % 7);
+                break;
+            }
+            case 2: { // the shares of a purchase or a sale lost
+                const ElementAt *e = pickOf(shares);
+                if (!e)
+                    continue;
+                at = e->tagStart;
+                switch (valueRandom() % 3) {
+                case 0: changed.remove(at, e->valueEnd - at); break;
+                case 1: changed.remove(e->valueStart, e->valueEnd - e->valueStart); break;
+                default: changed[at + 1 + qsizetype(valueRandom() % 5)] = '.'; break;
+                }
+                break;
+            }
+            case 3: // a dot in place of a name's letter, or put into a name
+                if (nameLetters.empty())
+                    continue;
+                at = nameLetters[valueRandom() % nameLetters.size()];
+                if (valueRandom() % 2)
+                    changed[at] = '.';
+                else
+                    changed.insert(at, '.');
+                break;
+            case 4:
+            case 5: { // a value element given twice
+                const ElementAt *e = pickOf(repeatable);
+                if (!e)
+                    continue;
+                const QByteArray tag = bytes.mid(e->tagStart + 1, e->tagEnd - e->tagStart - 1);
+                const QByteArray value = e->name.startsWith("DT") ? QByteArray("20010101")
+                                                                   : bytes.mid(e->valueStart, e->valueEnd - e->valueStart) + "7";
+                const QByteArray closing = "</" + tag + ">";
+                at = e->valueEnd;
+                while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+                    ++at;
+                const bool closed = bytes.mid(at, closing.size()).toUpper() == closing.toUpper();
+                if (closed)
+                    at += closing.size();
+                else
+                    at = e->valueEnd;
+                changed.insert(at, "<" + tag + ">" + value + (closed ? closing : QByteArray()));
+                break;
+            }
+            }
+            if (changed == bytes)
+                continue;
+            ++trials;
+            StatementReadOutcome outcome;
+            bool unreadableDate = false;
+            const QStringList read = DescribeRead(SplitLines(DecodeStatementBytes(changed)), path, outcome, &unreadableDate);
+            if (outcome.statementFound && outcome.complete && !unreadableDate && read != whole) {
+                const qsizetype from = qMax<qsizetype>(0, at - 20);
+                slipped << QStringLiteral("%1, a changed value at byte %2: \"%3\" became \"%4\"")
+                               .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
+                               .arg(at)
+                               .arg(QString::fromLatin1(bytes.mid(from, 40)).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                    QString::fromLatin1(changed.mid(from, 50)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             }
         }
     }
