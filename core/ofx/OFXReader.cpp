@@ -545,8 +545,8 @@ QString ShownTag(QStringView tag)
 // replaced, inserted or deleted, two neighbours swapped; a dot counts as any other character, so
 // "<NAM.>" and "<.NAME>" are damaged names, not extensions), a tag that runs into the next one, a
 // declaration that is no comment. Any other unknown name, with a dot or without (an extension as
-// "INTU.USERID", a bank's own element), is passed over with its value. Comments and processing instructions stand
-// for themselves; a tag cut off by the end of the text is judged elsewhere. known tells whether
+// "INTU.USERID", a bank's own element), is passed over with its value. Comments and processing
+// instructions stand for themselves; a tag cut off by the end of the text is judged elsewhere. known tells whether
 // the name is an element's. near keeps what was found for each unknown name, so that a bank's
 // own element written in every transaction is looked up once.
 QString TagDamage(const QString &tag, int line, bool &known, QHash<QString, bool> &near)
@@ -1321,7 +1321,8 @@ private:
             FValueAmountOk = IsOfxDateText(FValue, date);
             FValueAmount = date;
             if (!FValueAmountOk && !FValueAmountRead)
-                NoteDamage(QStringLiteral("the date \"%1\" in %2 on line %3 is no date").arg(FValue, FTag).arg(FTagLine));
+                NoteDamage(
+                    QStringLiteral("the date \"%1\" in %2 on line %3 is no date").arg(FValue, FTag).arg(FTagLine));
         }
         // An amount, a date or an id is written on one line: one continued on the next was joined
         // with what a damaged line left there ("-7.00" and "5" read as -7.005).
@@ -1932,7 +1933,8 @@ private:
         // A purchase or a sale always names its shares; without them it would be written with none
         // and its sign read from the total alone.
         if (FSlots[sUnits].isEmpty() && IsPurchaseOrSale(FAction))
-            NoteDamage(QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
+            NoteDamage(
+                QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]

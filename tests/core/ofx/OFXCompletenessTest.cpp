@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
 #include <random>
 
 #include "core/model/ParsedTransaction.h"
@@ -546,8 +547,8 @@ TEST_F(OFXCompletenessTest, DatesThatAreNoneSharesLostAndValuesGivenTwiceAreDama
         // reader takes no date.
         {"bank statement with initiated dates", bank, 2, false},
         {"investment statement with trade and settlement dates", investment, 2, false},
-        {"date with time, fraction and zone", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.000[-5:EST]"),
-         2, false},
+        {"date with time, fraction and zone",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.000[-5:EST]"), 2, false},
         {"date with hours and minutes", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>202401021200"), 2, false},
         {"date with a zone and no fraction", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000 [0:GMT]"),
          2, false},
@@ -930,7 +931,8 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                     at = e->valueEnd - 1;
                     changed.remove(at, 1);
                 } else {
-                    at = e->valueStart + qsizetype(valueRandom() % quint32(qMin<qsizetype>(15, e->valueEnd - e->valueStart)));
+                    const qsizetype span = qMin<qsizetype>(15, e->valueEnd - e->valueStart);
+                    at = e->valueStart + qsizetype(valueRandom() % quint32(span));
                     changed.insert(at, char('A' + valueRandom() % 26));
                 }
                 break;
@@ -971,11 +973,12 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                 if (!e)
                     continue;
                 const QByteArray tag = bytes.mid(e->tagStart + 1, e->tagEnd - e->tagStart - 1);
-                const QByteArray value = e->name.startsWith("DT") ? QByteArray("20010101")
-                                                                   : bytes.mid(e->valueStart, e->valueEnd - e->valueStart) + "7";
+                const QByteArray value = e->name.startsWith("DT")
+                                             ? QByteArray("20010101")
+                                             : bytes.mid(e->valueStart, e->valueEnd - e->valueStart) + "7";
                 const QByteArray closing = "</" + tag + ">";
                 at = e->valueEnd;
-                while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+                while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at]) && bytes[at] != '\0')
                     ++at;
                 const bool closed = bytes.mid(at, closing.size()).toUpper() == closing.toUpper();
                 if (closed)
@@ -991,14 +994,17 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
             ++trials;
             StatementReadOutcome outcome;
             bool unreadableDate = false;
-            const QStringList read = DescribeRead(SplitLines(DecodeStatementBytes(changed)), path, outcome, &unreadableDate);
+            const QStringList read =
+                DescribeRead(SplitLines(DecodeStatementBytes(changed)), path, outcome, &unreadableDate);
             if (outcome.statementFound && outcome.complete && !unreadableDate && read != whole) {
                 const qsizetype from = qMax<qsizetype>(0, at - 20);
+                const auto excerpt = [from](const QByteArray &b, qsizetype length) {
+                    return QString::fromLatin1(b.mid(from, length)).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                };
                 slipped << QStringLiteral("%1, a changed value at byte %2: \"%3\" became \"%4\"")
                                .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
                                .arg(at)
-                               .arg(QString::fromLatin1(bytes.mid(from, 40)).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                    QString::fromLatin1(changed.mid(from, 50)).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                               .arg(excerpt(bytes, 40), excerpt(changed, 50));
             }
         }
     }

@@ -88,7 +88,8 @@ TEST_F(OFXElementNamesTest, NewerStandardElementsAndBanksOwnNamesReadWithTheirVa
         {"root tag with attributes",
          File("", "", "", "").replace(QLatin1String("<OFX>"), QLatin1String("<OFX VERSION=\"220\" lang = 'en'>"))},
         {"element with an attribute",
-         File("", "", "</NAME>", "").replace(QLatin1String("<MEMO>cup"), QLatin1String("<MEMO xml:space=\"preserve\">cup</MEMO>"))},
+         File("", "", "</NAME>", "")
+             .replace(QLatin1String("<MEMO>cup"), QLatin1String("<MEMO xml:space=\"preserve\">cup</MEMO>"))},
         // A name with an XML namespace's prefix is an extension's.
         {"namespaced extensions", File("<ns:SESSION>1", "<ns:BANKREF>7", "<ns:EXT>1", "")},
         {"XML namespaced extension", File("", "", "</NAME><bank:EXT>1</bank:EXT>", "")},
