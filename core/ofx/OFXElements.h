@@ -1,8 +1,9 @@
 #pragma once
 // The element names of OFX 1.0.2 to 2.3 and of OFC. A tag that is none of these but one edit from
-// one of them (a letter replaced, inserted or deleted, two neighbours swapped) is a damaged name;
-// any other unknown tag, with a dot (an extension, as "INTU.BID") or without (a bank's own name,
-// as "TRNTYPEDESC"), is passed over with its value.
+// one of them (a letter replaced, inserted or deleted, two neighbours swapped; a dot is one more
+// character, so "NAM." and ".NAME" are damaged names) is a damaged name; any other unknown tag,
+// with a dot (an extension, as "INTU.USERID") or without (a bank's own name, as "TRNTYPEDESC"),
+// is passed over with its value.
 
 #include <QStringView>
 

@@ -122,41 +122,65 @@ QString DecodeCharacterEntities(const QString &text)
     return out;
 }
 
+namespace {
+
+// A part of an OFX date that is not plain digits, read as an integer as the text gives it (0 when
+// it is no number).
+Q_DECL_COLD_FUNCTION int OfxDatePartAsWritten(QStringView t, int from, int count)
+{
+    return StrToIntDef(Copy(t.toString(), from, count), 0);
+}
+
+} // namespace
+
 TDateTime TOFXParser::OFXStrToDate(const QString &s)
 {
-    QString t = s;
-    const qsizetype zone = t.indexOf(QLatin1Char('['));
-    if (zone >= 0)
-        t.truncate(zone);
+    // Read in place, character by character: a date costs no string of its own.
+    const char16_t *const d = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype n = s.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (d[k] == u'[') {
+            n = k; // the time zone
+            break;
+        }
+    }
 
     int msec = 0;
-    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    qsizetype point = -1;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (d[k] == u'.') {
+            point = k;
+            break;
+        }
+    }
     if (point >= 0) {
         double fraction = 0;
-        if (TryParseNumber(QStringView(t).mid(point), RegionalSettings::current().decimalSeparator, fraction)
+        if (TryParseNumber(QStringView(d + point, n - point), RegionalSettings::current().decimalSeparator, fraction)
             && fraction >= 0 && fraction < 1) {
             // A tiny allowance keeps ".123" from truncating to 122 through binary rounding; the
             // bound keeps ".9999999999" at 999 rather than an invalid 1000.
             msec = qMin(999, int(fraction * 1000.0 + 1e-7));
         }
-        t.truncate(point);
+        n = point;
     }
 
     // The date itself is eight digits: a shorter run ("2024013", a day cut to one digit) is no
     // date, never one read from the digits that are left.
-    if (t.size() < 8)
+    if (n < 8)
         return 0;
     for (qsizetype i = 0; i < 8; ++i)
-        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+        if (d[i] < u'0' || d[i] > u'9')
             return 0;
     // Each part as an integer of its characters (1-based position and count), 0 when they are
     // missing or no number; plain digits, as nearly always, without a string of their own.
-    const auto part = [&t](int from, int count) {
-        if (t.size() >= from - 1 + count) {
+    const auto part = [d, n](int from, int count) {
+        if (n < from)
+            return 0; // missing
+        if (n >= from - 1 + count) {
             int value = 0;
             int k = 0;
             for (; k < count; ++k) {
-                const char16_t u = t.at(from - 1 + k).unicode();
+                const char16_t u = d[from - 1 + k];
                 if (u < u'0' || u > u'9')
                     break;
                 value = value * 10 + (u - u'0');
@@ -164,7 +188,7 @@ TDateTime TOFXParser::OFXStrToDate(const QString &s)
             if (k == count)
                 return value;
         }
-        return StrToIntDef(Copy(t, from, count), 0);
+        return OfxDatePartAsWritten(QStringView(d, n), from, count);
     };
     const int year = part(1, 4);
     const int month = part(5, 2);
@@ -197,6 +221,8 @@ enum class TagId {
     CurSym, CurRate, IncomeType, TferAction,
     // Amounts of a transaction that are checked but not kept.
     Markdown, Taxes, Withholding, Load,
+    // A transaction's payee aggregate, which holds a NAME of its own.
+    Payee, PayeeEnd,
     // Balances of an investment statement, checked but not kept.
     AvailCash, MarginBalance, ShortBalance, BuyPower,
     // A response's status: a bank's error answer in place of a statement.
@@ -284,6 +310,8 @@ const TagEntry kTags[] = {
         {"<TAXES>", TagId::Taxes},
         {"<WITHHOLDING>", TagId::Withholding},
         {"<LOAD>", TagId::Load},
+        {"<PAYEE>", TagId::Payee},
+        {"</PAYEE>", TagId::PayeeEnd},
         {"<AVAILCASH>", TagId::AvailCash},
         {"<MARGINBALANCE>", TagId::MarginBalance},
         {"<SHORTBALANCE>", TagId::ShortBalance},
@@ -424,6 +452,86 @@ bool IsOneLineValue(TagId id)
     }
 }
 
+// A transaction's own dates.
+bool IsTransactionDateTag(TagId id)
+{
+    return id == TagId::DtPosted || id == TagId::DtUser || id == TagId::DtSettle || id == TagId::DtTrade;
+}
+
+// Whether a tag the reader does not act on is an OFX date element that must hold a date
+// ("<DTSTART>", "<DTEND>", "<DTPRICEASOF>"...): an element whose name begins with "DT", DTD (no
+// date) aside. The as-of date of a balance or a statement (DTASOF) is not read, and real banks
+// write it as zeros or with a minute of 82, as they write the server's clock in the sign-on.
+bool IsOtherDateTag(const QString &tag)
+{
+    if (tag.size() < 5 || tag.at(1) != QLatin1Char('D') || tag.at(2) != QLatin1Char('T')
+        || tag.at(tag.size() - 1) != QLatin1Char('>'))
+        return false;
+    const QStringView name = QStringView(tag).mid(1, tag.size() - 2);
+    return name != QLatin1String("DTD") && name != QLatin1String("DTASOF") && IsOfxElementName(name);
+}
+
+// Whether a date element's value is written as OFX writes a date, "YYYYMMDD" and as much of
+// "HHMMSS" as a bank gives, then perhaps a fraction of a second (after "." or, as one bank writes
+// it, ":") and a time zone in brackets, and reads as a valid date: a value shortened, with a stray
+// character or with a day that does not exist is no date. What follows the zone's "[" is not read.
+bool IsOfxDateText(QStringView text, TDateTime date)
+{
+    if (date <= 0)
+        return false;
+    const char16_t *const d = text.utf16();
+    const qsizetype n = text.size();
+    const auto isDigit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
+    qsizetype digits = 0;
+    while (digits < n && isDigit(d[digits]))
+        ++digits;
+    if (digits != 8 && digits != 10 && digits != 12 && digits != 14)
+        return false;
+    qsizetype k = digits;
+    if (k < n && (d[k] == u'.' || d[k] == u':')) {
+        ++k;
+        if (k == n || !isDigit(d[k]))
+            return false;
+        while (k < n && isDigit(d[k]))
+            ++k;
+    }
+    while (k < n && d[k] <= 0x20)
+        ++k;
+    return k == n || d[k] == u'[';
+}
+
+// The slot that keeps a transaction value's tag; SlotCount for any other tag.
+Slot SlotOf(TagId id)
+{
+    switch (id) {
+    case TagId::TrnType: return sTrnType;
+    case TagId::DtPosted: return sDtPosted;
+    case TagId::DtUser: return sDtUser;
+    case TagId::DtSettle: return sDtSettle;
+    case TagId::DtTrade: return sDtTrade;
+    case TagId::TrnAmt: case TagId::Total: return sAmount;
+    case TagId::FitId: return sFitId;
+    case TagId::Name: return sName;
+    case TagId::Memo: return sMemo;
+    case TagId::CheckNum: return sCheckNum;
+    case TagId::RefNum: return sRefNum;
+    case TagId::UniqueId: return sUniqueId;
+    case TagId::UniqueIdType: return sUniqueIdType;
+    case TagId::Units: return sUnits;
+    case TagId::UnitPrice: return sUnitPrice;
+    case TagId::Commission: return sCommission;
+    case TagId::Fees: return sFees;
+    case TagId::Markup: return sMarkup;
+    case TagId::OptSellType: return sOptSellType;
+    case TagId::OptBuyType: return sOptBuyType;
+    case TagId::CurSym: return sCurSym;
+    case TagId::CurRate: return sCurRate;
+    case TagId::IncomeType: return sIncomeType;
+    case TagId::TferAction: return sTferAction;
+    default: return SlotCount;
+    }
+}
+
 bool IsNameCharacter(char16_t u)
 {
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_'
@@ -438,10 +546,11 @@ QString ShownTag(QStringView tag)
 
 // What is damaged about a tag that the reader does not act on (upper case, brackets included), or
 // an empty text when nothing is: a tag whose name is one edit from an element's (a letter
-// replaced, inserted or deleted, two neighbours swapped), a tag that runs into the next one, a
-// declaration that is no comment. Any other unknown name, with a dot or without (an extension, a
-// bank's own element), is passed over with its value. Comments and processing instructions stand
-// for themselves; a tag cut off by the end of the text is judged elsewhere. known tells whether
+// replaced, inserted or deleted, two neighbours swapped; a dot counts as any other character, so
+// "<NAM.>" and "<.NAME>" are damaged names, not extensions), a tag that runs into the next one, a
+// declaration that is no comment. Any other unknown name, with a dot or without (an extension as
+// "INTU.USERID", a bank's own element), is passed over with its value. Comments and processing
+// instructions stand for themselves; a tag cut off by the end of the text is judged elsewhere. known tells whether
 // the name is an element's. near keeps what was found for each unknown name, so that a bank's
 // own element written in every transaction is looked up once.
 QString TagDamage(const QString &tag, int line, bool &known, QHash<QString, bool> &near)
@@ -473,8 +582,6 @@ QString TagDamage(const QString &tag, int line, bool &known, QHash<QString, bool
         if (!IsNameCharacter(c.unicode()) && c != QLatin1Char(':'))
             return QStringLiteral("the tag %1 on line %2 is a damaged element name").arg(ShownTag(tag)).arg(line);
     }
-    if (name.contains(QLatin1Char('.')))
-        return QString();
     auto it = near.constFind(tag);
     if (it == near.constEnd()) {
         if (near.size() >= 4096)
@@ -1206,6 +1313,20 @@ private:
             FValueAmountOk = ReadOfxAmount(FValue, FValueAmount);
             if (!FValueAmountOk)
                 NoteDamage(AmountDamage(id));
+        } else if (!FValue.isEmpty()
+                   && (IsTransactionDateTag(id) || (id == TagId::Other && FInStatement && IsOtherDateTag(FTag)))) {
+            // A date of a statement is a date wherever it stands in it: one that is none was
+            // damaged. A transaction's date is kept with the value, so it is read once, and judged
+            // when the transaction is complete (see Commit). An empty one is no date given (a bank
+            // writes its elements empty). The server's clock in the sign-on is no statement's date
+            // (see IsOtherDateTag).
+            const TDateTime date = TOFXParser::OFXStrToDate(FValue);
+            FValueAmountRead = IsTransactionDateTag(id);
+            FValueAmountOk = IsOfxDateText(FValue, date);
+            FValueAmount = date;
+            if (!FValueAmountOk && !FValueAmountRead)
+                NoteDamage(
+                    QStringLiteral("the date \"%1\" in %2 on line %3 is no date").arg(FValue, FTag).arg(FTagLine));
         }
         // An amount, a date or an id is written on one line: one continued on the next was joined
         // with what a damaged line left there ("-7.00" and "5" read as -7.005).
@@ -1401,6 +1522,8 @@ private:
             FInImageData = false;
             TransactionStart(QString());
             break;
+        case TagId::Payee: FInPayee = FInTransaction; break;
+        case TagId::PayeeEnd: FInPayee = false; break;
         case TagId::StmtTrnEnd:
             FInImageData = false;
             TransactionEnd();
@@ -1628,49 +1751,62 @@ private:
 
     void KeepValue(TagId id)
     {
-        Slot slot = SlotCount;
-        switch (id) {
-        case TagId::TrnType: slot = sTrnType; break;
-        case TagId::DtPosted: slot = sDtPosted; break;
-        case TagId::DtUser: slot = sDtUser; break;
-        case TagId::DtSettle: slot = sDtSettle; break;
-        case TagId::DtTrade: slot = sDtTrade; break;
-        case TagId::TrnAmt: case TagId::Total:
-            // Two amounts: the end of one transaction and the start of the next were lost between
-            // them, and the first transaction with them.
-            if (!FSlots[sAmount].isEmpty())
-                NoteDamage(QStringLiteral("transaction %1 holds a second amount on line %2: the end of one transaction "
-                                          "and the start of the next are damaged")
-                               .arg(FCounter + 1)
-                               .arg(FTagLine));
-            slot = sAmount;
-            break;
-        case TagId::FitId: slot = sFitId; break;
-        case TagId::Name: slot = sName; break;
-        case TagId::Memo: slot = sMemo; break;
-        case TagId::CheckNum: slot = sCheckNum; break;
-        case TagId::RefNum: slot = sRefNum; break;
-        case TagId::UniqueId: slot = sUniqueId; break;
-        case TagId::UniqueIdType: slot = sUniqueIdType; break;
-        case TagId::Units: slot = sUnits; break;
-        case TagId::UnitPrice: slot = sUnitPrice; break;
-        case TagId::Commission: slot = sCommission; break;
-        case TagId::Fees: slot = sFees; break;
-        case TagId::Markup: slot = sMarkup; break;
-        case TagId::OptSellType: slot = sOptSellType; break;
-        case TagId::OptBuyType: slot = sOptBuyType; break;
-        case TagId::CurSym: slot = sCurSym; break;
-        case TagId::CurRate: slot = sCurRate; break;
-        case TagId::IncomeType: slot = sIncomeType; break;
-        case TagId::TferAction: slot = sTferAction; break;
-        default: return;
+        const Slot slot = SlotOf(id);
+        if (slot == SlotCount) {
+            NoteRepeatedInTransaction(id);
+            return;
         }
+        // Two amounts: the end of one transaction and the start of the next were lost between
+        // them, and the first transaction with them.
+        if (slot == sAmount && !FSlots[sAmount].isEmpty())
+            NoteDamage(QStringLiteral("transaction %1 holds a second amount on line %2: the end of one transaction "
+                                      "and the start of the next are damaged")
+                           .arg(FCounter + 1)
+                           .arg(FTagLine));
         // An element's closing tag damaged into an opening one ("</DTTRADE>" into "<DTTRADE>")
         // repeats the element without a value: it would erase the value read.
         if (FValue.isEmpty() && !FSlots[slot].isEmpty())
             NoteRepeatedWithoutValue();
+        NoteRepeatedInTransaction(id);
         FSlots[slot] = FValue;
         FSlotAmounts[slot] = {FValueAmountRead, FValueAmountOk, FValueAmount};
+    }
+
+    // A value element stands once in a transaction: a second one tells of the end of one
+    // transaction and the start of the next lost between them, or of another element's name
+    // damaged into its own, and it would replace the first unnoticed. The NAME of a payee
+    // aggregate (PAYEE) is its own element beside the transaction's NAME.
+    void NoteRepeatedInTransaction(TagId id)
+    {
+        // One bit per element: the slot's, then those of the amounts checked but not kept, and
+        // the payee aggregate's NAME. A second amount is damage of its own (see KeepValue).
+        static_assert(SlotCount + 5 <= 32, "one bit per value element");
+        static const std::vector<qint8> bits = [] {
+            std::vector<qint8> b(size_t(TagId::Count), -1);
+            for (size_t k = 0; k < b.size(); ++k) {
+                const Slot slot = SlotOf(TagId(k));
+                if (slot != SlotCount && slot != sAmount)
+                    b[k] = qint8(slot);
+            }
+            b[size_t(TagId::Markdown)] = SlotCount;
+            b[size_t(TagId::Taxes)] = SlotCount + 1;
+            b[size_t(TagId::Withholding)] = SlotCount + 2;
+            b[size_t(TagId::Load)] = SlotCount + 3;
+            return b;
+        }();
+        int bit = bits[size_t(id)];
+        if (bit < 0)
+            return;
+        if (FInPayee && id == TagId::Name)
+            bit = SlotCount + 4;
+        const quint32 mask = quint32(1) << bit;
+        if (FSeenInTransaction & mask)
+            NoteDamage(QStringLiteral("transaction %1 holds a second %2 on line %3: an end and a start of transactions "
+                                      "or an element's name are damaged")
+                           .arg(FCounter + 1)
+                           .arg(ShownTag(FTag))
+                           .arg(FTagLine));
+        FSeenInTransaction |= mask;
     }
 
     void ClearSecurity()
@@ -1688,6 +1824,8 @@ private:
         for (SlotAmountReading &reading : FSlotAmounts)
             reading.read = false;
         FAction.clear();
+        FSeenInTransaction = 0;
+        FInPayee = false;
     }
 
     // The current account is the read's last one; an earlier one is searched for.
@@ -1796,6 +1934,11 @@ private:
         // lost, and it would be written as 0.00.
         if (FSlots[sAmount].isEmpty() && (FAction.isEmpty() || CarriesTotal(FAction)))
             NoteDamage(QStringLiteral("transaction %1 has no amount: its amount tag is damaged or lost").arg(FCounter + 1));
+        // A purchase or a sale always names its shares; without them it would be written with none
+        // and its sign read from the total alone.
+        if (FSlots[sUnits].isEmpty() && IsPurchaseOrSale(FAction))
+            NoteDamage(
+                QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
@@ -1817,13 +1960,25 @@ private:
         TDateTime dates[4] = {};
         TDateTime date = 0;
         for (int i = 0; i < 4; ++i) {
+            const SlotAmountReading &reading = FSlotAmounts[dateSlots[i]];
             if (!FSlots[dateSlots[i]].isEmpty())
-                dates[i] = TOFXParser::OFXStrToDate(FSlots[dateSlots[i]]);
+                dates[i] = reading.read ? reading.value : TOFXParser::OFXStrToDate(FSlots[dateSlots[i]]);
             if (date <= 0)
                 date = dates[i];
         }
         if (date > 0) {
             T->SetDate(date);
+            // Any of its dates that is none was damaged: the date would be taken from another
+            // element, or the settlement or trade date would be lost, unnoticed. (A transaction
+            // with no date at all is named as such when it is handed over.)
+            static const char *const dateTags[] = {"<DTPOSTED>", "<DTUSER>", "<DTSETTLE>", "<DTTRADE>"};
+            for (int i = 0; i < 4; ++i) {
+                const SlotAmountReading &reading = FSlotAmounts[dateSlots[i]];
+                if (!FSlots[dateSlots[i]].isEmpty() && reading.read && !reading.ok)
+                    NoteDamage(QStringLiteral("the date \"%1\" in %2 of transaction %3 is no date")
+                                   .arg(FSlots[dateSlots[i]], QLatin1String(dateTags[i]))
+                                   .arg(FCounter + 1));
+            }
         } else {
             T->SetDateUnreadable(true);
             T->SetRawDate(dateText);
@@ -2051,10 +2206,12 @@ private:
     bool FInSecInfo = false; // a security's SECINFO is open
     bool FBalanceAmount = false; // the balance open holds its amount
     bool FInImageData = false;   // a transaction's check image (IMAGEDATA) is open
+    bool FInPayee = false;       // a transaction's payee aggregate (PAYEE) is open
+    quint32 FSeenInTransaction = 0; // the value elements the open transaction holds (NoteRepeatedInTransaction)
     bool FSecCommit = false;
 
     QString FSlots[SlotCount];
-    // The amount read from each slot's value when its tag was met (see HandleToken).
+    // The amount or the date read from each slot's value when its tag was met (see HandleToken).
     struct SlotAmountReading {
         bool read = false;
         bool ok = false;

@@ -40,7 +40,8 @@ public:
     // before its statement was closed, or was damaged: among others, a transaction or a
     // transaction list still open when its statement closes, a transaction's amount or date
     // outside any transaction, an amount, a date or an account or security id continued on
-    // another line, a purchase or a sale without its total.
+    // another line, a purchase or a sale without its total or its units, a date of a statement
+    // that is no date, a value element given twice in one transaction.
     static int ParseStrings(const QStringList &list, const QString &fileName,
                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback,
                             StatementReadOutcome *outcome = nullptr);

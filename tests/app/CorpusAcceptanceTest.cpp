@@ -173,7 +173,8 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
     // no QIF. malformed.ofx is a header and a sentence without any OFX body; malformed_ofx2.ofx
     // has broken markup ("<<<>>>") where its statement's account should be; just-headers.ofx is
     // the header lines alone; the two signon_response files answer a sign-on alone; drrob1's
-    // sample.qfx is a sign-on answer cut off before its end.
+    // sample.qfx is a sign-on answer cut off before its end. bad_date_format's posting date is
+    // "xxx": its user date beside it must not stand in for the date the bank posted.
     EXPECT_EQ(refused, (QStringList{"csv2ofx/transfer_example.ofx", "drrob1-src/sample.qfx",
                                     "libofx/heap-buffer-overflow-2.ofx", "libofx/null-ptr-deref-1.ofx",
                                     "libofx/use-after-free.ofx", "moneycsv2qif/qifout.qif",
@@ -191,7 +192,7 @@ TEST_F(CorpusAcceptance, EveryLoadableStatementConvertsAndReadsBackTheSame)
                                     "ofx4j/wells-fargo-investments-profile.ofx", "ofx4j/whitespace-example.ofx",
                                     "ofxparse/error_message.ofx", "ofxparse/fail_nice_date_missing.ofx",
                                     "ofxparse/fail_nice_decimal_error.ofx", "ofxparse/signon_fail.ofx",
-                                    "ofxsharp/not-an-ofx-file.ofx", "qif-processor/2transaction.in.qif",
+                                    "ofxparser-beccha/bad_date_format.ofx", "ofxsharp/not-an-ofx-file.ofx", "qif-processor/2transaction.in.qif",
                                     "qif-processor/transaction.in.qif", "qif-ruby/splits.qif",
                                     "qifparse/date_format_error_02.qif", "rust-qif-parser/nasty.qif"}));
 }

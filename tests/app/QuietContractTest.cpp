@@ -371,6 +371,11 @@ TEST_F(QuietContract, ATransactionWithoutADateIsRefusedNotGivenOne)
          "transaction 1 of the file, dated \"2024XX02\""},
         {"OFX without a date", "d.ofx", Statement("<STMTTRN><TRNTYPE>DEBIT<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
          "which has no date"},
+        // A user date does not stand in for a posting date that is no date: the posting date was
+        // damaged.
+        {"OFX posting date that is no date beside a user date", "u.ofx",
+         Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>garbage<DTUSER>20240103<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
+         "the date \"garbage\" in <DTPOSTED> of transaction 1 is no date"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,16 +387,12 @@ TEST_F(QuietContract, ATransactionWithoutADateIsRefusedNotGivenOne)
         EXPECT_TRUE(stderrText.contains(QLatin1String("Nothing was written"))) << stderrText.toStdString();
         EXPECT_EQ(State("out.qif"), QByteArray("old"));
     }
-    // A usable user date stands in for a posting date that is no date; lists without dates
-    // (categories, memorised transactions, securities) are no transactions.
+    // Lists without dates (categories, memorised transactions, securities) are no transactions.
     const struct {
         const char *file;
         QByteArray bytes;
         const char *written;
     } fine[] = {
-        {"u.ofx",
-         Statement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>garbage<DTUSER>20240103<TRNAMT>-5.00<FITID>1<NAME>Coffee</STMTTRN>\r\n"),
-         "D01/03'2024"},
         {"l.qif",
          "!Type:Cat\nNFood\nE\n^\n!Type:Memorized\nKC\nT-3.00\nPRent\n^\n!Type:Security\nNAcme\nSACM\n^\n"
          "!Type:Bank\nD01/02/2024\nT-1.00\nPCoffee\n^\n",

@@ -129,7 +129,8 @@ int main(int argc, char **argv)
                                          "<INVSTMTRS>", "<BANKTRANLIST>", "<STMTTRN>", "</STMTTRN>", "<BUYSTOCK>",
                                          "<CCACCTTO>", "<ACCTID>", "<SECLIST>", "<SECINFO>", "</SECINFO>",
                                          "<UNIQUEID>", "<DTPOSTED>", "<TRNAMT>", "&amp;", "[", ".", "\n", "\r\n",
-                                         "<>", "\xEF\xBB\xBF", "\xFF\xFE"};
+                                         "<>", "\xEF\xBB\xBF", "\xFF\xFE", "<PAYEE>", "</PAYEE>", "<NAME>",
+                                         "<UNITS>", "<DTSETTLE>", "<DTSTART>", ":"};
     std::mt19937 rng(12345);
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
 #include <random>
 
 #include "core/model/ParsedTransaction.h"
@@ -391,12 +392,12 @@ TEST_F(OFXCompletenessTest, InvestmentTransactionsOutsideAnyStatementAreDamage)
         QString text;
         const char *damagedName;
     } cases[] = {
-        {"purchase only", purchasesOnly, "<INVSTMT.S>"},
+        {"purchase only", purchasesOnly, "<INVSTMT.X>"},
         {"purchase only, XML closing tags",
          Damaged(purchasesOnly, "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVBUY><BUYTYPE>BUY</BUYTYPE></BUYSTOCK>"),
-         "<INVSTMT.S>"},
+         "<INVSTMT.X>"},
         {"purchase only, no message set", noMessageSet, "<INVSTMTRQ>"},
-        {"purchase beside a bank transaction", investment, "<INVSTMT.S>"},
+        {"purchase beside a bank transaction", investment, "<INVSTMT.X>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,6 +524,80 @@ TEST_F(OFXCompletenessTest, AggregatesLeftOpenContinuedValuesAndLostTotalsAreDam
         ExpectReadAs(c, true);
 }
 
+// A date that is no date, a purchase or a sale without its shares, a value given twice in one
+// transaction: each was damaged, and the transaction would take another date, no shares or the
+// second value unnoticed.
+TEST_F(OFXCompletenessTest, DatesThatAreNoneSharesLostAndValuesGivenTwiceAreDamage)
+{
+    const QString bank = Damaged(BankFile(Bank("1")) + QStringLiteral("</OFX>\n"), "<DTPOSTED>20240102",
+                                 "<DTPOSTED>20240102<DTUSER>20240101");
+    const QString investment = Damaged(QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) +
+                                           QLatin1String(kSecurities) + QStringLiteral("</OFX>"),
+                                       "<DTTRADE>20240103", "<DTTRADE>20240103<DTSETTLE>20240105");
+    const QString sell = Damaged(Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<SELLSTOCK><INVSELL>"),
+                                         "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVSELL><SELLTYPE>SELL</SELLSTOCK>"),
+                                 "<TOTAL>-505", "<TOTAL>495");
+    const QString option = Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<BUYOPT><INVBUY>"),
+                                   "</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVBUY><OPTBUYTYPE>BUYTOOPEN</BUYOPT>");
+    const QString payee =
+        Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<PAYEE><NAME>Coffee Shop<ADDR1>Main St<CITY>A<STATE>B"
+                                      "<POSTALCODE>1<PHONE>2</PAYEE>");
+    const ReadAsCase cases[] = {
+        // Dates as banks write them, and what a bank leaves empty or writes as zeros where the
+        // reader takes no date.
+        {"bank statement with initiated dates", bank, 2, false},
+        {"investment statement with trade and settlement dates", investment, 2, false},
+        {"date with time, fraction and zone",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.000[-5:EST]"), 2, false},
+        {"date with hours and minutes", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>202401021200"), 2, false},
+        {"date with a zone and no fraction", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000 [0:GMT]"),
+         2, false},
+        {"fraction after a colon", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102093914:014"), 2, false},
+        {"empty initiated date", Damaged(bank, "<DTUSER>20240101", "<DTUSER>"), 2, false},
+        {"balance dated with zeros", Damaged(bank, "<DTASOF>20240105</LEDGERBAL>", "<DTASOF>00000000</LEDGERBAL>"), 2,
+         false},
+        {"server's clock as zeros", Damaged(bank, "<DTSERVER>20240105", "<DTSERVER>00000000000000"), 2, false},
+        // No date: a day or month that does not exist, a value shortened or with a stray character.
+        {"posted date with no such day beside an initiated date",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240132"), 2, true},
+        {"initiated date with no such month", Damaged(bank, "<DTUSER>20240101", "<DTUSER>20241301"), 2, true},
+        {"settlement date with no such day beside the trade date",
+         Damaged(investment, "<DTSETTLE>20240105", "<DTSETTLE>20240163"), 2, true},
+        {"trade date shortened beside the settlement date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE>2024013"), 2, true},
+        {"time shortened", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>2024010212345"), 2, true},
+        {"a letter after the date", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102X"), 2, true},
+        {"a letter in the fraction", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102120000.0O0"), 2, true},
+        {"list start that is no date", Damaged(bank, "<DTSTART>20240101", "<DTSTART>20240001"), 2, true},
+        {"position price date that is no date", Damaged(investment, "<DTPRICEASOF>20240105", "<DTPRICEASOF>2024015"), 2,
+         true},
+        // Shares.
+        {"sale", sell, 2, false},
+        {"option purchase", option, 2, false},
+        {"purchase without its units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"sale without its units", Damaged(sell, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"option purchase without its units", Damaged(option, "<UNITS>10<UNITPRICE>50", "<UNITPRICE>50"), 2, true},
+        {"purchase with empty units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITS><UNITPRICE>50"), 2, true},
+        {"purchase whose units tag lost a letter to a dot",
+         Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNIT.>10<UNITPRICE>50"), 2, true},
+        // Values given twice.
+        {"payee aggregate's name beside the transaction's", payee, 2, false},
+        {"second units", Damaged(investment, "<UNITS>10<UNITPRICE>50", "<UNITS>10<UNITS>100<UNITPRICE>50"), 2, true},
+        {"second unit price", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE>50<UNITPRICE>5<"), 2, true},
+        {"second commission", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<COMMISSION>7"), 2, true},
+        {"second name", Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<NAME>Tea"), 2, true},
+        {"second memo", Damaged(bank, "<NAME>Coffee", "<NAME>Coffee<MEMO>a<MEMO>b"), 2, true},
+        {"second posted date", Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED>20240102<DTPOSTED>20240104"), 2, true},
+        {"second transaction id", Damaged(bank, "<FITID>1", "<FITID>1<FITID>9"), 2, true},
+        {"second check number", Damaged(bank, "<FITID>1", "<FITID>1<CHECKNUM>5<CHECKNUM>6"), 2, true},
+        {"second tax", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<TAXES>1<TAXES>2"), 2, true},
+        {"second name in the payee aggregate",
+         Damaged(payee, "<NAME>Coffee Shop", "<NAME>Coffee Shop<NAME>Tea House"), 2, true},
+    };
+    for (const auto &c : cases)
+        ExpectReadAs(c, true);
+}
+
 TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 {
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
@@ -564,12 +639,17 @@ TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 namespace {
 
 // Everything a read gives, one line per transaction, for comparing two reads of one file.
-QStringList DescribeRead(const QStringList &lines, const QString &fileName, StatementReadOutcome &outcome)
+// A transaction without a date that can be read is refused when it is handed over, whatever the
+// outcome says; unreadableDate tells of one.
+QStringList DescribeRead(const QStringList &lines, const QString &fileName, StatementReadOutcome &outcome,
+                         bool *unreadableDate = nullptr)
 {
     QStringList rows;
     TOFXParser::ParseStrings(
         lines, fileName, [](int, int) { return true; },
         [&](TParsedTransaction *T) {
+            if (unreadableDate && T->DateUnreadable())
+                *unreadableDate = true;
             const TParsedAccount *a = T->Account();
             rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16|%17|%18|%19|%20")
                         .arg(a ? a->GetAccountID() + ':' + a->SubAccountID() + ':' + a->BankID() + ':' +
@@ -585,19 +665,81 @@ QStringList DescribeRead(const QStringList &lines, const QString &fileName, Stat
                         .arg(T->Price(), 0, 'f', 4)
                         .arg(T->Commission(), 0, 'f', 4)
                         .arg(T->Fees() + T->Markup(), 0, 'f', 4)
-                        .arg(T->Balance(), 0, 'f', 4);
+                        .arg(T->Balance(), 0, 'f', 4)
+                 + QStringLiteral("|%1|%2|%3")
+                       .arg(T->InitiatedDate(), 0, 'f', 9)
+                       .arg(T->SettleDate(), 0, 'f', 9)
+                       .arg(T->TradeDate(), 0, 'f', 9);
         },
         &outcome);
     FreeProcessWideLists();
     return rows;
 }
 
+// An element of a statement's text: where its start tag stands, its name (upper case), where its
+// value stands without the blanks at either end, and whether it stands in a purchase or a sale.
+struct ElementAt {
+    qsizetype tagStart = 0;
+    qsizetype tagEnd = 0; // the position of its ">"
+    QByteArray name;
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+    bool inPurchaseOrSale = false;
+};
+
+// The start tags of bytes from from on, with their values (the text up to the next "<").
+std::vector<ElementAt> ElementsOf(const QByteArray &bytes, qsizetype from)
+{
+    std::vector<ElementAt> elements;
+    QByteArray trade; // the purchase or sale open, upper case
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (qsizetype p = bytes.indexOf('<', from); p >= 0; p = bytes.indexOf('<', p + 1)) {
+        const qsizetype gt = bytes.indexOf('>', p);
+        if (gt < 0)
+            break;
+        if (p + 1 >= gt || bytes[p + 1] == '!' || bytes[p + 1] == '?' || bytes.mid(p + 1, gt - p - 1).contains('<'))
+            continue;
+        const bool closing = bytes[p + 1] == '/';
+        const QByteArray name = bytes.mid(p + (closing ? 2 : 1), gt - p - (closing ? 2 : 1)).toUpper().trimmed();
+        static const QList<QByteArray> trades = {"BUYDEBT", "BUYMF", "BUYOPT", "BUYOTHER", "BUYSTOCK",
+                                                 "SELLDEBT", "SELLMF", "SELLOPT", "SELLOTHER", "SELLSTOCK"};
+        if (trades.contains(name)) {
+            if (!closing)
+                trade = name;
+            else if (name == trade)
+                trade.clear();
+            continue;
+        }
+        if (closing)
+            continue;
+        ElementAt e;
+        e.tagStart = p;
+        e.tagEnd = gt;
+        e.name = name;
+        e.inPurchaseOrSale = !trade.isEmpty();
+        qsizetype b = gt + 1;
+        qsizetype end = bytes.indexOf('<', b);
+        if (end < 0)
+            end = bytes.size();
+        while (b < end && blank(bytes[b]))
+            ++b;
+        while (end > b && blank(bytes[end - 1]))
+            --end;
+        e.valueStart = b;
+        e.valueEnd = end;
+        elements.push_back(e);
+    }
+    return elements;
+}
+
 // Small changes inside the tags of every whole corpus statement: a letter replaced, inserted or
 // put in the other case, two neighbouring letters of a name swapped, a character deleted (the
 // brackets included), a closing tag's name damaged; and in the header before the body, a letter
 // of its keys and values replaced, a digit of a number changed, a character deleted; a stray line
-// inside or after an amount or a date. A read that
-// still calls the file whole must give exactly what the undamaged file gives. A damaged tag that
+// inside or after an amount or a date; a date made no date, the shares of a purchase or a sale
+// lost, a dot put into a name, a transaction's value given twice. A read that still calls the
+// file whole (and has a date for every transaction) must give exactly what the undamaged file
+// gives. A damaged tag that
 // loses or changes data unnoticed would let a quiet conversion succeed with that data gone.
 TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
 {
@@ -608,6 +750,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     ASSERT_GE(files.size(), 80) << "corpus not found at " << StatementCorpusDir().toStdString();
     std::mt19937 random(20250131u); // fixed: every run makes the same changes
     std::mt19937 splitRandom(20250613u); // the stray lines in values, apart from the changes above
+    std::mt19937 valueRandom(20261213u); // dates, shares, dotted names and values given twice
     int trials = 0;
     QStringList slipped;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -755,6 +898,113 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                                .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
                                .arg(at)
                                .arg(QString::fromLatin1(bytes.mid(qMax<qsizetype>(0, at - 20), 40)));
+            }
+        }
+        // Changes to values: a date made no date (cut short, a letter put in, a day or a month
+        // that does not exist), the shares of a purchase or a sale lost (the element removed or
+        // emptied, its tag's letter turned into a dot), a dot put into a tag's name, a
+        // transaction's value element given a second time with another value.
+        const std::vector<ElementAt> elements = ElementsOf(bytes, qMax<qsizetype>(start, 0));
+        std::vector<const ElementAt *> dates, shares, repeatable;
+        for (const ElementAt &e : elements) {
+            if (e.name.startsWith("DT") && e.name != "DTASOF" && e.name != "DTSERVER" && e.valueEnd > e.valueStart)
+                dates.push_back(&e);
+            if (e.name == "UNITS" && e.inPurchaseOrSale)
+                shares.push_back(&e);
+            static const QList<QByteArray> values = {"NAME", "MEMO", "UNITS", "UNITPRICE", "COMMISSION", "FEES",
+                                                     "FITID", "CHECKNUM", "REFNUM", "DTPOSTED", "DTTRADE", "TRNTYPE"};
+            if (values.contains(e.name))
+                repeatable.push_back(&e);
+        }
+        for (int i = 0; i < 24; ++i) {
+            QByteArray changed = bytes;
+            qsizetype at = 0;
+            const auto pickOf = [&](const std::vector<const ElementAt *> &from) {
+                return from.empty() ? nullptr : from[valueRandom() % from.size()];
+            };
+            switch (i % 6) {
+            case 0: { // a date cut short, or a letter put into it
+                const ElementAt *e = pickOf(dates);
+                if (!e)
+                    continue;
+                if (valueRandom() % 2) {
+                    at = e->valueEnd - 1;
+                    changed.remove(at, 1);
+                } else {
+                    const qsizetype span = qMin<qsizetype>(15, e->valueEnd - e->valueStart);
+                    at = e->valueStart + qsizetype(valueRandom() % quint32(span));
+                    changed.insert(at, char('A' + valueRandom() % 26));
+                }
+                break;
+            }
+            case 1: { // a day or a month that does not exist
+                const ElementAt *e = pickOf(dates);
+                if (!e || e->valueEnd - e->valueStart < 8)
+                    continue;
+                at = e->valueStart + (valueRandom() % 2 ? 6 : 4);
+                changed[at] = at == e->valueStart + 6 ? '3' : '1';
+                changed[at + 1] = char('3' + valueRandom() % 7);
+                break;
+            }
+            case 2: { // the shares of a purchase or a sale lost
+                const ElementAt *e = pickOf(shares);
+                if (!e)
+                    continue;
+                at = e->tagStart;
+                switch (valueRandom() % 3) {
+                case 0: changed.remove(at, e->valueEnd - at); break;
+                case 1: changed.remove(e->valueStart, e->valueEnd - e->valueStart); break;
+                default: changed[at + 1 + qsizetype(valueRandom() % 5)] = '.'; break;
+                }
+                break;
+            }
+            case 3: // a dot in place of a name's letter, or put into a name
+                if (nameLetters.empty())
+                    continue;
+                at = nameLetters[valueRandom() % nameLetters.size()];
+                if (valueRandom() % 2)
+                    changed[at] = '.';
+                else
+                    changed.insert(at, '.');
+                break;
+            case 4:
+            case 5: { // a value element given twice
+                const ElementAt *e = pickOf(repeatable);
+                if (!e)
+                    continue;
+                const QByteArray tag = bytes.mid(e->tagStart + 1, e->tagEnd - e->tagStart - 1);
+                const QByteArray value = e->name.startsWith("DT")
+                                             ? QByteArray("20010101")
+                                             : bytes.mid(e->valueStart, e->valueEnd - e->valueStart) + "7";
+                const QByteArray closing = "</" + tag + ">";
+                at = e->valueEnd;
+                while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at]) && bytes[at] != '\0')
+                    ++at;
+                const bool closed = bytes.mid(at, closing.size()).toUpper() == closing.toUpper();
+                if (closed)
+                    at += closing.size();
+                else
+                    at = e->valueEnd;
+                changed.insert(at, "<" + tag + ">" + value + (closed ? closing : QByteArray()));
+                break;
+            }
+            }
+            if (changed == bytes)
+                continue;
+            ++trials;
+            StatementReadOutcome outcome;
+            bool unreadableDate = false;
+            const QStringList read =
+                DescribeRead(SplitLines(DecodeStatementBytes(changed)), path, outcome, &unreadableDate);
+            if (outcome.statementFound && outcome.complete && !unreadableDate && read != whole) {
+                const qsizetype from = qMax<qsizetype>(0, at - 20);
+                const auto excerpt = [from](const QByteArray &b, qsizetype length) {
+                    return QString::fromLatin1(b.mid(from, length)).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                };
+                slipped << QStringLiteral("%1, a changed value at byte %2: \"%3\" became \"%4\"")
+                               .arg(QDir(StatementCorpusDir()).relativeFilePath(path))
+                               .arg(at)
+                               .arg(excerpt(bytes, 40), excerpt(changed, 50));
             }
         }
     }

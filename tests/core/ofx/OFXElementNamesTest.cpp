@@ -87,7 +87,18 @@ TEST_F(OFXElementNamesTest, NewerStandardElementsAndBanksOwnNamesReadWithTheirVa
         {"root tag with a blank", File("", "", "", "").replace(QLatin1String("<OFX>"), QLatin1String("<OFX >"))},
         {"root tag with attributes",
          File("", "", "", "").replace(QLatin1String("<OFX>"), QLatin1String("<OFX VERSION=\"220\" lang = 'en'>"))},
-        {"element with an attribute", File("", "", "</NAME><MEMO xml:space=\"preserve\">cup</MEMO>", "")},
+        {"element with an attribute",
+         File("", "", "</NAME>", "")
+             .replace(QLatin1String("<MEMO>cup"), QLatin1String("<MEMO xml:space=\"preserve\">cup</MEMO>"))},
+        // A name with an XML namespace's prefix is an extension's.
+        {"namespaced extensions", File("<ns:SESSION>1", "<ns:BANKREF>7", "<ns:EXT>1", "")},
+        {"XML namespaced extension", File("", "", "</NAME><bank:EXT>1</bank:EXT>", "")},
+        // The dotted extensions of real banks' statements.
+        {"extensions of real banks",
+         File("<INTU.USERID>u1<INTU.TIMEOUT>300", "<INTU.BROKERID>b.com<DOWNLOAD.FLAG>false<DOWNLOAD.TYPE>D"
+                                                  "<AMEX.BASICACCT>1<AMEX.ROLE>B<AMEX.UNIVID>9<CYCLECUT.INDICATOR>F"
+                                                  "<PURGE.INDICATOR>F<INTL.INDICATOR>F<OLD.CYCLES>1<OLD.CYCLESCOUNT>2",
+              "<ORIGIN.ID>FMPWeb<START.TIME>1<DAYS.NINTY>0<DAYS.SINCE>3<ERROR.CODE>0<INTU.DATEMODEL>2", "")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +143,16 @@ TEST_F(OFXElementNamesTest, ANameOneEditFromAnElementsIsDamaged)
         {"a sign-on element", File("<ACCESSKEX>9f", "", "", ""), "<ACCESSKEX>"},
         {"a slash inside a name",
          File("", "", "", "").replace(QLatin1String("</LEDGERBAL>"), QLatin1String("<R/LEDGERBAL>")), "<R/LEDGERBAL>"},
+        // A dot is one more character: a name with one is no extension when it is one edit from
+        // an element's.
+        {"a dot in place of a letter",
+         File("", "", "", "").replace(QLatin1String("<NAME>Coffee"), QLatin1String("<NAM.>Coffee")), "<NAM.>"},
+        {"a dot put before a name",
+         File("", "", "", "").replace(QLatin1String("<NAME>Coffee"), QLatin1String("<.NAME>Coffee")), "<.NAME>"},
+        {"a dot in place of a memo's letter",
+         File("", "", "", "").replace(QLatin1String("<MEMO>cup"), QLatin1String("<MEM.>cup")), "<MEM.>"},
+        {"a dot inside a closing tag",
+         File("", "", "", "").replace(QLatin1String("</LEDGERBAL>"), QLatin1String("</LEDGER.BAL>")), "</LEDGER.BAL>"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +170,8 @@ TEST_F(OFXElementNamesTest, ANameOneEditFromAnElementsIsDamaged)
         EXPECT_TRUE(IsOfxElementName(QString::fromLatin1(known))) << known;
         EXPECT_FALSE(IsNearOfxElementName(QString::fromLatin1(known))) << known;
     }
-    for (const char *near : {"EXTDNAM", "ACCESKEY", "INTRATEPRUCH", "REWARDBALL", "TRNAMTT", "STMTRN"})
+    for (const char *near : {"EXTDNAM", "ACCESKEY", "INTRATEPRUCH", "REWARDBALL", "TRNAMTT", "STMTRN", "NAM.", ".NAME",
+                             "UNIT.", "UNITS.", "DT.POSTED", "ITA.CAUSALX"})
         EXPECT_TRUE(IsNearOfxElementName(QString::fromLatin1(near))) << near;
     for (const char *own : {"TRNTYPEDESC", "DTUSERUP", "BRANCHNAME", "CATEGORIA", "INTU.BID"})
         EXPECT_FALSE(IsNearOfxElementName(QString::fromLatin1(own))) << own;
@@ -251,6 +273,25 @@ TEST_F(OFXElementNamesTest, ABanksErrorAnswerInPlaceOfAStatementIsKept)
         {"error status beside its statement", response("<STATUS><CODE>2000<SEVERITY>ERROR</STATUS>", statement), "",
          1},
         {"a warning", response("<STATUS><CODE>2000<SEVERITY>WARN<MESSAGE>Late</STATUS>", statement), "", 1},
+        // The sign-on answered with an error, and the statement is there all the same.
+        {"sign-on error beside a statement",
+         QStringLiteral("<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR<MESSAGE>Signon invalid"
+                        "</STATUS><DTSERVER>20240105<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>"
+                        "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>") +
+             statement + QStringLiteral("</STMTTRNRS></BANKMSGSRSV1></OFX>"),
+         "", 1},
+        {"two failed statement responses",
+         signOnOk + QStringLiteral("<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>2000<SEVERITY>ERROR<MESSAGE>"
+                                   "General error</STATUS></STMTTRNRS><STMTTRNRS><TRNUID>2<STATUS><CODE>2003"
+                                   "<SEVERITY>ERROR<MESSAGE>Account not found</STATUS></STMTTRNRS></BANKMSGSRSV1>"
+                                   "</OFX>"),
+         "2000 General error", 0},
+        {"a failed sign-on and a failed statement response",
+         QStringLiteral("<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>15500<SEVERITY>ERROR<MESSAGE>Signon invalid"
+                        "</STATUS><DTSERVER>20240105<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>"
+                        "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>2003<SEVERITY>ERROR<MESSAGE>Account not "
+                        "found</STATUS></STMTTRNRS></BANKMSGSRSV1></OFX>"),
+         "2003 Account not found", 0},
         {"a statement and another account's error",
          signOnOk + QStringLiteral("<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>") +
              statement +
