@@ -819,10 +819,23 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             action = QStringLiteral("INTINC");
         else
             action = QIFActionName(*t, action);
-        out.Item(u"Y", trimmedSecurity);
-        out.Item(u"N", action);
-        f.Number(out, f.shares, u"I", t->Price());
-        f.Number(out, f.shares, u"Q", ActionGivesDirection(action) ? std::fabs(t->Quantity()) : t->Quantity());
+        // A dividend is written as Quicken writes one: the action before the security, and no
+        // price or quantity when there is none. Importers that take a dividend's security line
+        // for a purchase's when it comes first, or book its zero quantity as shares bought, then
+        // read the cash it brings in.
+        if (UpperAscii(action) == u"DIV") {
+            out.Item(u"N", action);
+            out.Item(u"Y", trimmedSecurity);
+            if (t->Price() != 0)
+                f.Number(out, f.shares, u"I", t->Price());
+            if (t->Quantity() != 0)
+                f.Number(out, f.shares, u"Q", t->Quantity());
+        } else {
+            out.Item(u"Y", trimmedSecurity);
+            out.Item(u"N", action);
+            f.Number(out, f.shares, u"I", t->Price());
+            f.Number(out, f.shares, u"Q", ActionGivesDirection(action) ? std::fabs(t->Quantity()) : t->Quantity());
+        }
         if (t->Commission() != 0)
             f.Number(out, f.shares, u"O", t->Commission());
         if (memo != payee)

@@ -983,7 +983,7 @@ TEST_F(OFXReaderTest, InvestmentStatementIsWrittenWithQifActions)
     }
     const QList<QStringList> expected = {
         {"T600.00", "YAcme", "NSELL", "I60.000000", "Q10.000000"},
-        {"T7.00", "YAcme", "NDiv", "I0.000000", "Q0.000000"},
+        {"T7.00", "NDiv", "YAcme"},
         {"T20.00", "YAcme", "NReinvLg", "I40.000000", "Q0.500000"},
         {"T0.00", "YAcme", "NShrsOut", "I0.000000", "Q5.000000"},
         {"T-250.00", "NXOut"},

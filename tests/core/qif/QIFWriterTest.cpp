@@ -258,7 +258,7 @@ TEST_F(QifWriterTest, OfxInvestmentRecordsGetQifActionsAndUnsignedShares)
         {"SELLMF", "", "", 60, -2.5, "NSELL", "T60.00", "Q2.500000"},
         {"BUYSTOCK", "", "", -700, 14, "NBUY", "T700.00", "Q14.000000"},
         {"SellX", "", "", 50, -2, "NSELLX", "T50.00", "Q2.000000"},
-        {"INCOME", "DIV", "", 7, 0, "NDiv", "T7.00", "Q0.000000"},
+        {"INCOME", "DIV", "", 7, 0, "NDiv", "T7.00", ""},
         {"INCOME", "interest", "", 3, 0, "NIntInc", "T3.00", "Q0.000000"},
         {"INCOME", "CGLONG", "", 40, 0, "NCGLong", "T40.00", "Q0.000000"},
         {"INCOME", "CGSHORT", "", 4, 0, "NCGShort", "T4.00", "Q0.000000"},
@@ -282,7 +282,7 @@ TEST_F(QifWriterTest, OfxInvestmentRecordsGetQifActionsAndUnsignedShares)
         // QIF's own actions stay as read; a split's ratio is no direction and keeps its sign.
         {"ShrsOut", "", "", 0, -5, "NSHRSOUT", "T0.00", "Q5.000000"},
         {"StkSplit", "", "", 0, -2, "NSTKSPLIT", "T0.00", "Q-2.000000"},
-        {"Div", "", "", 7, 0, "NDIV", "T7.00", "Q0.000000"},
+        {"Div", "", "", 7, 0, "NDIV", "T7.00", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.action) + " " + c.incomeType + c.transferAction);
@@ -295,8 +295,44 @@ TEST_F(QifWriterTest, OfxInvestmentRecordsGetQifActionsAndUnsignedShares)
         const QStringList l = Write(t);
         EXPECT_EQ(Tagged(l, "N"), QStringList{c.n});
         EXPECT_EQ(Tagged(l, "T"), QStringList{c.t});
-        EXPECT_EQ(Tagged(l, "Q"), QStringList{c.q});
+        EXPECT_EQ(Tagged(l, "Q"), *c.q ? QStringList{c.q} : QStringList{}) << "a dividend has no quantity line";
         EXPECT_EQ(t->Quantity(), c.quantity) << "writing changes nothing in the record";
+    }
+}
+
+// A dividend is written as Quicken writes one: its action before the security and no zero price
+// or quantity. Importers read a dividend written security first, or with "Q0", as shares bought
+// or as cash paid out. Every other record with a security keeps its lines as they were.
+TEST_F(QifWriterTest, DividendRecordsNameTheActionBeforeTheSecurity)
+{
+    TParsedAccount *a = Account("Brokerage", "Invst");
+    struct Case {
+        const char *action, *incomeType;
+        double amount, quantity;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"INCOME", "DIV", 7, 0, {"D01/31'2020", "T7.00", "NDiv", "YAcme Corp", "PDividend", "^"}},
+        {"Div", "", 7, 0, {"D01/31'2020", "T7.00", "NDIV", "YAcme Corp", "PDividend", "^"}},
+        // Shares given with a dividend are kept: nothing the record holds is dropped.
+        {"Div", "", 7, 2, {"D01/31'2020", "T7.00", "NDIV", "YAcme Corp", "I3.500000", "Q2.000000", "PDividend", "^"}},
+        {"INCOME", "INTEREST", 3, 0,
+         {"D01/31'2020", "T3.00", "YAcme Corp", "NIntInc", "I0.000000", "Q0.000000", "PDividend", "^"}},
+        {"INVEXPENSE", "", -2, 0,
+         {"D01/31'2020", "T-2.00", "YAcme Corp", "NMiscExp", "I0.000000", "Q0.000000", "PDividend", "^"}},
+        {"REINVEST", "DIV", -20, 2,
+         {"D01/31'2020", "T20.00", "YAcme Corp", "NReinvDiv", "I10.000000", "Q2.000000", "PDividend", "^"}},
+        {"TRANSFER", "", 0, -5, {"D01/31'2020", "T0.00", "YAcme Corp", "NShrsOut", "I0.000000", "Q5.000000", "PDividend", "^"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.incomeType);
+        TParsedTransaction *t = Tx(a, c.amount);
+        t->SetInvestmentAction(QString::fromUtf8(c.action));
+        t->SetIncomeType(QString::fromUtf8(c.incomeType));
+        t->SetSecurityName(QStringLiteral("Acme Corp"));
+        t->SetQuantity(c.quantity);
+        t->SetPayee(QStringLiteral("Dividend"));
+        EXPECT_EQ(Write(t), c.lines);
     }
 }
 
