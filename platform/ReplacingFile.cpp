@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -235,7 +237,16 @@ bool ReplacingFile::commit()
                   : now.link  ? mode_t(0600) // what it led to was not ours to show
                   : ownFile   ? mode_t(old.st_mode & 0777)
                               : DefaultFileMode();
+    // A file of ours with other names may have been linked here by whoever may write the folder
+    // (one of ours open to all, say): it lends no more than a new file gets.
+    if (!m_modeFixed && ownFile && old.st_nlink > 1)
+        mode &= DefaultFileMode();
     mode |= m_addedMode;
+    const int shareError = shareOnlyAsMeant(ownFile && !m_modeFixed ? &old : nullptr, &mode);
+    if (shareError != 0) {
+        discard();
+        return fail(shareError);
+    }
     if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
         const int error = errno;
         discard();
@@ -255,6 +266,36 @@ bool ReplacingFile::commit()
     }
     ::fsync(m_folder); // the rename itself on the disk too; the file is in place either way
     return true;
+}
+
+int ReplacingFile::shareOnlyAsMeant(const struct stat *kept, mode_t *mode)
+{
+    struct stat folder {};
+    struct stat fresh {};
+    if (::fstat(m_folder, &folder) != 0 || ::fstat(m_fd, &fresh) != 0)
+        return errno;
+    // A folder of another user's (neither this one nor root) hands a new file the group its owner
+    // chose (a set-group folder) and the access its owner chose (a default access list): neither
+    // is that user's to give to this writer's file. The file gets no inherited access list, and
+    // this process's group unless the folder's is one of this process's groups as well.
+    const bool othersFolder = folder.st_uid != ::geteuid() && folder.st_uid != 0;
+    if (othersFolder && ::fremovexattr(m_fd, "system.posix_acl_access") != 0 && errno != ENODATA
+        && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    const auto ownGroup = [](gid_t gid) {
+        if (gid == ::getegid())
+            return true;
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        return count > 0 && std::find(groups, groups + count, gid) != groups + count;
+    };
+    // The group bits of a kept mode were meant for the replaced file's group.
+    const gid_t group = kept                                      ? kept->st_gid
+                        : othersFolder && !ownGroup(fresh.st_gid) ? ::getegid()
+                                                                  : fresh.st_gid;
+    if (fresh.st_gid != group && ::fchown(m_fd, uid_t(-1), group) != 0)
+        *mode &= ~mode_t(S_IRWXG); // that group cannot be given: no other group gets its bits
+    return 0;
 }
 
 void ReplacingFile::cancel()

@@ -15,8 +15,10 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -383,6 +385,83 @@ TEST_F(ReplacingFileTest, OnlyThisUsersOwnFileLendsItsModeAndNeverItsSpecialBits
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file's mode";
     EXPECT_EQ(read(QStringLiteral("shared/out.qif")), QByteArray("root's output"));
+}
+
+// A file of this user's with a second name (a hard link someone who may write the folder put at
+// the output's name) lends no more than a new file's mode; the other name keeps its bytes and mode.
+TEST_F(ReplacingFileTest, AFileWithOtherNamesLendsNoMoreThanANewFilesMode)
+{
+    const mode_t savedMask = ::umask(022);
+    write(QStringLiteral("open-to-all"), "someone's other file");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("open-to-all")).constData(), 0666), 0);
+    ASSERT_EQ(::link(bytesOf(QStringLiteral("open-to-all")).constData(), bytesOf(QStringLiteral("out.qif")).constData()), 0);
+    write(QStringLiteral("mine.qif"), "old");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("mine.qif")).constData(), 0640), 0);
+    ASSERT_EQ(::link(bytesOf(QStringLiteral("mine.qif")).constData(), bytesOf(QStringLiteral("mine-too.qif")).constData()), 0);
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("out.qif")), "output"));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("mine.qif")), "output"));
+    ::umask(savedMask);
+    EXPECT_EQ(modeOf(QStringLiteral("out.qif")) & 07777, 0644u) << "not 0666: nobody else may rewrite it";
+    EXPECT_EQ(modeOf(QStringLiteral("mine.qif")) & 07777, 0640u) << "a narrower mode is kept";
+    EXPECT_EQ(read(QStringLiteral("out.qif")), QByteArray("output"));
+    EXPECT_EQ(read(QStringLiteral("open-to-all")), QByteArray("someone's other file"));
+    EXPECT_EQ(modeOf(QStringLiteral("open-to-all")) & 07777, 0666u);
+    EXPECT_EQ(read(QStringLiteral("mine-too.qif")), QByteArray("old"));
+}
+
+// A folder of another user's lends root's file neither its group (a set-group folder) nor its
+// default access list: root's output, kept mode or new, is never hers to read or write that way.
+TEST_F(ReplacingFileTest, AnotherUsersFolderLendsNeitherItsGroupNorItsAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of a second user's needs root to make";
+    const uid_t alice = 1000;
+    const mode_t savedMask = ::umask(022);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("alice"))));
+    ASSERT_EQ(::chown(bytesOf(QStringLiteral("alice")).constData(), alice, alice), 0);
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("alice")).constData(), 02775), 0);
+    // Root's own output there, root's group, group-writable, from before she set the bit.
+    write(QStringLiteral("alice/kept.qif"), "root's old output");
+    ASSERT_EQ(::chown(bytesOf(QStringLiteral("alice/kept.qif")).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("alice/kept.qif")).constData(), 0660), 0);
+
+    // Her default access list: user 1000 may read and write every new file (the kernel's layout:
+    // version 2, then tag, permissions and id of each entry).
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry acl[] = {{0x01, 7, ~0u}, {0x02, 6, alice}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+    QByteArray blob(reinterpret_cast<const char *>(&version), sizeof version);
+    blob.append(reinterpret_cast<const char *>(acl), sizeof acl);
+    const bool withAcl =
+        ::setxattr(bytesOf(QStringLiteral("alice")).constData(), "system.posix_acl_default", blob.constData(), size_t(blob.size()), 0) == 0;
+
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/kept.qif")), "root's output"));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/new.qif")), "root's output"));
+    ::umask(savedMask);
+    const struct {
+        const char *name;
+        mode_t mode;
+    } cases[] = {{"alice/kept.qif", 0660}, {"alice/new.qif", 0644}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat st {};
+        ASSERT_EQ(::lstat(bytesOf(QString::fromLatin1(c.name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u) << "not her group";
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (withAcl) {
+            errno = 0;
+            EXPECT_LT(::getxattr(bytesOf(QString::fromLatin1(c.name)).constData(), "system.posix_acl_access", nullptr, 0), 0)
+                << "no access list of hers";
+            EXPECT_EQ(errno, ENODATA);
+        }
+        EXPECT_EQ(read(QString::fromLatin1(c.name)), QByteArray("root's output"));
+    }
+    if (!withAcl)
+        GTEST_SKIP() << "this file system keeps no access lists: the group alone was checked";
 }
 
 // A socket or a device at the name is never replaced by a file; a long name (up to the system's
