@@ -11,11 +11,34 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
 std::function<void(const QString &)> g_notice;
+
+// The process's umask, read without changing it.
+mode_t ProcessUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    // No /proc: the umask can only be read by setting it, for a moment.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 // Links followed on the way before the walk gives up, as the system does.
 constexpr int kMostLinks = 40;
@@ -62,9 +85,22 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
             continue;
         int next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create && name != "..") {
-            if (::mkdirat(current, name.constData(), 0777) != 0 && errno != EEXIST)
-                return fail(errno);
-            next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            if (::mkdirat(current, name.constData(), 0777) != 0) {
+                if (errno != EEXIST)
+                    return fail(errno);
+                next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            } else {
+                // Made here: in a folder of another user's it takes nothing of that folder's.
+                next = ::openat(current, name.constData(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+                struct stat parent {};
+                if (next >= 0 && ::fstat(current, &parent) == 0 && parent.st_uid != ::geteuid() && parent.st_uid != 0) {
+                    const int dropError = DropInherited(next, mode_t(0777 & ~ProcessUmask()));
+                    if (dropError != 0) {
+                        ::close(next);
+                        return fail(dropError);
+                    }
+                }
+            }
         }
         struct stat entry {};
         if (next >= 0) {
@@ -134,6 +170,34 @@ QString KindText(mode_t mode)
 }
 
 } // namespace
+
+mode_t NewFileMode()
+{
+    return mode_t(0666 & ~ProcessUmask());
+}
+
+bool IsOwnGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    return count > 0 && std::find(groups, groups + count, gid) != groups + count;
+}
+
+int DropInherited(int fd, mode_t mode)
+{
+    for (const char *list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::fremovexattr(fd, list) != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+            return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!IsOwnGroup(st.st_gid) && ::fchown(fd, uid_t(-1), ::getegid()) != 0)
+        mode &= ~mode_t(S_IRWXG);
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
 
 int OpenFolderForWrite(const QString &folder, QString *refusal, int *error, bool create)
 {

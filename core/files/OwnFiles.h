@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 // The largest file of the program's own that is read: far above any real one.
 inline constexpr qint64 OwnFileSizeCap = 16LL * 1024 * 1024;
 
@@ -24,7 +26,20 @@ inline constexpr qint64 OwnFileSizeCap = 16LL * 1024 * 1024;
 // With create, every missing folder on the way is made (mode 0777 less the umask).
 int OpenFolderForWrite(const QString &folder, QString *refusal, int *error, bool create = false);
 
-// Makes folder and every missing folder on the way, reached as above; true when it is there.
+// The mode a new file gets by default: 0666 less the process's umask (read without changing it).
+mode_t NewFileMode();
+// Whether gid is this process's group or one of its supplementary groups.
+bool IsOwnGroup(gid_t gid);
+// Takes from the file or folder open at fd what a folder of another user's made it inherit: its
+// access lists (a folder's default one too) and, unless it is one of this process's, its group.
+// The mode is then mode (the group bits go when this process's own group cannot be given). 0, or
+// errno.
+int DropInherited(int fd, mode_t mode);
+
+// Makes folder and every missing folder on the way, reached as above; true when it is there. A
+// folder made in a folder of another user's (neither this one nor root) takes nothing of that
+// folder's: no default access list, and not its group (a set-group folder's) unless that group is
+// one of this process's; it gets 0777 less the umask, as a folder made elsewhere.
 // *refusal (when given) gets why not.
 bool MakeFolderPath(const QString &folder, QString *refusal = nullptr);
 

@@ -440,11 +440,26 @@ TEST_F(ReplacingFileTest, AnotherUsersFolderLendsNeitherItsGroupNorItsAccessList
 
     EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/kept.qif")), "root's output"));
     EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/new.qif")), "root's output"));
+    // Folders root makes there (a settings folder under her XDG_CONFIG_HOME) pass nothing of hers
+    // on to root's files in them either.
+    ASSERT_TRUE(MakeFolderPath(path(QStringLiteral("alice/Vantorelle/CSV Mappings"))));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/Vantorelle/Corvatel.ini")), "root's output"));
     ::umask(savedMask);
+    for (const char *folder : {"alice/Vantorelle", "alice/Vantorelle/CSV Mappings"}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(::lstat(bytesOf(QString::fromLatin1(folder)).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << "no set-group bit, no group write";
+        if (withAcl) {
+            for (const char *list : {"system.posix_acl_access", "system.posix_acl_default"})
+                EXPECT_LT(::getxattr(bytesOf(QString::fromLatin1(folder)).constData(), list, nullptr, 0), 0) << list;
+        }
+    }
     const struct {
         const char *name;
         mode_t mode;
-    } cases[] = {{"alice/kept.qif", 0660}, {"alice/new.qif", 0644}};
+    } cases[] = {{"alice/kept.qif", 0660}, {"alice/new.qif", 0644}, {"alice/Vantorelle/Corvatel.ini", 0644}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         struct stat st {};
