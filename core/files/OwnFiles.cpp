@@ -60,20 +60,32 @@ QString UserName(uid_t uid)
 
 // The folder of path reached one name at a time (see OwnFiles.h): an O_PATH descriptor, or -1
 // with *error (and *refusal for another user's link on the way).
+//
+// ".." goes back to the folder the walk came from, held open since, and asks the system for a
+// folder's parent only past the folder it started from. A folder on the way that its owner moves
+// meanwhile (into a folder of theirs) cannot make ".." lead into the place it was moved to; as long
+// as nothing moves, this is where the system's own ".." leads, links expanded in place.
 int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *error)
 {
     const bool absolute = path.startsWith('/');
-    int current = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) {
+    QList<int> way; // every folder walked into, the start first; the last is the current one
+    const auto closeWay = [&way] {
+        for (const int fd : way)
+            ::close(fd);
+        way.clear();
+    };
+    const int start = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) {
         *error = errno;
         return -1;
     }
+    way.append(start);
     QByteArray walked = absolute ? QByteArray("/") : QByteArray();
     const auto shownWith = [&walked](const QByteArray &name) {
         return QFile::decodeName(walked.isEmpty() || walked.endsWith('/') ? walked + name : walked + '/' + name);
     };
-    const auto fail = [&current, error](int code) {
-        ::close(current);
+    const auto fail = [&closeWay, error](int code) {
+        closeWay();
         *error = code;
         return -1;
     };
@@ -83,8 +95,23 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
         const QByteArray name = rest.takeFirst();
         if (name.isEmpty() || name == ".")
             continue;
+        const int current = way.last();
+        if (name == "..") {
+            walked = QFile::encodeName(shownWith(name));
+            if (way.size() > 1) {
+                ::close(way.takeLast());
+                continue;
+            }
+            // Above the folder the walk started from: the system's parent ("/" stays "/").
+            const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (parent < 0)
+                return fail(errno);
+            ::close(way.takeLast());
+            way.append(parent);
+            continue;
+        }
         int next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create && name != "..") {
+        if (next < 0 && errno == ENOENT && create) {
             if (::mkdirat(current, name.constData(), 0777) != 0) {
                 if (errno != EEXIST)
                     return fail(errno);
@@ -105,8 +132,7 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
         struct stat entry {};
         if (next >= 0) {
             if (::fstat(next, &entry) == 0 && S_ISDIR(entry.st_mode)) {
-                ::close(current);
-                current = next;
+                way.append(next);
                 walked = QFile::encodeName(shownWith(name));
                 continue;
             }
@@ -129,17 +155,20 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
         if (n <= 0 || n >= target.size())
             return fail(n < 0 ? errno : ENAMETOOLONG);
         target.truncate(n);
+        // The link's text takes its place: relative to the link's folder, or from "/".
         rest = target.split('/') + rest;
         if (target.startsWith('/')) {
             const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (root < 0)
                 return fail(errno);
-            ::close(current);
-            current = root;
+            closeWay();
+            way.append(root);
             walked = "/";
         }
     }
-    return current;
+    const int reached = way.takeLast();
+    closeWay();
+    return reached;
 }
 
 QString FolderOf(const QString &fileName)

@@ -5,7 +5,9 @@
 // A folder is reached one name at a time from "/" (or the working folder for a relative path),
 // each name opened without following a link. A link on the way is followed only when it belongs
 // to the user this process runs as or to root: a link of another user's would let that user send
-// the write wherever this process may write. The name at the end is the caller's to look at.
+// the write wherever this process may write. ".." goes back to the folder the walk came from (held
+// open), so a folder on the way that its owner moves meanwhile cannot send it elsewhere. The name
+// at the end is the caller's to look at.
 //
 // A file of the program's own is read only when it is a regular file (never through a link at its
 // name, never a pipe or a device, which could block or never end) of at most OwnFileSizeCap bytes.

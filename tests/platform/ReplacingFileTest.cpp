@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +21,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -385,6 +389,62 @@ TEST_F(ReplacingFileTest, OnlyThisUsersOwnFileLendsItsModeAndNeverItsSpecialBits
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file's mode";
     EXPECT_EQ(read(QStringLiteral("shared/out.qif")), QByteArray("root's output"));
+}
+
+// Root writes through a folder of hers and back out by "..", to a folder of root's; she swaps her
+// folder, again and again, with one deeper in her own tree. ".." goes back the way the walk came:
+// the file lands where the path said, never in a folder of hers that ".." would lead to after the
+// move.
+TEST_F(ReplacingFileTest, DotDotGoesBackTheWayTheWalkCameWhateverHerFoldersDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of a second user's needs root to make";
+    const uid_t alice = 1000;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rootonly"))));
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("rootonly")).constData(), 0700), 0);
+    for (const char *folder : {"alice", "alice/x", "alice/a", "alice/a/b", "alice/a/b/x", "alice/a/rootonly"}) {
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromLatin1(folder))));
+        ASSERT_EQ(::chown(bytesOf(QString::fromLatin1(folder)).constData(), alice, alice), 0);
+    }
+    const QByteArray here = bytesOf(QStringLiteral("alice/x"));
+    const QByteArray deeper = bytesOf(QStringLiteral("alice/a/b/x"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(alice, alice, alice) != 0 || ::setresuid(alice, alice, alice) != 0)
+            ::_exit(2);
+        ::alarm(10);
+        ::close(ready[1]);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (long i = 0; i < 20000000 && std::chrono::steady_clock::now() < until; ++i)
+            ::syscall(SYS_renameat2, AT_FDCWD, here.constData(), AT_FDCWD, deeper.constData(), 2 /* RENAME_EXCHANGE */);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char none;
+    ASSERT_EQ(::read(ready[0], &none, 1), 0); // her process runs as her now
+    ::close(ready[0]);
+    const QString name = path(QStringLiteral("alice/x/../../rootonly/report.qif"));
+    int written = 0;
+    int misled = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 0; round < 2000 && std::chrono::steady_clock::now() < until; ++round) {
+        written += WriteFileReplacing(name, "root's report") ? 1 : 0;
+        if (QFileInfo::exists(path(QStringLiteral("alice/a/rootonly/report.qif")))) {
+            ++misled;
+            QFile::remove(path(QStringLiteral("alice/a/rootonly/report.qif")));
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(misled, 0) << "root's file was written in her folder, of " << written;
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(read(QStringLiteral("rootonly/report.qif")), QByteArray("root's report"));
 }
 
 // A file of this user's with a second name (a hard link someone who may write the folder put at
