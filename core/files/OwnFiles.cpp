@@ -223,7 +223,9 @@ int DropInherited(int fd, mode_t mode)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return errno;
-    if (!IsOwnGroup(st.st_gid) && ::fchown(fd, uid_t(-1), ::getegid()) != 0)
+    if (IsOwnGroup(st.st_gid))
+        mode |= st.st_mode & S_ISGID; // a folder of a group of ours passes it on, as it was meant to
+    else if (::fchown(fd, uid_t(-1), ::getegid()) != 0)
         mode &= ~mode_t(S_IRWXG);
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }

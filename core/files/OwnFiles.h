@@ -33,9 +33,9 @@ mode_t NewFileMode();
 // Whether gid is this process's group or one of its supplementary groups.
 bool IsOwnGroup(gid_t gid);
 // Takes from the file or folder open at fd what a folder of another user's made it inherit: its
-// access lists (a folder's default one too) and, unless it is one of this process's, its group.
-// The mode is then mode (the group bits go when this process's own group cannot be given). 0, or
-// errno.
+// access lists (a folder's default one too) and, unless it is one of this process's, its group
+// (with its set-group bit). The mode is then mode (the group bits go when this process's own
+// group cannot be given). 0, or errno.
 int DropInherited(int fd, mode_t mode);
 
 // Makes folder and every missing folder on the way, reached as above; true when it is there. A
