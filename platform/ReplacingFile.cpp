@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -82,26 +83,6 @@ QString RefusalText(const NameState &state)
     default:
         return QStringLiteral("something other than a file is at the name");
     }
-}
-
-// The mode a new file gets by default: 0666 less the process's umask, read without changing it.
-mode_t DefaultFileMode()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(0666 & ~mask);
-            }
-        }
-    }
-    // No /proc: the umask can only be read by setting it, for a moment.
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mode_t(0666 & ~mask);
 }
 
 } // namespace
@@ -234,8 +215,17 @@ bool ReplacingFile::commit()
     mode_t mode = m_modeFixed ? m_fixedMode
                   : now.link  ? mode_t(0600) // what it led to was not ours to show
                   : ownFile   ? mode_t(old.st_mode & 0777)
-                              : DefaultFileMode();
+                              : NewFileMode();
+    // A file of ours with other names may have been linked here by whoever may write the folder
+    // (one of ours open to all, say): it lends no more than a new file gets.
+    if (!m_modeFixed && ownFile && old.st_nlink > 1)
+        mode &= NewFileMode();
     mode |= m_addedMode;
+    const int shareError = shareOnlyAsMeant(ownFile && !m_modeFixed ? &old : nullptr, &mode);
+    if (shareError != 0) {
+        discard();
+        return fail(shareError);
+    }
     if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
         const int error = errno;
         discard();
@@ -255,6 +245,29 @@ bool ReplacingFile::commit()
     }
     ::fsync(m_folder); // the rename itself on the disk too; the file is in place either way
     return true;
+}
+
+int ReplacingFile::shareOnlyAsMeant(const struct stat *kept, mode_t *mode)
+{
+    struct stat folder {};
+    struct stat fresh {};
+    if (::fstat(m_folder, &folder) != 0 || ::fstat(m_fd, &fresh) != 0)
+        return errno;
+    // A folder of another user's (neither this one nor root) hands a new file the group its owner
+    // chose (a set-group folder) and the access its owner chose (a default access list): neither
+    // is that user's to give to this writer's file. The file gets no inherited access list, and
+    // this process's group unless the folder's is one of this process's groups as well.
+    const bool othersFolder = folder.st_uid != ::geteuid() && folder.st_uid != 0;
+    if (othersFolder && ::fremovexattr(m_fd, "system.posix_acl_access") != 0 && errno != ENODATA
+        && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    // The group bits of a kept mode were meant for the replaced file's group.
+    const gid_t group = kept                                        ? kept->st_gid
+                        : othersFolder && !IsOwnGroup(fresh.st_gid) ? ::getegid()
+                                                                    : fresh.st_gid;
+    if (fresh.st_gid != group && ::fchown(m_fd, uid_t(-1), group) != 0)
+        *mode &= ~mode_t(S_IRWXG); // that group cannot be given: no other group gets its bits
+    return 0;
 }
 
 void ReplacingFile::cancel()

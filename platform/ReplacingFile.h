@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -78,9 +79,12 @@ public:
     }
     // Puts the file at the name: looks at the name again (refused as open refuses), gives the
     // file the mode of the regular file it replaces when that file is this user's (a link
-    // replaced: 0600; nothing there, or another user's file: 0666 less the umask), writes it to
-    // the disk and renames it onto the name. False (the name as it
-    // was, the fresh file gone) on any refusal or failure.
+    // replaced: 0600; nothing there, or another user's file: 0666 less the umask; a file of this
+    // user's with other names: no more than that), and with a kept mode that file's group (when
+    // it cannot be given, the group bits go). In a folder of another user's (neither this one nor
+    // root) the file takes no default access list, nor the folder's group unless it is one of this
+    // process's: this process's group, and the mode alone. Then writes it to the disk and renames it onto the name. False
+    // (the name as it was, the fresh file gone) on any refusal or failure.
     bool commit();
     // Discards the fresh file; the name stays as it was.
     void cancel();
@@ -100,6 +104,7 @@ public:
 private:
     bool fail(int error);
     bool refuseUnlessReplaceable(const NameState &state);
+    int shareOnlyAsMeant(const struct stat *kept, mode_t *mode);
     void discard();
 
     QString m_fileName;

@@ -178,8 +178,14 @@ QString TSelfUpdater::CreateDownloadFolder(const QStringList &files)
         }
     }
     if (parent.isEmpty()) {
-        if (!QFileInfo::exists(cache) && MakeFolderPath(cache))
-            QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!QFileInfo::exists(cache) && MakeFolderPath(cache)) {
+            // Made private through the folder itself, reached as it was made: a link that someone
+            // who may write its parent puts at its name meanwhile is never followed to what it
+            // leads to.
+            const ScopedFd made(OpenFolderForWrite(cache, nullptr, nullptr));
+            if (made.fd >= 0)
+                ::fchmod(made.fd, 0700);
+        }
         const QString problem = Elevation::PrivateParentProblem(QFileInfo(cache).absoluteFilePath(), user);
         if (!problem.isEmpty()) {
             UpdateLog(QStringLiteral("No download folder: %1").arg(problem));

@@ -11,11 +11,34 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
 std::function<void(const QString &)> g_notice;
+
+// The process's umask, read without changing it.
+mode_t ProcessUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    // No /proc: the umask can only be read by setting it, for a moment.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 // Links followed on the way before the walk gives up, as the system does.
 constexpr int kMostLinks = 40;
@@ -37,20 +60,32 @@ QString UserName(uid_t uid)
 
 // The folder of path reached one name at a time (see OwnFiles.h): an O_PATH descriptor, or -1
 // with *error (and *refusal for another user's link on the way).
+//
+// ".." goes back to the folder the walk came from, held open since, and asks the system for a
+// folder's parent only past the folder it started from. A folder on the way that its owner moves
+// meanwhile (into a folder of theirs) cannot make ".." lead into the place it was moved to; as long
+// as nothing moves, this is where the system's own ".." leads, links expanded in place.
 int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *error)
 {
     const bool absolute = path.startsWith('/');
-    int current = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) {
+    QList<int> way; // every folder walked into, the start first; the last is the current one
+    const auto closeWay = [&way] {
+        for (const int fd : way)
+            ::close(fd);
+        way.clear();
+    };
+    const int start = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) {
         *error = errno;
         return -1;
     }
+    way.append(start);
     QByteArray walked = absolute ? QByteArray("/") : QByteArray();
     const auto shownWith = [&walked](const QByteArray &name) {
         return QFile::decodeName(walked.isEmpty() || walked.endsWith('/') ? walked + name : walked + '/' + name);
     };
-    const auto fail = [&current, error](int code) {
-        ::close(current);
+    const auto fail = [&closeWay, error](int code) {
+        closeWay();
         *error = code;
         return -1;
     };
@@ -60,17 +95,44 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
         const QByteArray name = rest.takeFirst();
         if (name.isEmpty() || name == ".")
             continue;
-        int next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create && name != "..") {
-            if (::mkdirat(current, name.constData(), 0777) != 0 && errno != EEXIST)
+        const int current = way.last();
+        if (name == "..") {
+            walked = QFile::encodeName(shownWith(name));
+            if (way.size() > 1) {
+                ::close(way.takeLast());
+                continue;
+            }
+            // Above the folder the walk started from: the system's parent ("/" stays "/").
+            const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (parent < 0)
                 return fail(errno);
-            next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            ::close(way.takeLast());
+            way.append(parent);
+            continue;
+        }
+        int next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current, name.constData(), 0777) != 0) {
+                if (errno != EEXIST)
+                    return fail(errno);
+                next = ::openat(current, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            } else {
+                // Made here: in a folder of another user's it takes nothing of that folder's.
+                next = ::openat(current, name.constData(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+                struct stat parent {};
+                if (next >= 0 && ::fstat(current, &parent) == 0 && parent.st_uid != ::geteuid() && parent.st_uid != 0) {
+                    const int dropError = DropInherited(next, mode_t(0777 & ~ProcessUmask()));
+                    if (dropError != 0) {
+                        ::close(next);
+                        return fail(dropError);
+                    }
+                }
+            }
         }
         struct stat entry {};
         if (next >= 0) {
             if (::fstat(next, &entry) == 0 && S_ISDIR(entry.st_mode)) {
-                ::close(current);
-                current = next;
+                way.append(next);
                 walked = QFile::encodeName(shownWith(name));
                 continue;
             }
@@ -93,17 +155,20 @@ int WalkToFolder(const QByteArray &path, bool create, QString *refusal, int *err
         if (n <= 0 || n >= target.size())
             return fail(n < 0 ? errno : ENAMETOOLONG);
         target.truncate(n);
+        // The link's text takes its place: relative to the link's folder, or from "/".
         rest = target.split('/') + rest;
         if (target.startsWith('/')) {
             const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (root < 0)
                 return fail(errno);
-            ::close(current);
-            current = root;
+            closeWay();
+            way.append(root);
             walked = "/";
         }
     }
-    return current;
+    const int reached = way.takeLast();
+    closeWay();
+    return reached;
 }
 
 QString FolderOf(const QString &fileName)
@@ -134,6 +199,36 @@ QString KindText(mode_t mode)
 }
 
 } // namespace
+
+mode_t NewFileMode()
+{
+    return mode_t(0666 & ~ProcessUmask());
+}
+
+bool IsOwnGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    return count > 0 && std::find(groups, groups + count, gid) != groups + count;
+}
+
+int DropInherited(int fd, mode_t mode)
+{
+    for (const char *list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::fremovexattr(fd, list) != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+            return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (IsOwnGroup(st.st_gid))
+        mode |= st.st_mode & S_ISGID; // a folder of a group of ours passes it on, as it was meant to
+    else if (::fchown(fd, uid_t(-1), ::getegid()) != 0)
+        mode &= ~mode_t(S_IRWXG);
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
 
 int OpenFolderForWrite(const QString &folder, QString *refusal, int *error, bool create)
 {

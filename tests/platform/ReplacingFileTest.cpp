@@ -9,14 +9,20 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -383,6 +389,154 @@ TEST_F(ReplacingFileTest, OnlyThisUsersOwnFileLendsItsModeAndNeverItsSpecialBits
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file's mode";
     EXPECT_EQ(read(QStringLiteral("shared/out.qif")), QByteArray("root's output"));
+}
+
+// Root writes through a folder of hers and back out by "..", to a folder of root's; she swaps her
+// folder, again and again, with one deeper in her own tree. ".." goes back the way the walk came:
+// the file lands where the path said, never in a folder of hers that ".." would lead to after the
+// move.
+TEST_F(ReplacingFileTest, DotDotGoesBackTheWayTheWalkCameWhateverHerFoldersDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of a second user's needs root to make";
+    const uid_t alice = 1000;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("rootonly"))));
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("rootonly")).constData(), 0700), 0);
+    for (const char *folder : {"alice", "alice/x", "alice/a", "alice/a/b", "alice/a/b/x", "alice/a/rootonly"}) {
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromLatin1(folder))));
+        ASSERT_EQ(::chown(bytesOf(QString::fromLatin1(folder)).constData(), alice, alice), 0);
+    }
+    const QByteArray here = bytesOf(QStringLiteral("alice/x"));
+    const QByteArray deeper = bytesOf(QStringLiteral("alice/a/b/x"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(alice, alice, alice) != 0 || ::setresuid(alice, alice, alice) != 0)
+            ::_exit(2);
+        ::alarm(10);
+        ::close(ready[1]);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (long i = 0; i < 20000000 && std::chrono::steady_clock::now() < until; ++i)
+            ::syscall(SYS_renameat2, AT_FDCWD, here.constData(), AT_FDCWD, deeper.constData(), 2 /* RENAME_EXCHANGE */);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char none;
+    ASSERT_EQ(::read(ready[0], &none, 1), 0); // her process runs as her now
+    ::close(ready[0]);
+    const QString name = path(QStringLiteral("alice/x/../../rootonly/report.qif"));
+    int written = 0;
+    int misled = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 0; round < 2000 && std::chrono::steady_clock::now() < until; ++round) {
+        written += WriteFileReplacing(name, "root's report") ? 1 : 0;
+        if (QFileInfo::exists(path(QStringLiteral("alice/a/rootonly/report.qif")))) {
+            ++misled;
+            QFile::remove(path(QStringLiteral("alice/a/rootonly/report.qif")));
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(misled, 0) << "root's file was written in her folder, of " << written;
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(read(QStringLiteral("rootonly/report.qif")), QByteArray("root's report"));
+}
+
+// A file of this user's with a second name (a hard link someone who may write the folder put at
+// the output's name) lends no more than a new file's mode; the other name keeps its bytes and mode.
+TEST_F(ReplacingFileTest, AFileWithOtherNamesLendsNoMoreThanANewFilesMode)
+{
+    const mode_t savedMask = ::umask(022);
+    write(QStringLiteral("open-to-all"), "someone's other file");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("open-to-all")).constData(), 0666), 0);
+    ASSERT_EQ(::link(bytesOf(QStringLiteral("open-to-all")).constData(), bytesOf(QStringLiteral("out.qif")).constData()), 0);
+    write(QStringLiteral("mine.qif"), "old");
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("mine.qif")).constData(), 0640), 0);
+    ASSERT_EQ(::link(bytesOf(QStringLiteral("mine.qif")).constData(), bytesOf(QStringLiteral("mine-too.qif")).constData()), 0);
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("out.qif")), "output"));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("mine.qif")), "output"));
+    ::umask(savedMask);
+    EXPECT_EQ(modeOf(QStringLiteral("out.qif")) & 07777, 0644u) << "not 0666: nobody else may rewrite it";
+    EXPECT_EQ(modeOf(QStringLiteral("mine.qif")) & 07777, 0640u) << "a narrower mode is kept";
+    EXPECT_EQ(read(QStringLiteral("out.qif")), QByteArray("output"));
+    EXPECT_EQ(read(QStringLiteral("open-to-all")), QByteArray("someone's other file"));
+    EXPECT_EQ(modeOf(QStringLiteral("open-to-all")) & 07777, 0666u);
+    EXPECT_EQ(read(QStringLiteral("mine-too.qif")), QByteArray("old"));
+}
+
+// A folder of another user's lends root's file neither its group (a set-group folder) nor its
+// default access list: root's output, kept mode or new, is never hers to read or write that way.
+TEST_F(ReplacingFileTest, AnotherUsersFolderLendsNeitherItsGroupNorItsAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of a second user's needs root to make";
+    const uid_t alice = 1000;
+    const mode_t savedMask = ::umask(022);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("alice"))));
+    ASSERT_EQ(::chown(bytesOf(QStringLiteral("alice")).constData(), alice, alice), 0);
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("alice")).constData(), 02775), 0);
+    // Root's own output there, root's group, group-writable, from before she set the bit.
+    write(QStringLiteral("alice/kept.qif"), "root's old output");
+    ASSERT_EQ(::chown(bytesOf(QStringLiteral("alice/kept.qif")).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(bytesOf(QStringLiteral("alice/kept.qif")).constData(), 0660), 0);
+
+    // Her default access list: user 1000 may read and write every new file (the kernel's layout:
+    // version 2, then tag, permissions and id of each entry).
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry acl[] = {{0x01, 7, ~0u}, {0x02, 6, alice}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+    QByteArray blob(reinterpret_cast<const char *>(&version), sizeof version);
+    blob.append(reinterpret_cast<const char *>(acl), sizeof acl);
+    const bool withAcl =
+        ::setxattr(bytesOf(QStringLiteral("alice")).constData(), "system.posix_acl_default", blob.constData(), size_t(blob.size()), 0) == 0;
+
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/kept.qif")), "root's output"));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/new.qif")), "root's output"));
+    // Folders root makes there (a settings folder under her XDG_CONFIG_HOME) pass nothing of hers
+    // on to root's files in them either.
+    ASSERT_TRUE(MakeFolderPath(path(QStringLiteral("alice/Vantorelle/CSV Mappings"))));
+    EXPECT_TRUE(WriteFileReplacing(path(QStringLiteral("alice/Vantorelle/Corvatel.ini")), "root's output"));
+    ::umask(savedMask);
+    for (const char *folder : {"alice/Vantorelle", "alice/Vantorelle/CSV Mappings"}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(::lstat(bytesOf(QString::fromLatin1(folder)).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << "no set-group bit, no group write";
+        if (withAcl) {
+            for (const char *list : {"system.posix_acl_access", "system.posix_acl_default"})
+                EXPECT_LT(::getxattr(bytesOf(QString::fromLatin1(folder)).constData(), list, nullptr, 0), 0) << list;
+        }
+    }
+    const struct {
+        const char *name;
+        mode_t mode;
+    } cases[] = {{"alice/kept.qif", 0660}, {"alice/new.qif", 0644}, {"alice/Vantorelle/Corvatel.ini", 0644}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat st {};
+        ASSERT_EQ(::lstat(bytesOf(QString::fromLatin1(c.name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u) << "not her group";
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (withAcl) {
+            errno = 0;
+            EXPECT_LT(::getxattr(bytesOf(QString::fromLatin1(c.name)).constData(), "system.posix_acl_access", nullptr, 0), 0)
+                << "no access list of hers";
+            EXPECT_EQ(errno, ENODATA);
+        }
+        EXPECT_EQ(read(QString::fromLatin1(c.name)), QByteArray("root's output"));
+    }
+    if (!withAcl)
+        GTEST_SKIP() << "this file system keeps no access lists: the group alone was checked";
 }
 
 // A socket or a device at the name is never replaced by a file; a long name (up to the system's

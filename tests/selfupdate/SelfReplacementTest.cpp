@@ -2,8 +2,15 @@
 #include <QProcess>
 
 #include <pwd.h>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "selfupdate/SelfUpdater.h"
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
@@ -741,6 +748,76 @@ TEST_F(SelfReplacementTest, AFolderSwappedForALinkAfterItsRecordIsReadLosesNothi
     writeFile(plain + QStringLiteral("/Corvatel.zip"), "archive");
     EXPECT_TRUE(RemoveDownloadFolder(plain));
     EXPECT_FALSE(QFileInfo::exists(plain));
+}
+
+// Root makes the cache folder in a folder of a second user's (a HOME of hers kept through sudo);
+// she swaps it, again and again, for her link to a folder of root's as it is made. The folder is
+// made private through itself, never through what its name leads to: root's folder keeps its mode
+// and gets no download folder.
+TEST_F(SelfReplacementTest, ACacheFolderSwappedForALinkAsItIsMadeChangesNothingElsewhere)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of a second user's needs root to make";
+    const uid_t alice = 1000;
+    const QByteArray hers = QFile::encodeName(dir.filePath(QStringLiteral("alice")));
+    const QByteArray cache = hers + "/cache";
+    const QByteArray link = hers + "/link";
+    const QByteArray roots = QFile::encodeName(dir.filePath(QStringLiteral("root's folder")));
+    const QByteArray shared = QFile::encodeName(dir.filePath(QStringLiteral("shared")));
+    ASSERT_EQ(::mkdir(hers.constData(), 0755), 0);
+    ASSERT_EQ(::chown(hers.constData(), alice, alice), 0);
+    ASSERT_EQ(::mkdir(roots.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.constData(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 01777), 0);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    qputenv("TMPDIR", shared); // no private temporary folder: the cache folder it is
+    qputenv("XDG_CACHE_HOME", cache);
+
+    int hits = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
+        // Her link in place, no cache folder yet.
+        struct stat st {};
+        for (const QByteArray &name : {cache, link}) {
+            if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                QDir(QFile::decodeName(name)).removeRecursively();
+            else
+                ::unlink(name.constData());
+        }
+        ASSERT_EQ(::symlink(roots.constData(), link.constData()), 0);
+        ASSERT_EQ(::lchown(link.constData(), alice, alice), 0);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(alice, alice, alice) != 0 || ::setresuid(alice, alice, alice) != 0)
+                ::_exit(2);
+            ::alarm(5);
+            ::close(ready[1]);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            for (long i = 0; i < 2000000 && std::chrono::steady_clock::now() < until; ++i)
+                ::syscall(SYS_renameat2, AT_FDCWD, cache.constData(), AT_FDCWD, link.constData(), 2 /* RENAME_EXCHANGE */);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char none;
+        ASSERT_EQ(::read(ready[0], &none, 1), 0); // her process runs as her now
+        ::close(ready[0]);
+        TSelfUpdater::CreateDownloadFolder();
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(::stat(roots.constData(), &st), 0);
+        if ((st.st_mode & 07777) != 0755 || !QDir(QFile::decodeName(roots)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            ++hits;
+            ::chmod(roots.constData(), 0755);
+            QDir(QFile::decodeName(roots)).removeRecursively();
+            ::mkdir(roots.constData(), 0755);
+        }
+    }
+    EXPECT_EQ(hits, 0) << "root's folder was changed through her link";
 }
 
 // The asking user may change her download folder while the step waits: the step copies the
