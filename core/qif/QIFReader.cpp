@@ -309,7 +309,7 @@ bool RegisterUsesTag(char16_t t0, bool investment)
         return true;
     if (investment)
         return IndexOfChar(u"DNYIQTUCPMOL$", t0) >= 0;
-    return IndexOfChar(u"DTUMCNPALFSE$%X", t0) >= 0;
+    return IndexOfChar(u"DTUMCNPALFSE$%KX", t0) >= 0;
 }
 
 // Values that recur from record to record (payees, categories, cleared marks, dates) are
@@ -912,6 +912,11 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
     const bool secondAccount = m_afterAccountBlock && m_secondAccount && !m_autoSwitch;
     if (HeldRegisterRecord() && HeldRunIsRecord())
         StartHeaderlessRegister(nullptr); // a register's only record, its "^" lost before the header
+    else if (m_afterAccountBlock && !m_autoSwitch && !m_emptyAccountBlock && !m_held.isEmpty())
+        // Lines after an account block that are no record and no entry closed by its "^": a
+        // line moved out of the list below, or an entry that lost its end.
+        NoteLineDamage("ends lines after an account block that are neither a transaction nor an account entry: a "
+                       "line or an entry's end (\"^\") is lost");
     m_listDate = m_listAmount = false;
     m_entryNames = m_entryTypes = m_accountEntryLines = 0;
     m_emptyAccountBlock = false;
@@ -948,6 +953,12 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
         NoteLineDamage("is a damaged header");
     if (sub != u"TYPE")
         return false; // unknown header: the list kind stays, the line is a "!" line
+    // A kind left empty or cut short ("!Type:Cla" at the end of a cut file) is a header damaged.
+    bool cutKind = val.isEmpty();
+    for (const QString &kind : KnownListKinds())
+        cutKind = cutKind || (kind.size() > val.size() && kind.startsWith(val));
+    if (cutKind)
+        NoteLineDamage("is a damaged header");
     m_sawHeader = true;
     m_namesList = val == u"CLASS" || val == u"TAG";
     FinishOpenItems();
@@ -1264,10 +1275,11 @@ void QIFReadState::NoteAmountOfFinishedRecord(const TParsedTransaction *t)
         if (!m_recordAmount && !m_anyPartValue && ActionNeedsAmount(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") has no amount").arg(m_count + 1).arg(
                 t->RawInvestmentAction()));
-        // A security or a number of shares tells of a dealing in shares: without an action of
-        // QIF's the action line is lost or damaged ("NBuyXYibm4"), and the record would pass
-        // for cash.
-        if ((m_recordSecurity || m_recordQuantity) && !IsInvestmentAction(t->RawInvestmentAction()))
+        // A security, or an action line beside a number of shares, tells of a dealing in shares:
+        // without an action of QIF's the action line is lost or damaged ("NBuyXYibm4"), and the
+        // record would pass for cash.
+        const bool actionLine = (m_recordSingles & 4) != 0;
+        if ((m_recordSecurity || (m_recordQuantity && actionLine)) && !IsInvestmentAction(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") deals in shares without an action that can "
                                       "be read: its \"N\" line is lost or damaged")
                            .arg(m_count + 1)
@@ -1456,8 +1468,10 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
     }
     // Memorised records are no transactions of the file and are not written: their shape is
     // theirs (some writers repeat a line in them).
-    // A memorised transaction's type ("K") is no line of a register's record either.
-    if (tv.t1 != 0 && tv.t0 == u'K' && m_kind == ListKind::Transaction && !m_damaged && m_strangeLine.isEmpty())
+    // A transaction's type is one of "KC", "KD", "KP", "KI" and "KE": another letter after the
+    // "K" is a letter put before a line ("KLFood"), whose value would be lost.
+    if (tv.t0 == u'K' && tv.t1 != 0 && IndexOfChar(u"CDPIE", tv.t1) < 0 && m_kind == ListKind::Transaction &&
+        !m_damaged && m_strangeLine.isEmpty())
         m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
     if (tv.t1 == 0 && m_kind == ListKind::Transaction) {
         // A letter that no record of the register has is a line damaged, or the rest of a

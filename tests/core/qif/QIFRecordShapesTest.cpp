@@ -96,8 +96,9 @@ TEST_F(QifRecordShapesTest, ASplitOfOnePartGivesTheRecordItsCategoryAndKeepsWhat
         EXPECT_EQ(t->SplitParent(), c.parts > 0);
         const QStringList lines = Written(r.items);
         EXPECT_TRUE(lines.contains(QStringLiteral("L") + QString::fromLatin1(c.category))) << lines.join(u'\n').toStdString();
-        if (*c.memo)
+        if (*c.memo) {
             EXPECT_TRUE(lines.contains(QStringLiteral("M") + QString::fromLatin1(c.memo)));
+        }
     }
 }
 
@@ -165,6 +166,27 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         // The "^" between two records lost: a second date, the first record would take it.
         {"!Type:Bank\nD01/02/2020\nT-5.00\nPShop\nD01/03/2020\nMNote\n^\n",
          "(\"D01/03/2020\") repeats a line that a transaction holds once"},
+        // A letter put before a memo's tag, or a memo's tag put before the amount.
+        {"!Type:Bank\nD01/02/2020\nT-5.00\nMNote\nMOther\n^\n", "(\"MOther\") repeats a line"},
+        {"!Type:Bank\nD01/02/2020\nMNote\nMT-5.00\nSFood\n$-5.00\n^\n", "(\"MT-5.00\") repeats a line"},
+        // A letter put before a line gives a transaction type no program writes.
+        {"!Type:Bank\nD01/02/2020\nT-5.00\nKLFood\n^\n", "(\"KLFood\") holds a line that no transaction"},
+        // A line of no register's letter between two records ("^" and the memo's text, the
+        // memo's tag damaged into a "^").
+        {"!Type:Bank\nD01/02/2020\nT-5.00\n^Reference\n^\nD01/03/2020\nT-6.00\n^\n", "(\"Reference\")"},
+        // A date cut short among dates with their year.
+        {"!Type:Bank\nD4/11\nT-5.00\n^\nD4/12/2008\nT-6.00\n^\n", "dated \"4/11\", without the year"},
+        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD06/1\nT-6.00\n^\n", "transaction 2 of the file is dated \"06/1\""},
+        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/2\nT-6.00\n^\n", "dated \"4/11/2\", with a shorter year"},
+        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/20\nT-6.00\n^\n", "dated \"4/11/20\""},
+        // Shares dealt in without an action: the action line lost, damaged or run together
+        // with the next line.
+        {"!Type:Invst\nD01/02/2020\nYAcme\nI10\nQ5\nT-50.00\n^\n", "deals in shares without an action"},
+        {"!Type:Invst\nD01/02/2020\nNShrsInabc\nYAcme\nQ5\n^\n", "(\"ShrsInabc\") deals in shares"},
+        {"!Type:Invst\nD01/02/2020\nNBuyXYAcme\nI10\nQ5\nT50.00\n^\n", "(\"BuyXYAcme\") deals in shares"},
+        // A list's kind cut short or left empty (a file cut in its last header).
+        {"!Type:Bank\nD01/02/2020\nT-5.00\n^\n!Type:Cla", "(\"!Type:Cla\") is a damaged header"},
+        {"!Type:", "(\"!Type:\") is a damaged header"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,6 +204,12 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         "!Type:Invst\nD01/02/2020\nNIntInc\nT5.00\n^\nD01/03/2020\nNShrsIn\nYAcme\nQ5\n^\n",
         // The address and transaction-type lines.
         "!Type:Bank\nD01/02/2020\nT-5.00\nA1 Main St\nKC\nXA\n^\n",
+        // Dates without a year in every record (read in the year the user sets), and Quicken's
+        // years of two digits, and of one digit after an apostrophe.
+        "!Type:Bank\nD4/11\nT-5.00\n^\nD4/12\nT-6.00\n^\n",
+        "!Type:Bank\nD12/31/99\nT-5.00\n^\nD1/ 2' 2\nT-6.00\n^\nD2019-03-31\nT-7.00\n^\n",
+        // Dealings in options and short sales.
+        "!Type:Invst\nD01/02/2020\nNGrant\nYAcme\nQ5\n^\nD01/03/2020\nNShtSell\nYAcme\nI10\nQ5\nT50.00\n^\n",
     };
     for (const char *text : sound) {
         SCOPED_TRACE(text);
@@ -235,6 +263,16 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
          "line 7 (\"PShop\") stands where only a header can"},
         {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nNBeta\nTBank\nT-5.00\n^\n!Clear:AutoSwitch\n",
          "(\"T-5.00\") holds a transaction's amount in an account entry"},
+        // An entry's name or type line damaged: the name or the type would be lost.
+        {"!Account\nnAlpha\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"nAlpha\") holds a letter in lower case"},
+        {"!Account\nJAlpha\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "without the account's name"},
+        {"!Account\nNAlpha\nHBank\n^\n!Type:CCard\nD01/02/2020\nT-5.00\n^\n", "without the account's type"},
+        {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nTBeta\nTBank\n^\n!Clear:AutoSwitch\n",
+         "without the account's name"},
+        // A register's line swapped with its header falls after the block: neither an entry
+        // nor a record.
+        {"!Account\nNAlpha\nTBank\n^\nNA0123\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n",
+         "(\"!Type:Bank\") ends lines after an account block"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.text);
