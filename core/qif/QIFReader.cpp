@@ -237,14 +237,15 @@ bool KnownOrNearKind(const QString &upper)
 }
 
 // True for a trimmed line that is a list header with its "!" damaged or lost: "BType:Bank",
-// "Type:Bank", of a known kind or one edit from one.
+// "Type:Bank", "A!Type:Bank", of a known kind or one edit from one.
 bool DamagedHeaderLine(QStringView line)
 {
     if (line.size() < 6 || line.at(0) == u'!')
         return false;
     // Most lines are ruled out by one look: "Type:" puts a "y" second or third.
     const auto isY = [](QChar c) { return (c.unicode() | 0x20) == u'y'; };
-    if (!isY(line.at(1)) && !isY(line.at(2)))
+    // A letter put before the "!" leaves the header whole after it ("A!Type:Bank").
+    if (!isY(line.at(1)) && !isY(line.at(2)) && !isY(line.at(3)))
         return false;
     static const QString kType = QStringLiteral("TYPE:");
     qsizetype colon = -1;
@@ -252,6 +253,8 @@ bool DamagedHeaderLine(QStringView line)
         colon = 4;
     else if (line.sliced(1, 5).compare(kType, Qt::CaseInsensitive) == 0)
         colon = 5;
+    else if (line.size() > 6 && line.at(1) == u'!' && line.sliced(2, 5).compare(kType, Qt::CaseInsensitive) == 0)
+        colon = 6;
     if (colon < 0)
         return false;
     return KnownOrNearKind(UpperAscii(TrimView(line.sliced(colon + 1)).toString()));
@@ -273,6 +276,16 @@ bool ActionNeedsAmount(const QString &action)
 }
 
 bool ActionNeedsSecurity(const QString &action);
+
+// Investment actions that buy, sell or move shares: a record of one says how many.
+bool ActionMovesShares(const QString &action)
+{
+    static const QStringList actions = {
+        QStringLiteral("BUY"),      QStringLiteral("BUYX"),     QStringLiteral("SELL"),    QStringLiteral("SELLX"),
+        QStringLiteral("SHRSIN"),   QStringLiteral("SHRSOUT"),  QStringLiteral("REINVDIV"), QStringLiteral("REINVINT"),
+        QStringLiteral("REINVLG"),  QStringLiteral("REINVMD"),  QStringLiteral("REINVSH")};
+    return actions.contains(UpperAscii(Trim(action)));
+}
 
 // Every investment action QIF writes: those above, and the dealings in options, short sales
 // and reminders.
@@ -1284,6 +1297,11 @@ void QIFReadState::NoteAmountOfFinishedRecord(const TParsedTransaction *t)
                                       "be read: its \"N\" line is lost or damaged")
                            .arg(m_count + 1)
                            .arg(t->RawInvestmentAction()));
+        if (!m_recordQuantity && ActionMovesShares(t->RawInvestmentAction()))
+            NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") has no number of shares: its \"Q\" line is "
+                                      "lost or damaged")
+                           .arg(m_count + 1)
+                           .arg(t->RawInvestmentAction()));
         if (!m_recordSecurity && ActionNeedsSecurity(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") names no security: its \"Y\" line is lost")
                            .arg(m_count + 1)
@@ -1482,6 +1500,10 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
             m_strangeLine.isEmpty())
             m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
         NoteRecordLine(tv.t0, !TrimView(tv.value).isEmpty());
+        // A cleared mark is one character: more is the next line run into it ("CXPPay day"),
+        // whose value would be lost.
+        if (tv.t0 == u'C' && TrimView(tv.value).size() > 1)
+            NoteLineDamage("holds a cleared mark that cannot be read: a line is damaged or run into it");
     }
     TParsedTransaction *t = m_record;
     const QStringView value = tv.value;

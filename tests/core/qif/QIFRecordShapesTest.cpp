@@ -184,6 +184,13 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         {"!Type:Invst\nD01/02/2020\nYAcme\nI10\nQ5\nT-50.00\n^\n", "deals in shares without an action"},
         {"!Type:Invst\nD01/02/2020\nNShrsInabc\nYAcme\nQ5\n^\n", "(\"ShrsInabc\") deals in shares"},
         {"!Type:Invst\nD01/02/2020\nNBuyXYAcme\nI10\nQ5\nT50.00\n^\n", "(\"BuyXYAcme\") deals in shares"},
+        // A buy, a sale or shares moved without the number of shares.
+        {"!Type:Invst\nD01/02/2020\nNBuyX\nYAcme\nI11.03\nT100.00\nL[Checking]\n$100.00\n^\n", "(\"BuyX\") has no number"},
+        {"!Type:Invst\nD01/02/2020\nNShrsIn\nYAcme\nQ\n^\n", "(\"ShrsIn\") has no number"},
+        // A cleared mark with the next line run into it.
+        {"!Type:Bank\nD01/02/2020\nT600.00\nCXPPay day\n^\n", "(\"CXPPay day\") holds a cleared mark"},
+        // A letter put before a header's "!".
+        {"!Account\nNAlpha\nTBank\n^\nA!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"A!Type:Bank\") is a damaged header"},
         // A list's kind cut short or left empty (a file cut in its last header).
         {"!Type:Bank\nD01/02/2020\nT-5.00\n^\n!Type:Cla", "(\"!Type:Cla\") is a damaged header"},
         {"!Type:", "(\"!Type:\") is a damaged header"},
@@ -208,6 +215,8 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         // years of two digits, and of one digit after an apostrophe.
         "!Type:Bank\nD4/11\nT-5.00\n^\nD4/12\nT-6.00\n^\n",
         "!Type:Bank\nD12/31/99\nT-5.00\n^\nD1/ 2' 2\nT-6.00\n^\nD2019-03-31\nT-7.00\n^\n",
+        // Cleared marks, and a record's type after its "K".
+        "!Type:Bank\nD01/02/2020\nT-5.00\nC*\n^\nD01/03/2020\nT-5.00\nCX\nKC\n^\nD01/04/2020\nT-5.00\nC\n^\n",
         // Dealings in options and short sales.
         "!Type:Invst\nD01/02/2020\nNGrant\nYAcme\nQ5\n^\nD01/03/2020\nNShtSell\nYAcme\nI10\nQ5\nT50.00\n^\n",
     };
@@ -254,8 +263,10 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
         {"!Account\nNAlpha\nNBeta\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"NBeta\") is a second name"},
         {"!Account\nNAlpha\nTBank\nQ5\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"Q5\") holds a transaction's line in an account entry"},
         {"!Account\nNAlpha\nLBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"LBank\") holds an account's limit"},
-        // An entry's type line damaged into a cleared mark: no transaction is made of it.
-        {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
+        // An entry's type line damaged into a cleared mark: no transaction is made of it (its
+        // mark is no cleared mark either).
+        {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"CBank\")"},
+        {"!Account\nNAlpha\nTBank\n^\nNBeta\nC*\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
         // In an account list a register is never read right after a block: its header was lost.
         {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nD01/02/2020\nT-5.00\nPShop\n^\n!Clear:AutoSwitch\n",
          "line 7 (\"T-5.00\")"},
