@@ -504,6 +504,7 @@ private:
     double AmountOf(const LineParts &tv, bool marksRecord = true);
     TParsedTransaction *NewSplitPart();
     void NoteRecordLine(char16_t tag, bool hasValue);
+    void NoteAmountMarks(QStringView value);
     const char *AccountLineDamage(const LineParts &tv);
     const char *AccountEntryEndDamage();
     bool HeldRunIsRecord();
@@ -563,7 +564,7 @@ private:
     // whether its open split part has its amount.
     bool m_recordDate = false, m_recordT = false, m_recordU = false, m_recordAmount = false;
     bool m_recordDollar = false; // a "$" line outside any split part
-    quint8 m_recordSingles = 0; // the "P", "L", "N", "C" and "M" lines met in the open record, a bit each
+    quint16 m_recordSingles = 0; // the "P", "L", "N", "C", "M", "Y", "I", "Q" and "O" lines met in the open record
     bool m_partAmount = false, m_partCategory = false;
     bool m_partValue = false;     // the open split part's amount line holds a value
     bool m_anyPartValue = false;  // a split part of the open record holds an amount
@@ -580,14 +581,15 @@ private:
     // records with one, or alone in its file, has lost it.
     int m_withAmount = 0, m_withoutAmount = 0;
     int m_firstWithoutAmount = 0; // the first such record's number in the file
-    // Register dates with a year and without one: a writer gives every date a year or none, so
-    // one without among dates with a year was cut short ("D4/11").
-    int m_datesWithYear = 0, m_datesWithoutYear = 0;
-    int m_firstWithoutYear = 0;
-    QString m_firstWithoutYearText;
-    // The same for the year's digits: dates ending in a year of four digits, and dates of digits
-    // and marks whose year at the end is shorter ("4/11/2" among "4/11/2008").
+    // Register dates ending in a year of four digits, and dates of digits and marks whose year
+    // at the end is shorter: a writer gives every year as many digits, so a shorter one was cut
+    // short ("4/11/2" among "4/11/2008"). (A date without a year takes the year the user sets.)
     int m_longYears = 0, m_shortYears = 0;
+    // Amounts whose comma groups digits, and amounts whose comma is a decimal mark.
+    bool m_commaGroups = false;
+    int m_commaDecimals = 0;
+    int m_firstCommaDecimal = 0;
+    QString m_firstCommaDecimalText;
     int m_firstShortYear = 0;
     QString m_firstShortYearText;
     int m_conflictRow = 0;
@@ -684,12 +686,12 @@ void QIFReadState::Run(const QStringList &list)
     else if (m_withAmount == 0 && m_withoutAmount == 1)
         NoteDamage(QStringLiteral("transaction %1 of the file has no amount: its amount line is lost")
                        .arg(m_firstWithoutAmount));
-    if (m_datesWithYear > 0 && m_datesWithoutYear > 0)
-        NoteDamage(QStringLiteral("transaction %1 of the file is dated \"%2\", without the year the other dates of the "
-                                  "file have: its date is cut short")
-                       .arg(m_firstWithoutYear)
-                       .arg(m_firstWithoutYearText));
-    else if (m_longYears > 0 && m_shortYears > 0)
+    if (m_commaGroups && m_commaDecimals > 0)
+        NoteDamage(QStringLiteral("transaction %1 of the file has the amount \"%2\", whose comma is a decimal mark where "
+                                  "the file's other amounts group their digits with it: the amount is cut short")
+                       .arg(m_firstCommaDecimal)
+                       .arg(m_firstCommaDecimalText));
+    if (m_longYears > 0 && m_shortYears > 0)
         NoteDamage(QStringLiteral("transaction %1 of the file is dated \"%2\", with a shorter year than the other dates "
                                   "of the file: its date is cut short")
                        .arg(m_firstShortYear)
@@ -1241,9 +1243,12 @@ void QIFReadState::NoteRecordLine(char16_t tag, bool hasValue)
     case u'L':
     case u'N':
     case u'C':
-    case u'M': {
-        // A record has one payee, category, number or action, cleared mark and memo.
-        const quint8 bit = tag == u'P' ? 1 : tag == u'L' ? 2 : tag == u'N' ? 4 : tag == u'C' ? 8 : 16;
+    case u'M':
+    case u'I':
+    case u'O': {
+        // A record has one payee, category, number or action, cleared mark, memo, price and
+        // commission.
+        const quint16 bit = quint16(1u << IndexOfChar(u"PLNCMIO", tag));
         again((m_recordSingles & bit) != 0);
         m_recordSingles |= bit;
         break;
@@ -1268,9 +1273,13 @@ void QIFReadState::NoteRecordLine(char16_t tag, bool hasValue)
         }
         break;
     case u'Y':
+        again((m_recordSingles & 0x100) != 0);
+        m_recordSingles |= 0x100;
         m_recordSecurity |= hasValue;
         break;
     case u'Q':
+        again((m_recordSingles & 0x200) != 0);
+        m_recordSingles |= 0x200;
         m_recordQuantity |= hasValue;
         break;
     default:
@@ -1413,11 +1422,6 @@ void QIFReadState::SetDateFrom(const QString &value)
     m_record->SetDate(r.date);
     m_record->SetYearMissing(r.ok && r.yearMissing);
     if (r.ok && m_kind == ListKind::Transaction) {
-        if (r.yearMissing && m_datesWithoutYear++ == 0) {
-            m_firstWithoutYear = m_count + 1;
-            m_firstWithoutYearText = value;
-        }
-        m_datesWithYear += r.yearMissing ? 0 : 1;
         if (!r.yearMissing && !YearFirst(text)) {
             // The digits at the end of a text of nothing but digits and marks are its year.
             qsizetype digits = 0;
@@ -1657,8 +1661,11 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
     if (tv.t0 == u'%' && value.back() == u'%')
         value.chop(1); // "%50%": the percentage with its sign
     double v = 0;
-    if (ReadStatementAmount(value, LoneComma::Grouping, v))
+    if (ReadStatementAmount(value, LoneComma::Grouping, v)) {
+        if ((tv.t0 == u'T' || tv.t0 == u'U' || tv.t0 == u'$') && m_kind == ListKind::Transaction)
+            NoteAmountMarks(value);
         return v;
+    }
     // A cleared mark run into the amount ("T42.32CX", a lost line break) is the record's
     // cleared mark, as a "C" line of its own would be.
     if ((tv.t0 == u'T' || tv.t0 == u'U' || tv.t0 == u'$') && value.size() > 2 && value.at(value.size() - 2) == u'C') {
@@ -1686,6 +1693,27 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
                        .arg(QString::number(m_count + 1), QLatin1String(what), line));
     }
     return 0;
+}
+
+// Which mark an amount read groups its digits with: a file that groups them with commas
+// ("1,234.56") writes no amount with a decimal comma, so one that reads so ("17,03", "-30,") was
+// cut short inside its groups.
+void QIFReadState::NoteAmountMarks(QStringView value)
+{
+    const qsizetype comma = value.lastIndexOf(u','), dot = value.lastIndexOf(u'.');
+    if (comma < 0)
+        return;
+    if (dot > comma) {
+        m_commaGroups = true;
+        return;
+    }
+    qsizetype digits = 0;
+    for (qsizetype k = comma + 1; k < value.size() && value.at(k).unicode() >= '0' && value.at(k).unicode() <= '9'; ++k)
+        ++digits;
+    if ((dot >= 0 || digits != 3) && m_commaDecimals++ == 0) {
+        m_firstCommaDecimal = m_count + 1;
+        m_firstCommaDecimalText = value.toString();
+    }
 }
 
 // A split of one part: the part's category, and its memo where the record has none, are the

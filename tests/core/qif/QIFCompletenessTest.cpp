@@ -215,8 +215,7 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
         const std::vector<qsizetype> shape = ShapeLines(lines);
         const std::vector<LineRole> roles = LineRoles(lines);
         std::vector<qsizetype> registerLines, accountLines, headerLines;
-        int dateLines = 0;
-        bool longYears = false;
+        int longYears = 0; // dates ending in a year of four digits
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QByteArray t = lines.at(k).trimmed();
             if (t.isEmpty())
@@ -225,10 +224,8 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
                 headerLines.push_back(k);
             if (roles[k].list == LineRole::Bank || roles[k].list == LineRole::Investment) {
                 registerLines.push_back(k);
-                if (t.startsWith('D')) {
-                    ++dateLines;
-                    longYears |= DateYear(t).size() == 4;
-                }
+                if (t.startsWith('D') && DateYear(t).size() == 4)
+                    ++longYears;
             } else if (roles[k].list == LineRole::Account) {
                 accountLines.push_back(k);
             }
@@ -387,15 +384,12 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
                     changed.removeAt(at);
                 }
                 break;
-            case 13: { // a date cut short: a year of four digits shortened, or the year lost
-                const QByteArray year = DateYear(line.trimmed());
-                if (tagChar != 'D' || year.isEmpty() || dateLines < 2 || (year.size() != 4 && longYears))
+            case 13: { // a year of four digits cut short, among others of four (a date without
+                       // any year takes the year the user sets)
+                if (tagChar != 'D' || DateYear(line.trimmed()).size() != 4 || longYears < 2)
                     continue;
                 const qsizetype end = tag + line.trimmed().size();
-                // The year lost with the mark before it, or (where years have four digits) one
-                // to three of its digits.
-                const qsizetype cut = year.size() == 4 && random() % 2 ? end - 1 - qsizetype(random() % 3) : end - year.size() - 1;
-                line = line.left(cut) + line.mid(end);
+                line = line.left(end - 1 - qsizetype(random() % 3)) + line.mid(end);
                 break;
             }
             case 14: // a cleared mark run together with the next line
@@ -463,12 +457,12 @@ TEST_F(QifCompletenessTest, DamagedLettersCutValuesLostSecuritiesAndAccountEndsN
     EXPECT_GT(trials, 1500);
 }
 
-TEST_F(QifCompletenessTest, LostActionsDatesCutShortRunInMarksDamagedEntriesAndCutHeadersNeverPass)
+TEST_F(QifCompletenessTest, LostActionsYearsCutShortRunInMarksDamagedEntriesAndCutHeadersNeverPass)
 {
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
         GTEST_SKIP() << missing;
     // Every kind of change, with the actions of dealings in securities lost or run into the next
-    // line, dates cut short, cleared marks run into the next line, account entries' names and
+    // line, years cut short, cleared marks run into the next line, account entries' names and
     // types damaged and files cut inside a header's kind beside them.
     QStringList slipped;
     const int trials = RunDamageTrial(61813u, 17, 40, slipped);

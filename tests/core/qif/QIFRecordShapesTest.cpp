@@ -174,9 +174,7 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         // A line of no register's letter between two records ("^" and the memo's text, the
         // memo's tag damaged into a "^").
         {"!Type:Bank\nD01/02/2020\nT-5.00\n^Reference\n^\nD01/03/2020\nT-6.00\n^\n", "(\"Reference\")"},
-        // A date cut short among dates with their year.
-        {"!Type:Bank\nD4/11\nT-5.00\n^\nD4/12/2008\nT-6.00\n^\n", "dated \"4/11\", without the year"},
-        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD06/1\nT-6.00\n^\n", "transaction 2 of the file is dated \"06/1\""},
+        // A year cut short among years of four digits.
         {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/2\nT-6.00\n^\n", "dated \"4/11/2\", with a shorter year"},
         {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/20\nT-6.00\n^\n", "dated \"4/11/20\""},
         // Shares dealt in without an action: the action line lost, damaged or run together
@@ -189,6 +187,12 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         {"!Type:Invst\nD01/02/2020\nNShrsIn\nYAcme\nQ\n^\n", "(\"ShrsIn\") has no number"},
         // A cleared mark with the next line run into it.
         {"!Type:Bank\nD01/02/2020\nT600.00\nCXPPay day\n^\n", "(\"CXPPay day\") holds a cleared mark"},
+        // A number cut short inside its groups, in a file whose amounts group with commas.
+        {"!Type:Bank\nD01/02/2020\nT-1,010.00\n^\nD01/03/2020\nT17,03\n^\n", "the amount \"17,03\", whose comma"},
+        {"!Type:Bank\nD01/02/2020\nT-30,\n^\nD01/03/2020\nT-1,010.00\n^\n", "the amount \"-30,\""},
+        // A second price or quantity (an empty one would wipe the first).
+        {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nI10\nQ5\nT-50.00\nQ\n^\n", "(\"Q\") repeats a line"},
+        {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nI10\nQ5\nI11\nT-50.00\n^\n", "(\"I11\") repeats a line"},
         // A letter put before a header's "!".
         {"!Account\nNAlpha\nTBank\n^\nA!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"A!Type:Bank\") is a damaged header"},
         // A list's kind cut short or left empty (a file cut in its last header).
@@ -211,10 +215,13 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         "!Type:Invst\nD01/02/2020\nNIntInc\nT5.00\n^\nD01/03/2020\nNShrsIn\nYAcme\nQ5\n^\n",
         // The address and transaction-type lines.
         "!Type:Bank\nD01/02/2020\nT-5.00\nA1 Main St\nKC\nXA\n^\n",
-        // Dates without a year in every record (read in the year the user sets), and Quicken's
-        // years of two digits, and of one digit after an apostrophe.
-        "!Type:Bank\nD4/11\nT-5.00\n^\nD4/12\nT-6.00\n^\n",
+        // Dates without a year (read in the year the user sets), also beside dates with one,
+        // and Quicken's years of two digits, and of one digit after an apostrophe.
+        "!Type:Bank\nD4/11\nT-5.00\n^\nD4/12/2008\nT-6.00\n^\n",
         "!Type:Bank\nD12/31/99\nT-5.00\n^\nD1/ 2' 2\nT-6.00\n^\nD2019-03-31\nT-7.00\n^\n",
+        // Amounts with a decimal comma, and thousands grouped with a comma, each in its own file.
+        "!Type:Bank\nD01/02/2020\nT-1.234,56\n^\nD01/03/2020\nT17,03\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-1,234.56\n^\nD01/03/2020\nT1,000\n^\n",
         // Cleared marks, and a record's type after its "K".
         "!Type:Bank\nD01/02/2020\nT-5.00\nC*\n^\nD01/03/2020\nT-5.00\nCX\nKC\n^\nD01/04/2020\nT-5.00\nC\n^\n",
         // Dealings in options and short sales.
