@@ -237,14 +237,15 @@ bool KnownOrNearKind(const QString &upper)
 }
 
 // True for a trimmed line that is a list header with its "!" damaged or lost: "BType:Bank",
-// "Type:Bank", of a known kind or one edit from one.
+// "Type:Bank", "A!Type:Bank", of a known kind or one edit from one.
 bool DamagedHeaderLine(QStringView line)
 {
     if (line.size() < 6 || line.at(0) == u'!')
         return false;
     // Most lines are ruled out by one look: "Type:" puts a "y" second or third.
     const auto isY = [](QChar c) { return (c.unicode() | 0x20) == u'y'; };
-    if (!isY(line.at(1)) && !isY(line.at(2)))
+    // A letter put before the "!" leaves the header whole after it ("A!Type:Bank").
+    if (!isY(line.at(1)) && !isY(line.at(2)) && !isY(line.at(3)))
         return false;
     static const QString kType = QStringLiteral("TYPE:");
     qsizetype colon = -1;
@@ -252,6 +253,8 @@ bool DamagedHeaderLine(QStringView line)
         colon = 4;
     else if (line.sliced(1, 5).compare(kType, Qt::CaseInsensitive) == 0)
         colon = 5;
+    else if (line.size() > 6 && line.at(1) == u'!' && line.sliced(2, 5).compare(kType, Qt::CaseInsensitive) == 0)
+        colon = 6;
     if (colon < 0)
         return false;
     return KnownOrNearKind(UpperAscii(TrimView(line.sliced(colon + 1)).toString()));
@@ -270,6 +273,30 @@ bool ActionNeedsAmount(const QString &action)
         QStringLiteral("MARGINT"), QStringLiteral("MARGINTX"), QStringLiteral("XIN"),     QStringLiteral("XOUT"),
         QStringLiteral("CASH"),    QStringLiteral("CONTRIBX"), QStringLiteral("WITHDRWX")};
     return actions.contains(UpperAscii(Trim(action)));
+}
+
+bool ActionNeedsSecurity(const QString &action);
+
+// Investment actions that buy, sell or move shares: a record of one says how many.
+bool ActionMovesShares(const QString &action)
+{
+    static const QStringList actions = {
+        QStringLiteral("BUY"),      QStringLiteral("BUYX"),     QStringLiteral("SELL"),    QStringLiteral("SELLX"),
+        QStringLiteral("SHRSIN"),   QStringLiteral("SHRSOUT"),  QStringLiteral("REINVDIV"), QStringLiteral("REINVINT"),
+        QStringLiteral("REINVLG"),  QStringLiteral("REINVMD"),  QStringLiteral("REINVSH")};
+    return actions.contains(UpperAscii(Trim(action)));
+}
+
+// Every investment action QIF writes: those above, and the dealings in options, short sales
+// and reminders.
+bool IsInvestmentAction(const QString &action)
+{
+    static const QStringList others = {QStringLiteral("GRANT"),    QStringLiteral("VEST"),     QStringLiteral("EXERCISE"),
+                                       QStringLiteral("EXPIRE"),   QStringLiteral("SHTSELL"),  QStringLiteral("SHTSELLX"),
+                                       QStringLiteral("CVRSHRT"),  QStringLiteral("CVRSHRTX"), QStringLiteral("REMINDER"),
+                                       QStringLiteral("REINVINT"), QStringLiteral("REINVLG"),  QStringLiteral("REINVMD"),
+                                       QStringLiteral("REINVSH")};
+    return ActionNeedsAmount(action) || ActionNeedsSecurity(action) || others.contains(UpperAscii(Trim(action)));
 }
 
 // Investment actions that deal in a security: a record of one names it in its "Y" line.
@@ -477,7 +504,9 @@ private:
     double AmountOf(const LineParts &tv, bool marksRecord = true);
     TParsedTransaction *NewSplitPart();
     void NoteRecordLine(char16_t tag, bool hasValue);
+    void NoteAmountMarks(QStringView value);
     const char *AccountLineDamage(const LineParts &tv);
+    const char *AccountEntryEndDamage();
     bool HeldRunIsRecord();
     void TakeSinglePart(TParsedTransaction *t);
     bool IsDateText(QStringView value);
@@ -530,24 +559,39 @@ private:
     bool m_afterClear = false;        // no header since an account list ended ("!Clear:AutoSwitch")
     QStringList m_held;               // lines after an account block since its last "^"
     QString m_strangeLine;            // the damage of the open record's first line of no register's letter
+    bool m_atEnd = false;             // every line is read
     // What the open record holds so far: a date, a "T" and a "U" line, an amount of any kind;
     // whether its open split part has its amount.
     bool m_recordDate = false, m_recordT = false, m_recordU = false, m_recordAmount = false;
     bool m_recordDollar = false; // a "$" line outside any split part
-    quint8 m_recordSingles = 0; // the "P", "L", "N" and "C" lines met in the open record, a bit each
+    quint16 m_recordSingles = 0; // the "P", "L", "N", "C", "M", "Y", "I", "Q" and "O" lines met in the open record
     bool m_partAmount = false, m_partCategory = false;
     bool m_partValue = false;     // the open split part's amount line holds a value
     bool m_anyPartValue = false;  // a split part of the open record holds an amount
     bool m_recordSecurity = false; // the open record names a security
+    bool m_recordQuantity = false; // the open record holds a quantity of shares
     // The open record of a list of categories, classes, securities...: a date line and an
     // amount line in one of them are a transaction's.
     bool m_listDate = false, m_listAmount = false;
     int m_entryNames = 0; // "N" lines of the open account block or entry
+    int m_entryTypes = 0; // its type lines ("T" and a word)
+    int m_accountEntryLines = 0; // lines of the open entry of an account list
     // Records of bank-type lists with an amount and without one: a file of several records may
     // hold no amounts at all (a list of dates and categories); a record without one among
     // records with one, or alone in its file, has lost it.
     int m_withAmount = 0, m_withoutAmount = 0;
     int m_firstWithoutAmount = 0; // the first such record's number in the file
+    // Register dates ending in a year of four digits, and dates of digits and marks whose year
+    // at the end is shorter: a writer gives every year as many digits, so a shorter one was cut
+    // short ("4/11/2" among "4/11/2008"). (A date without a year takes the year the user sets.)
+    int m_longYears = 0, m_shortYears = 0;
+    // Amounts whose comma groups digits, and amounts whose comma is a decimal mark.
+    bool m_commaGroups = false;
+    int m_commaDecimals = 0;
+    int m_firstCommaDecimal = 0;
+    QString m_firstCommaDecimalText;
+    int m_firstShortYear = 0;
+    QString m_firstShortYearText;
     int m_conflictRow = 0;
     QString m_conflictText;
     // The open record's address lines joined so far; they reach the record when it ends, so a
@@ -633,6 +677,7 @@ void QIFReadState::Run(const QStringList &list)
     if (HeldRegisterRecord() && HeldRunIsRecord())
         StartHeaderlessRegister(nullptr); // a register's only record, at the end without its "^"
     FinishCategory();
+    m_atEnd = true;
     FinishRecord();
     if (m_withAmount > 0 && m_withoutAmount > 0)
         NoteDamage(QStringLiteral("transaction %1 of the file has no amount among transactions that have one: its "
@@ -641,6 +686,16 @@ void QIFReadState::Run(const QStringList &list)
     else if (m_withAmount == 0 && m_withoutAmount == 1)
         NoteDamage(QStringLiteral("transaction %1 of the file has no amount: its amount line is lost")
                        .arg(m_firstWithoutAmount));
+    if (m_commaGroups && m_commaDecimals > 0)
+        NoteDamage(QStringLiteral("transaction %1 of the file has the amount \"%2\", whose comma is a decimal mark where "
+                                  "the file's other amounts group their digits with it: the amount is cut short")
+                       .arg(m_firstCommaDecimal)
+                       .arg(m_firstCommaDecimalText));
+    if (m_longYears > 0 && m_shortYears > 0)
+        NoteDamage(QStringLiteral("transaction %1 of the file is dated \"%2\", with a shorter year than the other dates "
+                                  "of the file: its date is cut short")
+                       .arg(m_firstShortYear)
+                       .arg(m_firstShortYearText));
     RedateInFinalOrder();
 }
 
@@ -666,14 +721,17 @@ void QIFReadState::HandleLine(const LineParts &tv)
                     StartHeaderlessRegister(&tv);
                     break;
                 }
-                m_entryNames = 0;
+                m_entryNames = m_entryTypes = 0;
                 LineParts part;
                 for (const QString &text : m_held) {
                     SplitTrimmedLine(text, part);
                     if (const char *what = AccountLineDamage(part))
                         NoteDamage(QStringLiteral("line \"%1\" %2").arg(text.left(60), QLatin1String(what)));
                 }
-                m_entryNames = 0;
+                if (!m_held.isEmpty())
+                    if (const char *what = AccountEntryEndDamage())
+                        NoteLineDamage(what);
+                m_entryNames = m_entryTypes = 0;
                 m_secondAccount |= !m_held.isEmpty();
                 m_held.clear();
                 m_accountEntries = true;
@@ -693,10 +751,17 @@ void QIFReadState::HandleLine(const LineParts &tv)
         }
         if (m_afterAccountBlock && m_autoSwitch && !transactionLine) {
             // The further entries of an account list.
-            if (tv.t0 == u'^' && tv.t1 == 0)
-                m_entryNames = 0;
-            else if (const char *what = AccountLineDamage(tv))
-                NoteLineDamage(what);
+            if (tv.t0 == u'^' && tv.t1 == 0) {
+                if (m_accountEntryLines > 0)
+                    if (const char *what = AccountEntryEndDamage())
+                        NoteLineDamage(what);
+                m_entryNames = m_entryTypes = 0;
+                m_accountEntryLines = 0;
+            } else if (tv.t0 != 0) {
+                ++m_accountEntryLines;
+                if (const char *what = AccountLineDamage(tv))
+                    NoteLineDamage(what);
+            }
         }
         // Only headers are expected here: before the first one, a line of any kind; in an account
         // list, a line that only a transaction holds; after an account block closed before any
@@ -803,14 +868,19 @@ const char *QIFReadState::AccountLineDamage(const LineParts &tv)
         "holds a transaction's line in an account entry: a line or a header is damaged";
     if (tv.t1 != 0)
         return tv.t0 == u'K' ? kTransactionLine : nullptr;
+    // Programs write their letters in upper case: a letter in lower case is a line damaged, its
+    // value (a name, a type) lost.
+    if (tv.t0 >= u'a' && tv.t0 <= u'z')
+        return "holds a letter in lower case in an account entry: a line is damaged";
     switch (tv.t0) {
     case u'N':
         return ++m_entryNames > 1 ? "is a second name in one account entry: the end of an entry (\"^\") is lost"
                                   : nullptr;
     case u'T':
-        return IsAmountText(tv.value) ? "holds a transaction's amount in an account entry: the end of the entry "
-                                        "(\"^\") or a header is lost"
-                                      : nullptr;
+        if (IsAmountText(tv.value))
+            return "holds a transaction's amount in an account entry: the end of the entry (\"^\") or a header is lost";
+        ++m_entryTypes;
+        return nullptr;
     case u'L':
     case u'B':
     case u'$':
@@ -823,6 +893,17 @@ const char *QIFReadState::AccountLineDamage(const LineParts &tv)
         // transaction has is a transaction's line.
         return IndexOfChar(u"PCMSEUYIQO%", tv.t0) >= 0 ? kTransactionLine : nullptr;
     }
+}
+
+// What is wrong with an account entry that ends here, or nullptr: every program names the
+// account and its type; an entry without one lost its line to damage ("HBank").
+const char *QIFReadState::AccountEntryEndDamage()
+{
+    const char *what = m_entryNames == 0   ? "ends an account entry without the account's name: its line is damaged or lost"
+                       : m_entryTypes == 0 ? "ends an account entry without the account's type: its line is damaged or lost"
+                                           : nullptr;
+    m_entryNames = m_entryTypes = 0;
+    return what;
 }
 
 bool QIFReadState::IsDateText(QStringView value)
@@ -846,8 +927,13 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
     const bool secondAccount = m_afterAccountBlock && m_secondAccount && !m_autoSwitch;
     if (HeldRegisterRecord() && HeldRunIsRecord())
         StartHeaderlessRegister(nullptr); // a register's only record, its "^" lost before the header
+    else if (m_afterAccountBlock && !m_autoSwitch && !m_emptyAccountBlock && !m_held.isEmpty())
+        // Lines after an account block that are no record and no entry closed by its "^": a
+        // line moved out of the list below, or an entry that lost its end.
+        NoteLineDamage("ends lines after an account block that are neither a transaction nor an account entry: a "
+                       "line or an entry's end (\"^\") is lost");
     m_listDate = m_listAmount = false;
-    m_entryNames = 0;
+    m_entryNames = m_entryTypes = m_accountEntryLines = 0;
     m_emptyAccountBlock = false;
     m_afterAccountBlock = false;
     m_afterClear = false;
@@ -882,6 +968,12 @@ bool QIFReadState::HandleHeader(const LineParts &tv)
         NoteLineDamage("is a damaged header");
     if (sub != u"TYPE")
         return false; // unknown header: the list kind stays, the line is a "!" line
+    // A kind left empty or cut short ("!Type:Cla" at the end of a cut file) is a header damaged.
+    bool cutKind = val.isEmpty();
+    for (const QString &kind : KnownListKinds())
+        cutKind = cutKind || (kind.size() > val.size() && kind.startsWith(val));
+    if (cutKind)
+        NoteLineDamage("is a damaged header");
     m_sawHeader = true;
     m_namesList = val == u"CLASS" || val == u"TAG";
     FinishOpenItems();
@@ -949,7 +1041,7 @@ void QIFReadState::StartAccount()
     m_account = NewAccount(m_fileName);
     m_kind = ListKind::Account;
     m_accountBlockLines = 0;
-    m_entryNames = 0;
+    m_entryNames = m_entryTypes = m_accountEntryLines = 0;
 }
 
 TParsedAccount *QIFReadState::NewAccount(const QString &fileName)
@@ -1007,8 +1099,11 @@ void QIFReadState::HandleAccountLine(const LineParts &tv)
         break;
     }
     case u'^':
+        if (m_accountBlockLines > 0)
+            if (const char *what = AccountEntryEndDamage())
+                NoteLineDamage(what);
         m_kind = ListKind::None;
-        m_entryNames = 0;
+        m_entryNames = m_entryTypes = m_accountEntryLines = 0;
         m_emptyAccountBlock = m_accountBlockLines == 0;
         m_afterAccountBlock = true;
         m_accountEntries = false;
@@ -1147,9 +1242,13 @@ void QIFReadState::NoteRecordLine(char16_t tag, bool hasValue)
     case u'P':
     case u'L':
     case u'N':
-    case u'C': {
-        // A record has one payee, category, number or action and cleared mark.
-        const quint8 bit = tag == u'P' ? 1 : tag == u'L' ? 2 : tag == u'N' ? 4 : 8;
+    case u'C':
+    case u'M':
+    case u'I':
+    case u'O': {
+        // A record has one payee, category, number or action, cleared mark, memo, price and
+        // commission.
+        const quint16 bit = quint16(1u << IndexOfChar(u"PLNCMIO", tag));
         again((m_recordSingles & bit) != 0);
         m_recordSingles |= bit;
         break;
@@ -1174,7 +1273,14 @@ void QIFReadState::NoteRecordLine(char16_t tag, bool hasValue)
         }
         break;
     case u'Y':
+        again((m_recordSingles & 0x100) != 0);
+        m_recordSingles |= 0x100;
         m_recordSecurity |= hasValue;
+        break;
+    case u'Q':
+        again((m_recordSingles & 0x200) != 0);
+        m_recordSingles |= 0x200;
+        m_recordQuantity |= hasValue;
         break;
     default:
         break;
@@ -1191,6 +1297,20 @@ void QIFReadState::NoteAmountOfFinishedRecord(const TParsedTransaction *t)
         if (!m_recordAmount && !m_anyPartValue && ActionNeedsAmount(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") has no amount").arg(m_count + 1).arg(
                 t->RawInvestmentAction()));
+        // A security, or an action line beside a number of shares, tells of a dealing in shares:
+        // without an action of QIF's the action line is lost or damaged ("NBuyXYibm4"), and the
+        // record would pass for cash.
+        const bool actionLine = (m_recordSingles & 4) != 0;
+        if ((m_recordSecurity || (m_recordQuantity && actionLine)) && !IsInvestmentAction(t->RawInvestmentAction()))
+            NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") deals in shares without an action that can "
+                                      "be read: its \"N\" line is lost or damaged")
+                           .arg(m_count + 1)
+                           .arg(t->RawInvestmentAction()));
+        if (!m_recordQuantity && ActionMovesShares(t->RawInvestmentAction()))
+            NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") has no number of shares: its \"Q\" line is "
+                                      "lost or damaged")
+                           .arg(m_count + 1)
+                           .arg(t->RawInvestmentAction()));
         if (!m_recordSecurity && ActionNeedsSecurity(t->RawInvestmentAction()))
             NoteDamage(QStringLiteral("transaction %1 of the file (\"%2\") names no security: its \"Y\" line is lost")
                            .arg(m_count + 1)
@@ -1301,6 +1421,27 @@ void QIFReadState::SetDateFrom(const QString &value)
     // A date that cannot be read stays empty: no date is made up for it.
     m_record->SetDate(r.date);
     m_record->SetYearMissing(r.ok && r.yearMissing);
+    if (r.ok && m_kind == ListKind::Transaction) {
+        if (!r.yearMissing && !YearFirst(text)) {
+            // The digits at the end of a text of nothing but digits and marks are its year.
+            qsizetype digits = 0;
+            bool plain = true;
+            for (const QChar c : text) {
+                if (c.unicode() >= '0' && c.unicode() <= '9')
+                    ++digits;
+                else if (IndexOfChar(u"/'.-", c.unicode()) >= 0)
+                    digits = 0;
+                else
+                    plain = false;
+            }
+            if (plain && digits == 4) {
+                ++m_longYears;
+            } else if (plain && digits > 0 && digits < 4 && m_shortYears++ == 0) {
+                m_firstShortYear = m_count + 1;
+                m_firstShortYearText = value;
+            }
+        }
+    }
 }
 
 void QIFReadState::RedateInFinalOrder()
@@ -1344,11 +1485,16 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         m_splitPart = nullptr;
         ForgetAddresses();
         m_recordDate = m_recordT = m_recordU = m_recordAmount = m_recordDollar = false;
-        m_anyPartValue = m_recordSecurity = false;
+        m_anyPartValue = m_recordSecurity = m_recordQuantity = false;
         m_recordSingles = 0;
     }
     // Memorised records are no transactions of the file and are not written: their shape is
     // theirs (some writers repeat a line in them).
+    // A transaction's type is one of "KC", "KD", "KP", "KI" and "KE": another letter after the
+    // "K" is a letter put before a line ("KLFood"), whose value would be lost.
+    if (tv.t0 == u'K' && tv.t1 != 0 && IndexOfChar(u"CDPIE", tv.t1) < 0 && m_kind == ListKind::Transaction &&
+        !m_damaged && m_strangeLine.isEmpty())
+        m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
     if (tv.t1 == 0 && m_kind == ListKind::Transaction) {
         // A letter that no record of the register has is a line damaged, or the rest of a
         // line that a break cut in two: its value would be lost or read as another field.
@@ -1358,6 +1504,10 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
             m_strangeLine.isEmpty())
             m_strangeLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
         NoteRecordLine(tv.t0, !TrimView(tv.value).isEmpty());
+        // A cleared mark is one character: more is the next line run into it ("CXPPay day"),
+        // whose value would be lost.
+        if (tv.t0 == u'C' && TrimView(tv.value).size() > 1)
+            NoteLineDamage("holds a cleared mark that cannot be read: a line is damaged or run into it");
     }
     TParsedTransaction *t = m_record;
     const QStringView value = tv.value;
@@ -1511,8 +1661,11 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
     if (tv.t0 == u'%' && value.back() == u'%')
         value.chop(1); // "%50%": the percentage with its sign
     double v = 0;
-    if (ReadStatementAmount(value, LoneComma::Grouping, v))
+    if (ReadStatementAmount(value, LoneComma::Grouping, v)) {
+        if ((tv.t0 == u'T' || tv.t0 == u'U' || tv.t0 == u'$') && m_kind == ListKind::Transaction)
+            NoteAmountMarks(value);
         return v;
+    }
     // A cleared mark run into the amount ("T42.32CX", a lost line break) is the record's
     // cleared mark, as a "C" line of its own would be.
     if ((tv.t0 == u'T' || tv.t0 == u'U' || tv.t0 == u'$') && value.size() > 2 && value.at(value.size() - 2) == u'C') {
@@ -1540,6 +1693,27 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
                        .arg(QString::number(m_count + 1), QLatin1String(what), line));
     }
     return 0;
+}
+
+// Which mark an amount read groups its digits with: a file that groups them with commas
+// ("1,234.56") writes no amount with a decimal comma, so one that reads so ("17,03", "-30,") was
+// cut short inside its groups.
+void QIFReadState::NoteAmountMarks(QStringView value)
+{
+    const qsizetype comma = value.lastIndexOf(u','), dot = value.lastIndexOf(u'.');
+    if (comma < 0)
+        return;
+    if (dot > comma) {
+        m_commaGroups = true;
+        return;
+    }
+    qsizetype digits = 0;
+    for (qsizetype k = comma + 1; k < value.size() && value.at(k).unicode() >= '0' && value.at(k).unicode() <= '9'; ++k)
+        ++digits;
+    if ((dot >= 0 || digits != 3) && m_commaDecimals++ == 0) {
+        m_firstCommaDecimal = m_count + 1;
+        m_firstCommaDecimalText = value.toString();
+    }
 }
 
 // A split of one part: the part's category, and its memo where the record has none, are the
@@ -1587,7 +1761,9 @@ void QIFReadState::FinishRecord()
     const QString strangeLine = std::exchange(m_strangeLine, QString());
     if (!t)
         return;
-    if (!strangeLine.isEmpty() && t->isTouched())
+    // A record of nothing but such lines loses nothing at the end of the file (the rest of a
+    // character cut short there); between records it is a line whose tag was damaged.
+    if (!strangeLine.isEmpty() && (t->isTouched() || !m_atEnd))
         NoteDamage(strangeLine);
     if (m_splitPart && (!m_partValue || !m_partCategory) && m_kind == ListKind::Transaction)
         NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <random>
 
 #include "core/statements/ReaderChoice.h"
@@ -157,6 +158,24 @@ std::vector<LineRole> LineRoles(const QList<QByteArray> &lines)
     return roles;
 }
 
+// The year at the end of a date line of digits and marks ("D4/11/2008", "D1/ 2' 2"); empty for
+// a date that starts with its year or holds other text.
+QByteArray DateYear(const QByteArray &line)
+{
+    const QByteArray value = line.mid(1).trimmed();
+    if (value.size() >= 4 && std::all_of(value.begin(), value.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
+        return QByteArray();
+    qsizetype k = value.size();
+    while (k > 0 && value.at(k - 1) >= '0' && value.at(k - 1) <= '9')
+        --k;
+    for (const char c : value)
+        if (!QByteArray("0123456789/'.- ").contains(c))
+            return QByteArray();
+    if (k == 0 || k == value.size() || !QByteArray("/'.-").contains(value.at(k - 1)))
+        return QByteArray();
+    return value.mid(k);
+}
+
 // An amount line's value starts as a number does ("TBank" in an account block is no amount).
 bool AmountLine(const QByteArray &line)
 {
@@ -195,14 +214,21 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
         }
         const std::vector<qsizetype> shape = ShapeLines(lines);
         const std::vector<LineRole> roles = LineRoles(lines);
-        std::vector<qsizetype> registerLines, accountLines;
+        std::vector<qsizetype> registerLines, accountLines, headerLines;
+        int longYears = 0; // dates ending in a year of four digits
         for (qsizetype k = 0; k < lines.size(); ++k) {
-            if (lines.at(k).trimmed().isEmpty())
+            const QByteArray t = lines.at(k).trimmed();
+            if (t.isEmpty())
                 continue;
-            if (roles[k].list == LineRole::Bank || roles[k].list == LineRole::Investment)
+            if (t.startsWith('!'))
+                headerLines.push_back(k);
+            if (roles[k].list == LineRole::Bank || roles[k].list == LineRole::Investment) {
                 registerLines.push_back(k);
-            else if (roles[k].list == LineRole::Account)
+                if (t.startsWith('D') && DateYear(t).size() == 4)
+                    ++longYears;
+            } else if (roles[k].list == LineRole::Account) {
                 accountLines.push_back(k);
+            }
         }
         int amountLines = 0;
         for (const QByteArray &line : lines)
@@ -222,7 +248,10 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
                 kind = int(random() % 7);
             } else {
                 kind = int(random() % quint32(kindCount));
-                const std::vector<qsizetype> &pool = kind < 7 ? shape : kind < 11 ? registerLines : accountLines;
+                const std::vector<qsizetype> &pool = kind < 7                ? shape
+                                                     : kind < 11 || (kind >= 12 && kind < 15) ? registerLines
+                                                     : kind == 16                          ? headerLines
+                                                                                           : accountLines;
                 if (pool.empty())
                     continue;
                 at = pool[random() % pool.size()];
@@ -345,6 +374,43 @@ int RunDamageTrial(quint32 seed, int kindCount, int changesPerFile, QStringList 
                 else
                     continue;
                 break;
+            case 12: // the action of a dealing in a security lost, or run together with the next line
+                if (role.list != LineRole::Investment || tagChar != 'N' || !role.actionHasSecurity)
+                    continue;
+                if (random() % 2 == 0 && at + 1 < changed.size() && !changed.at(at + 1).trimmed().isEmpty()) {
+                    changed[at] = line.trimmed() + changed.at(at + 1);
+                    changed.removeAt(at + 1);
+                } else {
+                    changed.removeAt(at);
+                }
+                break;
+            case 13: { // a year of four digits cut short, among others of four (a date without
+                       // any year takes the year the user sets)
+                if (tagChar != 'D' || DateYear(line.trimmed()).size() != 4 || longYears < 2)
+                    continue;
+                const qsizetype end = tag + line.trimmed().size();
+                line = line.left(end - 1 - qsizetype(random() % 3)) + line.mid(end);
+                break;
+            }
+            case 14: // a cleared mark run together with the next line
+                if (tagChar != 'C' || at + 1 >= changed.size() || changed.at(at + 1).trimmed().isEmpty())
+                    continue;
+                changed[at] = line.trimmed() + changed.at(at + 1);
+                changed.removeAt(at + 1);
+                break;
+            case 15: // an account entry's name or type line: its tag in lower case or replaced
+                if (tagChar != 'N' && tagChar != 'T')
+                    continue;
+                line[tag] = random() % 2 ? char(tagChar + 32) : "HJRVW"[random() % 5];
+                break;
+            case 16: { // the file cut inside a list's kind ("!Type:Cl")
+                const QByteArray t = line.trimmed();
+                const qsizetype colon = t.indexOf(':');
+                if (colon < 0 || !t.toUpper().startsWith("!TYPE:") || OwnKindHeader(t) || t.size() - colon < 2)
+                    continue;
+                text = join(changed.mid(0, at)) + t.left(colon + 1 + qsizetype(random() % quint32(t.size() - colon - 1)));
+                break;
+            }
             }
             if (text.isNull())
                 text = join(changed);
@@ -389,6 +455,20 @@ TEST_F(QifCompletenessTest, DamagedLettersCutValuesLostSecuritiesAndAccountEndsN
     EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
                                    << slipped.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(trials, 1500);
+}
+
+TEST_F(QifCompletenessTest, LostActionsYearsCutShortRunInMarksDamagedEntriesAndCutHeadersNeverPass)
+{
+    if (const std::string missing = MissingCorpusReason(); !missing.empty())
+        GTEST_SKIP() << missing;
+    // Every kind of change, with the actions of dealings in securities lost or run into the next
+    // line, years cut short, cleared marks run into the next line, account entries' names and
+    // types damaged and files cut inside a header's kind beside them.
+    QStringList slipped;
+    const int trials = RunDamageTrial(61813u, 17, 40, slipped);
+    EXPECT_TRUE(slipped.isEmpty()) << slipped.size() << " of " << trials << " changes passed:\n"
+                                   << slipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(trials, 1000);
 }
 
 } // namespace

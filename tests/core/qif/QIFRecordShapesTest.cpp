@@ -96,8 +96,9 @@ TEST_F(QifRecordShapesTest, ASplitOfOnePartGivesTheRecordItsCategoryAndKeepsWhat
         EXPECT_EQ(t->SplitParent(), c.parts > 0);
         const QStringList lines = Written(r.items);
         EXPECT_TRUE(lines.contains(QStringLiteral("L") + QString::fromLatin1(c.category))) << lines.join(u'\n').toStdString();
-        if (*c.memo)
+        if (*c.memo) {
             EXPECT_TRUE(lines.contains(QStringLiteral("M") + QString::fromLatin1(c.memo)));
+        }
     }
 }
 
@@ -165,6 +166,38 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         // The "^" between two records lost: a second date, the first record would take it.
         {"!Type:Bank\nD01/02/2020\nT-5.00\nPShop\nD01/03/2020\nMNote\n^\n",
          "(\"D01/03/2020\") repeats a line that a transaction holds once"},
+        // A letter put before a memo's tag, or a memo's tag put before the amount.
+        {"!Type:Bank\nD01/02/2020\nT-5.00\nMNote\nMOther\n^\n", "(\"MOther\") repeats a line"},
+        {"!Type:Bank\nD01/02/2020\nMNote\nMT-5.00\nSFood\n$-5.00\n^\n", "(\"MT-5.00\") repeats a line"},
+        // A letter put before a line gives a transaction type no program writes.
+        {"!Type:Bank\nD01/02/2020\nT-5.00\nKLFood\n^\n", "(\"KLFood\") holds a line that no transaction"},
+        // A line of no register's letter between two records ("^" and the memo's text, the
+        // memo's tag damaged into a "^").
+        {"!Type:Bank\nD01/02/2020\nT-5.00\n^Reference\n^\nD01/03/2020\nT-6.00\n^\n", "(\"Reference\")"},
+        // A year cut short among years of four digits.
+        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/2\nT-6.00\n^\n", "dated \"4/11/2\", with a shorter year"},
+        {"!Type:Bank\nD4/10/2008\nT-5.00\n^\nD4/11/20\nT-6.00\n^\n", "dated \"4/11/20\""},
+        // Shares dealt in without an action: the action line lost, damaged or run together
+        // with the next line.
+        {"!Type:Invst\nD01/02/2020\nYAcme\nI10\nQ5\nT-50.00\n^\n", "deals in shares without an action"},
+        {"!Type:Invst\nD01/02/2020\nNShrsInabc\nYAcme\nQ5\n^\n", "(\"ShrsInabc\") deals in shares"},
+        {"!Type:Invst\nD01/02/2020\nNBuyXYAcme\nI10\nQ5\nT50.00\n^\n", "(\"BuyXYAcme\") deals in shares"},
+        // A buy, a sale or shares moved without the number of shares.
+        {"!Type:Invst\nD01/02/2020\nNBuyX\nYAcme\nI11.03\nT100.00\nL[Checking]\n$100.00\n^\n", "(\"BuyX\") has no number"},
+        {"!Type:Invst\nD01/02/2020\nNShrsIn\nYAcme\nQ\n^\n", "(\"ShrsIn\") has no number"},
+        // A cleared mark with the next line run into it.
+        {"!Type:Bank\nD01/02/2020\nT600.00\nCXPPay day\n^\n", "(\"CXPPay day\") holds a cleared mark"},
+        // A number cut short inside its groups, in a file whose amounts group with commas.
+        {"!Type:Bank\nD01/02/2020\nT-1,010.00\n^\nD01/03/2020\nT17,03\n^\n", "the amount \"17,03\", whose comma"},
+        {"!Type:Bank\nD01/02/2020\nT-30,\n^\nD01/03/2020\nT-1,010.00\n^\n", "the amount \"-30,\""},
+        // A second price or quantity (an empty one would wipe the first).
+        {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nI10\nQ5\nT-50.00\nQ\n^\n", "(\"Q\") repeats a line"},
+        {"!Type:Invst\nD01/02/2020\nNBuy\nYAcme\nI10\nQ5\nI11\nT-50.00\n^\n", "(\"I11\") repeats a line"},
+        // A letter put before a header's "!".
+        {"!Account\nNAlpha\nTBank\n^\nA!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"A!Type:Bank\") is a damaged header"},
+        // A list's kind cut short or left empty (a file cut in its last header).
+        {"!Type:Bank\nD01/02/2020\nT-5.00\n^\n!Type:Cla", "(\"!Type:Cla\") is a damaged header"},
+        {"!Type:", "(\"!Type:\") is a damaged header"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,6 +215,17 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
         "!Type:Invst\nD01/02/2020\nNIntInc\nT5.00\n^\nD01/03/2020\nNShrsIn\nYAcme\nQ5\n^\n",
         // The address and transaction-type lines.
         "!Type:Bank\nD01/02/2020\nT-5.00\nA1 Main St\nKC\nXA\n^\n",
+        // Dates without a year (read in the year the user sets), also beside dates with one,
+        // and Quicken's years of two digits, and of one digit after an apostrophe.
+        "!Type:Bank\nD4/11\nT-5.00\n^\nD4/12/2008\nT-6.00\n^\n",
+        "!Type:Bank\nD12/31/99\nT-5.00\n^\nD1/ 2' 2\nT-6.00\n^\nD2019-03-31\nT-7.00\n^\n",
+        // Amounts with a decimal comma, and thousands grouped with a comma, each in its own file.
+        "!Type:Bank\nD01/02/2020\nT-1.234,56\n^\nD01/03/2020\nT17,03\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-1,234.56\n^\nD01/03/2020\nT1,000\n^\n",
+        // Cleared marks, and a record's type after its "K".
+        "!Type:Bank\nD01/02/2020\nT-5.00\nC*\n^\nD01/03/2020\nT-5.00\nCX\nKC\n^\nD01/04/2020\nT-5.00\nC\n^\n",
+        // Dealings in options and short sales.
+        "!Type:Invst\nD01/02/2020\nNGrant\nYAcme\nQ5\n^\nD01/03/2020\nNShtSell\nYAcme\nI10\nQ5\nT50.00\n^\n",
     };
     for (const char *text : sound) {
         SCOPED_TRACE(text);
@@ -226,8 +270,10 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
         {"!Account\nNAlpha\nNBeta\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"NBeta\") is a second name"},
         {"!Account\nNAlpha\nTBank\nQ5\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"Q5\") holds a transaction's line in an account entry"},
         {"!Account\nNAlpha\nLBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"LBank\") holds an account's limit"},
-        // An entry's type line damaged into a cleared mark: no transaction is made of it.
-        {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
+        // An entry's type line damaged into a cleared mark: no transaction is made of it (its
+        // mark is no cleared mark either).
+        {"!Account\nNAlpha\nTBank\n^\nNBeta\nCBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"CBank\")"},
+        {"!Account\nNAlpha\nTBank\n^\nNBeta\nC*\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "has no amount"},
         // In an account list a register is never read right after a block: its header was lost.
         {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nD01/02/2020\nT-5.00\nPShop\n^\n!Clear:AutoSwitch\n",
          "line 7 (\"T-5.00\")"},
@@ -235,6 +281,16 @@ TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsR
          "line 7 (\"PShop\") stands where only a header can"},
         {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nNBeta\nTBank\nT-5.00\n^\n!Clear:AutoSwitch\n",
          "(\"T-5.00\") holds a transaction's amount in an account entry"},
+        // An entry's name or type line damaged: the name or the type would be lost.
+        {"!Account\nnAlpha\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "(\"nAlpha\") holds a letter in lower case"},
+        {"!Account\nJAlpha\nTBank\n^\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n", "without the account's name"},
+        {"!Account\nNAlpha\nHBank\n^\n!Type:CCard\nD01/02/2020\nT-5.00\n^\n", "without the account's type"},
+        {"!Option:AutoSwitch\n!Account\nNAlpha\nTBank\n^\nTBeta\nTBank\n^\n!Clear:AutoSwitch\n",
+         "without the account's name"},
+        // A register's line swapped with its header falls after the block: neither an entry
+        // nor a record.
+        {"!Account\nNAlpha\nTBank\n^\nNA0123\n!Type:Bank\nD01/02/2020\nT-5.00\n^\n",
+         "(\"!Type:Bank\") ends lines after an account block"},
     };
     for (const auto &c : damaged) {
         SCOPED_TRACE(c.text);
