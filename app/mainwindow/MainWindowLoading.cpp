@@ -626,7 +626,9 @@ QString TfmMain::UnreadableAmountsText(int from) const
         if (all[i] && all[i]->AmountUnreadable())
             return QStringLiteral("The transactions that could be read are loaded; those with an amount that cannot "
                                   "be read are shown without it and unchecked: they are not converted.");
-    return QStringLiteral("The transactions that could be read are loaded, with 0 where a value cannot be read.");
+    // Every value a reader cannot read leaves its row without an amount: with none such, the damage
+    // lies outside the values, and no value stands in for another.
+    return QStringLiteral("The transactions that could be read are loaded.");
 }
 
 void TfmMain::showLoadingCount()
