@@ -455,6 +455,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     if (!outcome.complete && outcome.statementFound) {
         FLastRead.incomplete = true;
+        FLastRead.damage = outcome.damaged ? outcome.damage : QString();
         if (!FLoadedFiles.isEmpty() && FLoadedFiles.last().path == aFileName)
             FLoadedFiles.last().whole = false;
     }
@@ -799,8 +800,11 @@ void TfmMain::ReloadFile()
                 FLoadedFiles.append({old.path, before});
                 LoadFile(old.path);
                 failure = FLastRead.failure;
+                // What the reader found is said, so that the user can mend the file.
                 if (failure.isEmpty() && FLastRead.incomplete && old.whole)
-                    failure = QStringLiteral("it cannot be read whole any more");
+                    failure = FLastRead.damage.isEmpty()
+                                  ? QStringLiteral("it cannot be read whole any more")
+                                  : QStringLiteral("it is damaged now: %1").arg(FLastRead.damage);
             }
             // The earlier reading of this file: its transactions in what was set aside.
             const size_t end = !earlier ? 0

@@ -80,6 +80,14 @@ TEST_F(KeptReading, AFileThatCannotBeReadAgainKeepsItsRowsMarksAndAccountNames)
         {"now a picture",
          [this](const QString &) { WriteFile(QStringLiteral("a.qif"), QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)); },
          "no transaction"},
+        // The reason names what the reader found, so that the user can mend the file.
+        {"damaged since",
+         [this](const QString &) {
+             WriteFile(QStringLiteral("a.qif"), Account("Savings A") + Record("03/05/2024", "-1", "One") +
+                                                    Record("04/06/2024", "-2", "Two") + Record("05/07/2024", "-4", "Four") +
+                                                    Record("06/07/2024", "-1.0.0", "Broken"));
+         },
+         "transaction 4 of the file has an amount that cannot be read (\"T-1.0.0\")"},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
@@ -132,7 +140,7 @@ TEST_F(KeptReading, AFileThatCannotBeReadAgainKeepsItsRowsMarksAndAccountNames)
         // Once the file is back, it is read again as any other.
         QFile::remove(a);
         QFile::rename(a + QStringLiteral(".moved"), a);
-        if (!QFileInfo(a).isFile() || QFileInfo(a).size() < 20)
+        if (!QFileInfo(a).isFile() || QFileInfo(a).size() < 20 || QString::fromLatin1(way.how) == u"damaged since")
             WriteFile(QStringLiteral("a.qif"), Account("Savings A") + Record("03/05/2024", "-1", "One") +
                                                    Record("04/06/2024", "-2", "Two") + Record("05/07/2024", "-4", "Four"));
         services->clear();
