@@ -899,7 +899,12 @@ void TfmMain::restoreAccountChoices(const QHash<QString, AccountChoice> &choices
         }
         if (QComboBox *type = AccountTypeBox(int(k))) {
             const QSignalBlocker blocker(type);
-            const int index = type->findText(choice->type);
+            // The box shows what the file gets: a type it does not list yet is added.
+            int index = type->findText(choice->type);
+            if (index < 0 && !choice->type.isEmpty()) {
+                type->addItem(choice->type);
+                index = type->count() - 1;
+            }
             if (index >= 0)
                 type->setCurrentIndex(index);
         }

@@ -226,6 +226,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
             type = QStringLiteral("Bank");
         break;
     }
+    const QString ownType = type;
     const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
     if (accountTypeWords().contains(rememberedType))
         type = rememberedType;
@@ -284,9 +285,10 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     typeBox->setMaxVisibleItems(10);
     WheelOnlyWithFocus(typeBox);
     typeBox->addItems(accountTypeWords());
-    // An other asset or liability is offered its own type beside the four.
-    if (!accountTypeWords().contains(type))
-        typeBox->addItem(type);
+    // An other asset or liability is offered its own type beside the four, whatever type the
+    // row shows now: the user can come back to it, and a read again can give it back.
+    if (!accountTypeWords().contains(ownType))
+        typeBox->addItem(ownType);
     typeBox->setProperty("tag", k);
 
     form->addRow(QStringLiteral("Account Name:"), nameBox);
