@@ -402,6 +402,7 @@ private:
     struct ReadResult {
         QString failure;
         bool incomplete = false;
+        QString damage; // what the reader names of a damage, after "is damaged: "
     };
     ReadResult FLastRead;
     // The messages of a loading batch, shown as one when the batch ends (a quiet conversion

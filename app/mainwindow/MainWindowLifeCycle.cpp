@@ -35,6 +35,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QSpinBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QLayout>
@@ -46,6 +47,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -549,6 +551,8 @@ void TfmMain::connectSignals()
     }
     ui->lvImport->installEventFilter(this);
     ui->lvImport->viewport()->installEventFilter(this);
+    // The grid's tooltips are its own (eventFilter): a row can say why it is not converted.
+    ui->lvImport->viewport()->setProperty(OwnToolTipProperty, true);
     ui->lvImport->viewport()->setMouseTracking(true);
     ui->meFileSource->viewport()->installEventFilter(this);
     ui->CSVView->viewport()->installEventFilter(this);
@@ -664,6 +668,28 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched == ui->lvImport->viewport() && event->type() == QEvent::ToolTip) {
+        // A row that says why it is not converted (an amount that cannot be read, a sign the file
+        // keeps) shows that reason; elsewhere the grid's help shows, as for any control, and the
+        // help line follows the grid either way.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QString text;
+        try {
+            text = ApplicationEvents1ShowHint(HintControlName(ui->lvImport->viewport()));
+        } catch (...) {
+            text.clear();
+        }
+        const QModelIndex index = ui->lvImport->indexAt(help->pos());
+        const QString own = index.isValid() ? FGrid->data(index, Qt::ToolTipRole).toString() : QString();
+        if (!own.isEmpty())
+            text = own;
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), TApplicationHints::TooltipMarkup(text), ui->lvImport->viewport(),
+                               QRect(), HintDisplayMs);
+        return true;
     }
     QAbstractScrollArea *area = nullptr;
     if (watched == ui->lvImport->viewport())

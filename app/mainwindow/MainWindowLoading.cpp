@@ -455,6 +455,7 @@ void TfmMain::ReadStatementFile(const QString &aFileName)
     }
     if (!outcome.complete && outcome.statementFound) {
         FLastRead.incomplete = true;
+        FLastRead.damage = outcome.damaged ? outcome.damage : QString();
         if (!FLoadedFiles.isEmpty() && FLoadedFiles.last().path == aFileName)
             FLoadedFiles.last().whole = false;
     }
@@ -626,7 +627,9 @@ QString TfmMain::UnreadableAmountsText(int from) const
         if (all[i] && all[i]->AmountUnreadable())
             return QStringLiteral("The transactions that could be read are loaded; those with an amount that cannot "
                                   "be read are shown without it and unchecked: they are not converted.");
-    return QStringLiteral("The transactions that could be read are loaded, with 0 where a value cannot be read.");
+    // Every value a reader cannot read leaves its row without an amount: with none such, the damage
+    // lies outside the values, and no value stands in for another.
+    return QStringLiteral("The transactions that could be read are loaded.");
 }
 
 void TfmMain::showLoadingCount()
@@ -797,8 +800,11 @@ void TfmMain::ReloadFile()
                 FLoadedFiles.append({old.path, before});
                 LoadFile(old.path);
                 failure = FLastRead.failure;
+                // What the reader found is said, so that the user can mend the file.
                 if (failure.isEmpty() && FLastRead.incomplete && old.whole)
-                    failure = QStringLiteral("it cannot be read whole any more");
+                    failure = FLastRead.damage.isEmpty()
+                                  ? QStringLiteral("it cannot be read whole any more")
+                                  : QStringLiteral("it is damaged now: %1").arg(FLastRead.damage);
             }
             // The earlier reading of this file: its transactions in what was set aside.
             const size_t end = !earlier ? 0
@@ -893,7 +899,12 @@ void TfmMain::restoreAccountChoices(const QHash<QString, AccountChoice> &choices
         }
         if (QComboBox *type = AccountTypeBox(int(k))) {
             const QSignalBlocker blocker(type);
-            const int index = type->findText(choice->type);
+            // The box shows what the file gets: a type it does not list yet is added.
+            int index = type->findText(choice->type);
+            if (index < 0 && !choice->type.isEmpty()) {
+                type->addItem(choice->type);
+                index = type->count() - 1;
+            }
             if (index >= 0)
                 type->setCurrentIndex(index);
         }

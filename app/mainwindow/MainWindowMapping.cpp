@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -29,6 +30,33 @@ QString lineName(const QString &line)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     return eq < 0 ? line : line.left(eq);
+}
+
+// The word an account without a name of its own is called by, for its type; numbered after the
+// first row.
+QString defaultAccountWord(const TParsedAccount &A)
+{
+    switch (A.AccountType()) {
+    case atcCreditCard: return QStringLiteral("CreditCard");
+    case atcCash: return QStringLiteral("Cash");
+    case atcInvestment: return QStringLiteral("Investments");
+    default: return QStringLiteral("Checking");
+    }
+}
+
+QString defaultAccountName(const QString &word, qsizetype row)
+{
+    return row > 0 ? word + QString::number(row) : word;
+}
+
+// The name the program chose, shown in the account's box; a box the user emptied stays empty for
+// their typing (its grey text says what the file gets).
+void showAccountName(QComboBox *box, const QString &name)
+{
+    if (!box || box->currentText().isEmpty())
+        return;
+    const QSignalBlocker blocker(box);
+    box->setEditText(name);
 }
 
 QStringList sortedWithoutCase(QStringList names)
@@ -198,6 +226,7 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
             type = QStringLiteral("Bank");
         break;
     }
+    const QString ownType = type;
     const QString rememberedType = mappingValue(FMemorizedAccountMapping, QStringLiteral("T%1").arg(k));
     if (accountTypeWords().contains(rememberedType))
         type = rememberedType;
@@ -208,15 +237,8 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     QString name = A->AccountName();
     QString word; // the word for the type, when the program chooses the name
     if (name.isEmpty()) {
-        switch (A->AccountType()) {
-        case atcCreditCard: name = QStringLiteral("CreditCard"); break;
-        case atcCash: name = QStringLiteral("Cash"); break;
-        case atcInvestment: name = QStringLiteral("Investments"); break;
-        default: name = QStringLiteral("Checking"); break;
-        }
-        word = name;
-        if (k > 0)
-            name += QString::number(k);
+        word = defaultAccountWord(*A);
+        name = defaultAccountName(word, k);
     }
     const QString rememberedName = mappingValue(
         FMemorizedAccountMapping, QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k));
@@ -263,9 +285,10 @@ void TfmMain::AddAccountMapping(TParsedAccount *A)
     typeBox->setMaxVisibleItems(10);
     WheelOnlyWithFocus(typeBox);
     typeBox->addItems(accountTypeWords());
-    // An other asset or liability is offered its own type beside the four.
-    if (!accountTypeWords().contains(type))
-        typeBox->addItem(type);
+    // An other asset or liability is offered its own type beside the four, whatever type the
+    // row shows now: the user can come back to it, and a read again can give it back.
+    if (!accountTypeWords().contains(ownType))
+        typeBox->addItem(ownType);
     typeBox->setProperty("tag", k);
 
     form->addRow(QStringLiteral("Account Name:"), nameBox);
@@ -313,10 +336,13 @@ void TfmMain::SeparateDefaultAccountNames()
         ++taken[separate.toCaseFolded()];
         A->SetTargetAccountName(separate);
         // What the program chose, not the user's typing: the row position remembers nothing.
-        if (QComboBox *box = AccountNameBox(int(k))) {
-            const QSignalBlocker blocker(box);
-            box->setEditText(separate);
-        }
+        showAccountName(AccountNameBox(int(k)), separate);
+    }
+    // Under a box the user emptied, the name the file gets.
+    for (qsizetype k = 0; k < FMappedAccounts.size(); ++k) {
+        QComboBox *box = AccountNameBox(int(k));
+        if (box && box->lineEdit())
+            box->lineEdit()->setPlaceholderText(FMappedAccounts.at(k)->FinalAccountName());
     }
 }
 
@@ -339,9 +365,17 @@ void TfmMain::MappingAccountChange(QComboBox *box)
         return;
     TParsedAccount *A = FMappedAccounts.at(k);
     const QString name = Trim(box->currentText());
-    A->SetTargetAccountName(name);
-    // The user's name is theirs; one the program chose that it takes makes way.
-    FDefaultNamedAccounts.erase(A);
+    if (name.isEmpty() && A->AccountName().isEmpty()) {
+        // No name from the user nor the statement: the program names the account again, as
+        // when its row came, never with an empty name that an importing program would merge.
+        const QString word = defaultAccountWord(*A);
+        A->SetTargetAccountName(defaultAccountName(word, k));
+        FDefaultNamedAccounts[A] = word;
+    } else {
+        A->SetTargetAccountName(name);
+        // The user's name is theirs; one the program chose that it takes makes way.
+        FDefaultNamedAccounts.erase(A);
+    }
     SeparateDefaultAccountNames();
     SetFormField(FMemorizedAccountMapping,
                     QStringLiteral("A") + TParsedAccount::GetAccountRawType(A->AccountType()) + QString::number(k), name);

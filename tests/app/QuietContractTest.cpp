@@ -796,6 +796,42 @@ TEST_F(CutOffStatementWindow, ARowWhoseAmountCannotBeReadIsShownUncheckedWithout
     }
 }
 
+// Damage away from every value (a line that only repeats a value, a status code): what is loaded
+// holds every amount the file gives, so the message claims no 0 in a value's place.
+TEST_F(CutOffStatementWindow, DamageOutsideTheValuesIsNamedWithoutClaimingAZeroAmount)
+{
+    MarkInstalled();
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *named;
+    } cases[] = {
+        {"u-line.qif", "!Type:Bank\nD01/02/2024\nT-1.00\nU-1.0.0\nPFirst\n^\nD01/03/2024\nT-2.00\nPSecond\n^\n",
+         "cannot be read (\"U-1.0.0\")"},
+        {"status.ofx",
+         QByteArray(kStatementHead).replace("<STMTTRNRS>", "<STMTTRNRS><TRNUID>1<STATUS><CODE>0<CODE><SEVERITY>INFO</STATUS>") +
+             "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1.00<FITID>1<NAME>First</STMTTRN>\r\n"
+             "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240103<TRNAMT>-2.00<FITID>2<NAME>Second</STMTTRN>\r\n" +
+             kStatementTail,
+         "<CODE>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        services->clear();
+        const QString path = WriteFile(QString::fromLatin1(c.file), c.bytes);
+        TfmMain &w = Open({path});
+        EXPECT_EQ(GridRows(w, [](const TParsedTransaction &T) { return T.Payee() + QString::number(T.Amount()); }),
+                  (QStringList{"First-1", "Second-2"}));
+        ASSERT_EQ(services->messageTexts().size(), 1);
+        const QString text = services->messageTexts().at(0);
+        EXPECT_TRUE(text.contains(path + QStringLiteral(" is damaged: "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The transactions that could be read are loaded."))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('0') + QStringLiteral(" where"))) << text.toStdString();
+        Restart();
+    }
+}
+
 // text with its first occurrence of what replaced by with.
 QByteArray Damaged(QByteArray text, const QByteArray &what, const QByteArray &with)
 {

@@ -80,6 +80,14 @@ TEST_F(KeptReading, AFileThatCannotBeReadAgainKeepsItsRowsMarksAndAccountNames)
         {"now a picture",
          [this](const QString &) { WriteFile(QStringLiteral("a.qif"), QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)); },
          "no transaction"},
+        // The reason names what the reader found, so that the user can mend the file.
+        {"damaged since",
+         [this](const QString &) {
+             WriteFile(QStringLiteral("a.qif"), Account("Savings A") + Record("03/05/2024", "-1", "One") +
+                                                    Record("04/06/2024", "-2", "Two") + Record("05/07/2024", "-4", "Four") +
+                                                    Record("06/07/2024", "-1.0.0", "Broken"));
+         },
+         "transaction 4 of the file has an amount that cannot be read (\"T-1.0.0\")"},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
@@ -132,7 +140,7 @@ TEST_F(KeptReading, AFileThatCannotBeReadAgainKeepsItsRowsMarksAndAccountNames)
         // Once the file is back, it is read again as any other.
         QFile::remove(a);
         QFile::rename(a + QStringLiteral(".moved"), a);
-        if (!QFileInfo(a).isFile() || QFileInfo(a).size() < 20)
+        if (!QFileInfo(a).isFile() || QFileInfo(a).size() < 20 || QString::fromLatin1(way.how) == u"damaged since")
             WriteFile(QStringLiteral("a.qif"), Account("Savings A") + Record("03/05/2024", "-1", "One") +
                                                    Record("04/06/2024", "-2", "Two") + Record("05/07/2024", "-4", "Four"));
         services->clear();
@@ -143,6 +151,40 @@ TEST_F(KeptReading, AFileThatCannotBeReadAgainKeepsItsRowsMarksAndAccountNames)
         EXPECT_TRUE(services->messageTexts().isEmpty()) << services->messageTexts().join(QLatin1Char('\n')).toStdString();
         Restart();
     }
+}
+
+// Read again, an other asset or liability keeps its type in its row as in the file, with the
+// type box offering it; so does a type the user picked for it.
+TEST_F(KeptReading, AnOtherLiabilityKeepsItsTypeThroughAReadAgain)
+{
+    TfmMain &w = OpenInstalled();
+    const QString loan = WriteFile(QStringLiteral("loan.qif"),
+                                   "!Option:AutoSwitch\r\n!Account\r\nNHouse loan\r\nTOth L\r\n^\r\n"
+                                   "!Clear:AutoSwitch\r\n!Type:Oth L\r\n" +
+                                       Record("03/05/2024", "-1250", "Mortgage") + Record("03/20/2024", "-75", "Interest"));
+    const QString bank = WriteFile(QStringLiteral("bank.qif"), Account("Checking") + Record("07/08/2024", "-3", "Three"));
+    LoadFromDialog({loan, bank});
+    ASSERT_EQ(w.MappedAccounts().size(), 2);
+    auto types = [&w] {
+        QStringList t;
+        for (int k = 0; k < w.MappedAccounts().size(); ++k)
+            t.append(w.AccountTypeBox(k)->currentText() + QLatin1Char('/') +
+                     w.MappedAccounts().at(k)->FinalAccountRawType());
+        return t;
+    };
+    ASSERT_EQ(types(), (QStringList{"Oth L/Oth L", "Bank/Bank"}));
+    // A type remembered for the first row from another account does not change this one's.
+    w.MemorizedAccountMapping() = {QStringLiteral("T0=Bank")};
+    PickInputDates("D/M/Y");
+    EXPECT_EQ(types(), (QStringList{"Oth L/Oth L", "Bank/Bank"}));
+    EXPECT_GE(w.AccountTypeBox(0)->findText(QStringLiteral("Oth L")), 0);
+
+    // The user's pick stays through the next read, and the account's own type is still offered.
+    w.AccountTypeBox(0)->setCurrentIndex(w.AccountTypeBox(0)->findText(QStringLiteral("CCard")));
+    PickInputDates("M/D/Y");
+    EXPECT_EQ(types(), (QStringList{"CCard/CCard", "Bank/Bank"}));
+    EXPECT_GE(w.AccountTypeBox(0)->findText(QStringLiteral("Oth L")), 0);
+    EXPECT_TRUE(Convert().contains("!Type:CCard"));
 }
 
 TEST_F(KeptReading, AStatementCutShortSinceKeepsItsWholeEarlierReading)

@@ -9,9 +9,11 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include "app/hints/HintHelper.h"
 #include "app/reviewgrid/ReviewGridModel.h"
 
 namespace {
@@ -229,6 +231,43 @@ TEST_F(MainWindowGrid, SpaceTogglesEverySelectedRowAsTheCheckCommandsDo)
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_TRUE(grid->IsChecked(0));
     EXPECT_EQ(grid->CheckedCount(), 4);
+}
+
+// Pointing at a row that says why it is not converted shows that reason; elsewhere the grid's
+// help shows as for any control, and the help line follows as before.
+TEST_F(MainWindowGrid, PointingAtARowShowsItsOwnReasonOverTheGridsHelp)
+{
+    Add(EncodeDate(2024, 3, 5), -1, QStringLiteral("Sound"));
+    TParsedTransaction *broken = Add(EncodeDate(2024, 3, 6), 0, QStringLiteral("Broken"));
+    broken->SetAmountUnreadable(true);
+    window->UpdateTransactionsView();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int row = grid->TransactionAt(0) == broken ? 0 : 1;
+    const QString reason = grid->data(grid->index(row, 1), Qt::ToolTipRole).toString();
+    ASSERT_TRUE(reason.contains(QStringLiteral("cannot be read"))) << reason.toStdString();
+
+    auto point = [&](int r) {
+        const QPoint at = view->visualRect(grid->index(r, 1)).center();
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    const QString gridHelp = window->ApplicationEvents1ShowHint(QStringLiteral("lvImport"));
+    const QString helpLine = Find<QLabel>("laHelpHint")->text();
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000));
+    point(row);
+    EXPECT_EQ(QToolTip::text(), TApplicationHints::TooltipMarkup(reason));
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(), helpLine);
+
+    point(1 - row);
+    if (gridHelp.isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000)) << QToolTip::text().toStdString();
+    } else {
+        EXPECT_EQ(QToolTip::text(), TApplicationHints::TooltipMarkup(gridHelp));
+    }
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(), helpLine);
+    QToolTip::hideText();
 }
 
 TEST_F(MainWindowGrid, HeaderClicksSortAndShowTheDirection)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "app/mapping/NameValueGrid.h"
 #include "app/reviewgrid/ReviewGridModel.h"
@@ -192,8 +193,9 @@ TEST_F(MainWindowMapping, RememberedChoicesWinAndUserChangesAreRemembered)
     EXPECT_EQ(window->MappedAccounts().at(0)->TargetAccountRawType(), QStringLiteral("CCard"));
     EXPECT_TRUE(window->MemorizedAccountMapping().contains(QStringLiteral("T0=CCard")));
 
+    // Cleared, the row forgets the name and the program names the account again.
     window->AccountNameBox(1)->setEditText(QString());
-    EXPECT_TRUE(window->MappedAccounts().at(1)->TargetAccountName().isEmpty());
+    EXPECT_EQ(window->MappedAccounts().at(1)->FinalAccountName(), QStringLiteral("CreditCard1"));
     EXPECT_FALSE(window->MemorizedAccountMapping().join('|').contains(QStringLiteral("ACREDITCARD1")));
 }
 
@@ -287,6 +289,88 @@ TEST_F(MainWindowMapping, ANameTheProgramChoseThatAnotherAccountHasIsMadeItsOwn)
     EXPECT_EQ(window->AccountNameBox(0)->currentText(), QStringLiteral("Checking2"));
     EXPECT_EQ(window->AccountNameBox(1)->currentText(), QStringLiteral("Checking1"));
     EXPECT_EQ(window->AccountNameBox(2)->currentText(), QStringLiteral("Cash2"));
+}
+
+TEST_F(MainWindowMapping, AClearedNameBoxLeavesTheAccountNamedAndApart)
+{
+    // Two nameless accounts beside one the statement calls "Checking", and one with a name of its
+    // own: clearing a box gives no account an empty name, and no two accounts one name.
+    Add("111116789", "", atcBank, "p");
+    Add("Q1", "Checking", atcBank, "p");
+    Add("222224321", "", atcBank, "p");
+    Add("L1", "House loan", atcOtherLiability, "p");
+    Refresh();
+    ASSERT_EQ(window->MappedAccounts().size(), 4);
+    auto names = [this] {
+        QStringList n;
+        for (const TParsedAccount *A : window->MappedAccounts())
+            n.append(A->FinalAccountName());
+        return n;
+    };
+    ASSERT_EQ(names(), (QStringList{"Checking 6789", "Checking", "Checking2", "House loan"}));
+
+    // Cleared as a user clears a box: the program names the account again, kept apart from the
+    // others; the box stays empty for the user's typing and shows, greyed, what the file gets.
+    for (int k : {0, 2, 3}) {
+        window->AccountNameBox(k)->setEditText(QString());
+        EXPECT_TRUE(window->AccountNameBox(k)->currentText().isEmpty()) << k;
+    }
+    const QStringList cleared = names();
+    EXPECT_EQ(cleared, (QStringList{"Checking 6789", "Checking", "Checking2", "House loan"}));
+    for (int k : {0, 2, 3})
+        EXPECT_EQ(window->AccountNameBox(k)->lineEdit()->placeholderText(), cleared.at(k)) << k;
+
+    // A name typed afterwards is the user's again, and a program-named account makes way for it.
+    window->AccountNameBox(2)->setEditText(QStringLiteral("Checking 6789"));
+    EXPECT_EQ(names(), (QStringList{"Checking1", "Checking", "Checking 6789", "House loan"}));
+    EXPECT_TRUE(window->AccountNameBox(0)->currentText().isEmpty());
+    EXPECT_EQ(window->AccountNameBox(0)->lineEdit()->placeholderText(), QStringLiteral("Checking1"));
+}
+
+// The same through files, a re-read and Convert: the output names every account, each once.
+TEST_F(MainWindowMapping, ClearedNameBoxesStillGiveEachAccountItsOwnNameInTheFile)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    auto ofx = [](const char *acct) {
+        return QByteArray("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                          "<CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>") +
+               acct +
+               "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240310"
+               "<TRNAMT>-5.00<FITID>1<NAME>Shop</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>"
+               "</BANKMSGSRSV1></OFX>\n";
+    };
+    const QString first = write("a.ofx", ofx("000123456789"));
+    const QString qif = write("b.qif", "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"
+                                       "!Type:Bank\nD03/07/2024\nT-40.00\nPGrocer\n^\n");
+    const QString second = write("c.ofx", ofx("000987654321"));
+    LoadFromDialog({first, qif, second});
+    ASSERT_EQ(window->MappedAccounts().size(), 3);
+    window->AccountNameBox(0)->setEditText(QString());
+    window->AccountNameBox(2)->setEditText(QString());
+    PickInputDates("D/M/Y"); // read again
+    ASSERT_EQ(window->MappedAccounts().size(), 3);
+
+    const QString out = dir.filePath(QStringLiteral("out.qif"));
+    Find<QComboBox>("cbTarget")->setCurrentIndex(TQIFParser::TargetQuicken2017Win); // writes account blocks
+    services->queueSaveFile(out);
+    Find<QPushButton>("btSave")->click();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines.at(i).trimmed() == u"!ACCOUNT")
+            names.append(lines.at(i + 1).trimmed());
+    }
+    names.removeDuplicates();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"NChecking", "NChecking 6789", "NChecking2"}));
 }
 
 TEST_F(MainWindowMapping, RecentNamesTakeUsedTargetNamesNewestFirstAtMostTen)
