@@ -203,6 +203,16 @@ protected:
         ResetTranslator();
         ResetSettingsStores();
     }
+    // Convert in the window, its save dialog answered with "out.qif" in home: the bytes written
+    // (empty when no file was).
+    QByteArray ConvertInWindow()
+    {
+        const QString out = home.path() + QStringLiteral("/out.qif");
+        services->queueSaveFile(out);
+        Find<QPushButton>("btSave")->click();
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     IniFile Product() const { return IniFile(productIni); }
     QString Stored(const QString &key) const { return Product().readString(QStringLiteral("main"), key); }
 

@@ -784,12 +784,7 @@ TEST_F(CutOffStatementWindow, ARowWhoseAmountCannotBeReadIsShownUncheckedWithout
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("with 0 where"))) << text.toStdString();
 
-        const QString out = home.path() + QStringLiteral("/out.qif");
-        services->queueSaveFile(out);
-        Find<QPushButton>("btSave")->click();
-        QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray written = f.readAll();
+        const QByteArray written = ConvertInWindow();
         EXPECT_TRUE(written.contains("First")) << written.constData();
         EXPECT_FALSE(written.contains("Second")) << written.constData();
         Restart();

@@ -28,6 +28,7 @@
 
 #include "core/files/OwnFiles.h"
 #include "platform/ReplacingFile.h"
+#include "tests/support/NameExchange.h"
 
 namespace {
 
@@ -409,25 +410,8 @@ TEST_F(ReplacingFileTest, DotDotGoesBackTheWayTheWalkCameWhateverHerFoldersDo)
     }
     const QByteArray here = bytesOf(QStringLiteral("alice/x"));
     const QByteArray deeper = bytesOf(QStringLiteral("alice/a/b/x"));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
+    const pid_t child = ExchangeNamesAsUser(alice, here, deeper, std::chrono::seconds(2), 20000000);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(alice, alice, alice) != 0 || ::setresuid(alice, alice, alice) != 0)
-            ::_exit(2);
-        ::alarm(10);
-        ::close(ready[1]);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (long i = 0; i < 20000000 && std::chrono::steady_clock::now() < until; ++i)
-            ::syscall(SYS_renameat2, AT_FDCWD, here.constData(), AT_FDCWD, deeper.constData(), 2 /* RENAME_EXCHANGE */);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char none;
-    ASSERT_EQ(::read(ready[0], &none, 1), 0); // her process runs as her now
-    ::close(ready[0]);
     const QString name = path(QStringLiteral("alice/x/../../rootonly/report.qif"));
     int written = 0;
     int misled = 0;

@@ -16,6 +16,7 @@
 #include "tests/selfupdate/SelfUpdateTestSupport.h"
 #include "platform/FileReplace.h"
 #include "tests/platform/zip/ZipFixture.h"
+#include "tests/support/NameExchange.h"
 
 using ZipFixture::Archive;
 
@@ -786,25 +787,8 @@ TEST_F(SelfReplacementTest, ACacheFolderSwappedForALinkAsItIsMadeChangesNothingE
         }
         ASSERT_EQ(::symlink(roots.constData(), link.constData()), 0);
         ASSERT_EQ(::lchown(link.constData(), alice, alice), 0);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
+        const pid_t child = ExchangeNamesAsUser(alice, cache, link, std::chrono::milliseconds(50), 2000000);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(alice, alice, alice) != 0 || ::setresuid(alice, alice, alice) != 0)
-                ::_exit(2);
-            ::alarm(5);
-            ::close(ready[1]);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-            for (long i = 0; i < 2000000 && std::chrono::steady_clock::now() < until; ++i)
-                ::syscall(SYS_renameat2, AT_FDCWD, cache.constData(), AT_FDCWD, link.constData(), 2 /* RENAME_EXCHANGE */);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char none;
-        ASSERT_EQ(::read(ready[0], &none, 1), 0); // her process runs as her now
-        ::close(ready[0]);
         TSelfUpdater::CreateDownloadFolder();
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

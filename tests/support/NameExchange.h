@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <thread>
 
@@ -93,4 +96,39 @@ int RunRacedAttempts(int maxAttempts, qint64 maxMs, Attempt &&attempt, Harmed &&
             break;
     }
     return made;
+}
+
+// The same exchange done by another user in a process of her own (the test runs as root): the
+// child takes uid and gid user, exchanges a and b (paths relative to the working folder or
+// absolute) for at most duration or tries times, and exits 0 (2 when it could not become her).
+// Returns once the child runs as her, with its pid for waitpid; -1 when it could not be started.
+inline pid_t ExchangeNamesAsUser(uid_t user, const QByteArray &a, const QByteArray &b,
+                                 std::chrono::milliseconds duration, long tries)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+            ::_exit(2);
+        ::alarm(unsigned(duration.count() / 1000 + 5)); // never outlives a hung test
+        ::close(ready[1]);
+        const auto until = std::chrono::steady_clock::now() + duration;
+        for (long i = 0; i < tries && std::chrono::steady_clock::now() < until; ++i)
+            ::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), 2 /* RENAME_EXCHANGE */);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char none;
+    const ssize_t got = ::read(ready[0], &none, 1); // 0 once her process runs as her
+    ::close(ready[0]);
+    (void)got;
+    return child;
 }

@@ -157,12 +157,7 @@ TEST_F(ReadAgain, AChosenFileThatHoldsNothingLeavesTheLoadedWork)
     PickInputDates("M/D/Y");
     EXPECT_EQ(Rows(w), rows);
     services->clear();
-    const QString out = home.path() + QStringLiteral("/out.qif");
-    services->queueSaveFile(out);
-    Find<QPushButton>("btSave")->click();
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray written = f.readAll();
+    const QByteArray written = ConvertInWindow();
     EXPECT_FALSE(written.contains("ACME")) << "the unchecked row";
     EXPECT_TRUE(written.contains("T-100.00")) << "the flipped sign";
 

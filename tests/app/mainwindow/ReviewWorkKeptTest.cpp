@@ -210,12 +210,7 @@ TEST_F(ReviewWorkKept, ATargetThatFixesItsDatesShowsAndWritesItsFormatAndKeepsTh
 
         // Converting writes the target's format.
         LoadFromDialog({WriteFile(QStringLiteral("bank.qif"), SmallQif())});
-        const QString out = home.path() + QStringLiteral("/out.qif");
-        services->queueSaveFile(out);
-        Find<QPushButton>("btSave")->click();
-        QFile f(out);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll().contains(c.written));
+        EXPECT_TRUE(ConvertInWindow().contains(c.written));
 
         // Closed with the target chosen, the user's own format is what is stored.
         w.close();
@@ -281,12 +276,7 @@ TEST_F(ReviewWorkKept, ARefusedFileLeavesTheLoadedWorkAndSaysWhyOnce)
     }
     // Convert still writes the reviewed rows.
     services->clear();
-    const QString out = home.path() + QStringLiteral("/out.qif");
-    services->queueSaveFile(out);
-    Find<QPushButton>("btSave")->click();
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray written = f.readAll();
+    const QByteArray written = ConvertInWindow();
     EXPECT_FALSE(written.contains("ACME")) << "the unchecked row";
     EXPECT_TRUE(written.contains("T-100.00")) << "the flipped sign";
 }
