@@ -445,11 +445,22 @@ bool IsOneLineValue(TagId id)
 {
     switch (id) {
     case TagId::DtPosted: case TagId::DtUser: case TagId::DtSettle: case TagId::DtTrade: case TagId::AcctId:
-    case TagId::UniqueId: case TagId::BankId: case TagId::BranchId: case TagId::CheckNum: case TagId::CurRate:
+    case TagId::UniqueId: case TagId::UniqueIdType: case TagId::BankId: case TagId::BranchId: case TagId::CheckNum:
+    case TagId::CurRate:
         return true;
     default:
         return IsAmountTag(id);
     }
+}
+
+// Whether text is the digits of a long number wrapped over lines: digits and blanks only.
+bool IsWrappedNumber(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && !c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 // A transaction's own dates.
@@ -1334,6 +1345,45 @@ private:
             NoteDamage(QStringLiteral("the value of %1 on line %2 goes on over another line: a line inside it is damaged")
                            .arg(ShownTag(FTag))
                            .arg(FTagLine));
+        // A long id that a bank wraps is all digits; anything else on the next line of an id is
+        // what a lost start tag left there (a payee after "<FITID>", its "<NAME>" lost).
+        else if (FValueContinued && id == TagId::FitId && !IsWrappedNumber(FValue))
+            NoteDamage(QStringLiteral("the id in %1 on line %2 goes on with other text on the next line: the start tag "
+                                      "before that text is damaged or lost")
+                           .arg(ShownTag(FTag))
+                           .arg(FTagLine));
+        // An element's value stands before its end tag: text after an end tag inside the root is
+        // what is left of an element whose start tag was lost ("Coffee</MEMO>" after "</NAME>").
+        if (!FValue.isEmpty() && FRootOpen && id != TagId::RootEnd && FTag.startsWith(QLatin1String("</")))
+            NoteDamage(QStringLiteral("the text \"%1\" after %2 on line %3 belongs to no element: a start tag before "
+                                      "it is damaged or lost")
+                           .arg(ShownTag(FValue), ShownTag(FTag))
+                           .arg(FTagLine));
+        // The end tag of a transaction's value follows its start tag and value. One that follows
+        // another element's, in a transaction that has no such value, lost its start tag, and its
+        // value was joined to that element's ("-5.001" for "-5.00" and an id "1" whose "<FITID>"
+        // was lost). A bank's end tag that names another value of the transaction
+        // ("<DTUSER>...</DTPOSTED>") loses nothing.
+        if (FTag.startsWith(QLatin1String("</"))) {
+            if (FInTransaction && !FLastStartTag.isEmpty()
+                && QStringView(FTag).mid(2) != QStringView(FLastStartTag).mid(1)) {
+                const Slot slot = SlotOf(LookUpTag(QLatin1Char('<') + FTag.mid(2)));
+                if (slot != SlotCount && FSlots[slot].isEmpty())
+                    NoteDamage(QStringLiteral("the end tag %1 follows %2 on line %3: its start tag is damaged or lost")
+                                   .arg(ShownTag(FTag), ShownTag(FLastStartTag))
+                                   .arg(FTagLine));
+            }
+            FLastStartTag.clear();
+        } else {
+            FLastStartTag = FTag;
+        }
+        // A transaction's amount element is never left empty (a balance's is, by some banks).
+        if (FValue.isEmpty() && FInTransaction && IsAmountTag(id) && id != TagId::BalAmt && id != TagId::TrnAmt
+            && !FTag.startsWith(QLatin1String("</")))
+            NoteDamage(QStringLiteral("the amount %1 on line %2 of transaction %3 is empty")
+                           .arg(ShownTag(FTag))
+                           .arg(FTagLine)
+                           .arg(FCounter + 1));
 
         // The security list, inside or outside a statement.
         switch (id) {
@@ -1414,6 +1464,17 @@ private:
                                           "transaction list is lost")
                                .arg(FTagLine)
                                .arg(FInTransaction ? QStringLiteral("transaction") : QStringLiteral("transaction list")));
+            // A statement closes with the end tag of the kind it opened with: another kind's, or one
+            // closing a statement that its transaction list opened, tells of its start tag lost
+            // (a credit card statement would be read as a bank account's).
+            const TagId start = id == TagId::CcStmtRsEnd ? TagId::CcStmtRs
+                                : id == TagId::StmtRsEnd ? TagId::StmtRs
+                                                         : TagId::InvStmtRs;
+            if (FInStatement && FStatementStart != start)
+                NoteDamage(QStringLiteral("the statement ending on line %1 with %2 did not start with its tag: its start "
+                                          "tag is damaged or lost")
+                               .arg(FTagLine)
+                               .arg(ShownTag(FTag)));
             if (FInStatement)
                 LeaveStatement();
             else
@@ -1572,16 +1633,20 @@ private:
     }
 
     // Whether an element that only a transaction holds stands outside any transaction of the
-    // statement: in a transaction list (where only its dates stand besides the transactions), an
-    // amount, a date, an id or shares; elsewhere in the statement, a bank transaction's amount or
-    // posting date, which only pending transactions hold besides.
+    // statement: in a transaction list (where only its dates stand besides the transactions), any
+    // value of a transaction (a payee or a memo after "</STMTTRN>" was moved out of its
+    // transaction); elsewhere in the statement, a bank transaction's amount or posting date, which
+    // only pending transactions hold besides.
     bool IsLooseTransactionElement(TagId id) const
     {
         switch (id) {
         case TagId::TrnAmt: case TagId::DtPosted:
             return FInTranList || !FInPendingList;
         case TagId::Total: case TagId::DtTrade: case TagId::DtSettle: case TagId::FitId: case TagId::Units:
-        case TagId::UnitPrice:
+        case TagId::UnitPrice: case TagId::DtUser: case TagId::TrnType: case TagId::Name: case TagId::Memo:
+        case TagId::CheckNum: case TagId::RefNum: case TagId::Payee: case TagId::UniqueId: case TagId::UniqueIdType:
+        case TagId::Commission: case TagId::Fees: case TagId::Markup: case TagId::Markdown: case TagId::Taxes:
+        case TagId::Withholding: case TagId::Load:
             return FInTranList;
         default:
             return false;
@@ -1852,6 +1917,7 @@ private:
         FInPendingList = false;
         FStatementOpen = true;
         FStatementByTranList = id == TagId::BankTranList;
+        FStatementStart = id;
         FInCcStatement = id == TagId::CcStmtRs;
         TParsedAccount *account = NewAccount();
         if (id == TagId::CcStmtRs) {
@@ -1939,6 +2005,12 @@ private:
         if (FSlots[sUnits].isEmpty() && IsPurchaseOrSale(FAction))
             NoteDamage(
                 QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
+        // A security is named by its id and the id's type together: one without the other (a tag
+        // lost or emptied) would leave the security unmatched in the security list.
+        if (FSlots[sUniqueId].isEmpty() != FSlots[sUniqueIdType].isEmpty())
+            NoteDamage(QStringLiteral("the security of transaction %1 has no %2: its tag is damaged or lost")
+                           .arg(FCounter + 1)
+                           .arg(FSlots[sUniqueId].isEmpty() ? QStringLiteral("id") : QStringLiteral("id type")));
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
@@ -2162,6 +2234,8 @@ private:
 
     bool FInStatement = false;
     bool FStatementOpen = false;       // a statement was started and has not been closed yet
+    QString FLastStartTag; // the start tag read last, when no end tag followed it
+    TagId FStatementStart = TagId::Other; // the tag that opened the statement being read
     bool FStatementByTranList = false; // ... by a transaction list outside any statement
     bool FCutOff = false;              // the text ended before it was whole
     bool FRootOpen = false;            // the root element is open

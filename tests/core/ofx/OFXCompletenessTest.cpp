@@ -598,6 +598,66 @@ TEST_F(OFXCompletenessTest, DatesThatAreNoneSharesLostAndValuesGivenTwiceAreDama
         ExpectReadAs(c, true);
 }
 
+// What a lost or moved tag leaves behind: a value outside its transaction, text after an end
+// tag, an id that runs on into a payee, an empty amount, a statement closed by another kind's tag.
+TEST_F(OFXCompletenessTest, WhatALostOrMovedTagLeavesIsDamage)
+{
+    const QString bank = BankFile(Bank("1")) + QStringLiteral("</OFX>\n");
+    const QString lines = Damaged(Damaged(bank, "<FITID>1<NAME>Coffee</STMTTRN>", "<FITID>1\n<NAME>Coffee\n</STMTTRN>"),
+                                  "<FITID>2<NAME>Refund", "<FITID>2\n<NAME>Refund\n<MEMO>Shop\n");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n") +
+                        Damaged(Damaged(bank, "<NAME>Coffee", "<NAME>Coffee</NAME><MEMO>Cup</MEMO>"), "<FITID>1",
+                                "<FITID>1</FITID>");
+    const QString card = Damaged(Damaged(Damaged(bank, "<STMTRS>", "<CCSTMTRS>"), "</STMTRS>", "</CCSTMTRS>"),
+                                 "<BANKACCTFROM><BANKID>1<ACCTID>1<ACCTTYPE>CHECKING</BANKACCTFROM>",
+                                 "<CCACCTFROM><ACCTID>1</CCACCTFROM>");
+    const QString investment =
+        QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities) + QStringLiteral("</OFX>");
+    const ReadAsCase cases[] = {
+        {"bank statement, one element a line", lines, 2, false},
+        {"XML statement", xml, 2, false},
+        {"credit card statement", card, 2, false},
+        {"investment statement", investment, 2, false},
+        // A long id wrapped over two lines by a bank is digits; text after it is a payee whose tag
+        // was lost.
+        {"id wrapped over two lines", Damaged(lines, "<FITID>1\n", "<FITID>123456123456\n   323\n"), 2, false},
+        {"payee's start tag lost after the id", Damaged(lines, "<FITID>1\n<NAME>Coffee", "<FITID>1\nCoffee"), 2, true},
+        // A transaction's value moved out of it (lines swapped with its end tag).
+        {"memo after the transaction's end", Damaged(lines, "<MEMO>Shop\n</STMTTRN>", "</STMTTRN>\n<MEMO>Shop"), 2,
+         true},
+        {"payee after the transaction's end", Damaged(lines, "<NAME>Coffee\n</STMTTRN>", "</STMTTRN>\n<NAME>Coffee"),
+         2, true},
+        {"check number between transactions",
+         Damaged(bank, "</STMTTRN>\n<STMTTRN>", "</STMTTRN>\n<CHECKNUM>12<STMTTRN>"), 2, true},
+        {"unit price after the purchase",
+         Damaged(investment, "<BUYTYPE>BUY</BUYSTOCK>", "<BUYTYPE>BUY</BUYSTOCK><UNITPRICE>50"), 2, true},
+        // Text after an end tag: its own start tag was lost.
+        {"memo's start tag lost", Damaged(xml, "<MEMO>Cup</MEMO>", "Cup</MEMO>"), 2, true},
+        {"id's start tag lost", Damaged(xml, "<FITID>1</FITID>", "1</FITID>"), 2, true},
+        {"text after the root's end", xml + QStringLiteral("trailing\n"), 2, false},
+        {"end tag naming another value of the transaction",
+         Damaged(xml, "<DTPOSTED>20240102", "<DTPOSTED>20240102<DTUSER>20240101</DTPOSTED>"), 2, false},
+        // An empty amount of a transaction (a balance's may be empty).
+        {"empty balance", Damaged(bank, "<BALAMT>100.00", "<BALAMT>"), 2, false},
+        {"empty unit price", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE><"), 2, true},
+        {"empty commission", Damaged(investment, "<COMMISSION>5", "<COMMISSION>"), 2, true},
+        // A security named by its id without the id's type, or the other way round.
+        {"security id lost", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                     "<SECID><UNIQUEIDTYPE>CUSIP</SECID><UNITS>"), 2, true},
+        {"security id emptied", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                        "<SECID><UNIQUEID><UNIQUEIDTYPE>CUSIP</SECID><UNITS>"), 2, true},
+        {"security id type emptied", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                             "<SECID><UNIQUEID>123<UNIQUEIDTYPE></SECID><UNITS>"), 2, true},
+        {"stray line in the security id type",
+         Damaged(investment, "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>", "<UNIQUEIDTYPE>CUSIP\n5</SECID><UNITS>"), 2, true},
+        // A statement closed by another kind's end tag, or one its list opened: its start tag was lost.
+        {"credit card statement's start tag lost", Damaged(card, "<CCSTMTRS>", ""), 2, true},
+        {"statement closed by another kind's end tag", Damaged(card, "</CCSTMTRS>", "</STMTRS>"), 2, true},
+    };
+    for (const auto &c : cases)
+        ExpectReadAs(c, true);
+}
+
 TEST_F(OFXCompletenessTest, NoCorpusStatementCutShortIsCalledWhole)
 {
     if (const std::string missing = MissingCorpusReason(); !missing.empty())
