@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -360,6 +361,22 @@ public:
         return TagId::Other;
     }
 
+    // The start tag "<name>" for a name given without brackets.
+    TagId FindStart(QStringView name) const
+    {
+        const qsizetype n = name.size() + 2;
+        if (n >= qsizetype(std::size(FByLength)))
+            return TagId::Other;
+        for (const TagEntry &e : FByLength[n]) {
+            qsizetype i = 0;
+            while (i < name.size() && name[i].unicode() == char16_t(uchar(e.text[i + 1])))
+                ++i;
+            if (i == name.size())
+                return e.id;
+        }
+        return TagId::Other;
+    }
+
 private:
     std::vector<TagEntry> FByLength[16];
 };
@@ -368,6 +385,38 @@ TagId LookUpTag(const QString &tag)
 {
     static const TagLookup lookup;
     return lookup.Find(tag);
+}
+
+TagId LookUpStartTag(QStringView name)
+{
+    static const TagLookup lookup;
+    return lookup.FindStart(name);
+}
+
+// The text of each start tag the reader acts on, by its id (nullptr for ids of end tags only).
+const std::array<const char *, size_t(TagId::Count)> kStartTagText = [] {
+    std::array<const char *, size_t(TagId::Count)> texts{};
+    for (const TagEntry &e : kTags) {
+        if (e.text[1] != '/' && !texts[size_t(e.id)])
+            texts[size_t(e.id)] = e.text;
+    }
+    return texts;
+}();
+
+// Whether the end tag tag ("</NAME>") closes the start tag of id ("<NAME>").
+bool ClosesStartTag(const QString &tag, TagId id)
+{
+    const char *text = kStartTagText[size_t(id)];
+    if (!text)
+        return false;
+    const qsizetype n = tag.size();
+    const QChar *t = tag.constData();
+    qsizetype i = 2;
+    for (; i < n && text[i - 1] != '\0'; ++i) {
+        if (t[i].unicode() != char16_t(uchar(text[i - 1])))
+            return false;
+    }
+    return i == n && text[i - 1] == '\0';
 }
 
 // Whether the element of a tag the reader acts on may stand inside a transaction: a closing tag
@@ -1316,6 +1365,7 @@ private:
             CheckPlace(QStringView(FTag).mid(1, FTag.size() - 2));
         }
         NoteStructure(id);
+        const bool closingTag = FTag.size() > 1 && FTag.at(1) == QLatin1Char('/');
         // An amount is a plain number wherever it stands: in a transaction, a position, a balance
         // or the security list.
         // What is read here is kept with the value, so a transaction's amount is read once.
@@ -1354,7 +1404,7 @@ private:
                            .arg(FTagLine));
         // An element's value stands before its end tag: text after an end tag inside the root is
         // what is left of an element whose start tag was lost ("Coffee</MEMO>" after "</NAME>").
-        if (!FValue.isEmpty() && FRootOpen && id != TagId::RootEnd && FTag.startsWith(QLatin1String("</")))
+        if (closingTag && !FValue.isEmpty() && FRootOpen && id != TagId::RootEnd)
             NoteDamage(QStringLiteral("the text \"%1\" after %2 on line %3 belongs to no element: a start tag before "
                                       "it is damaged or lost")
                            .arg(ShownTag(FValue), ShownTag(FTag))
@@ -1364,22 +1414,24 @@ private:
         // value was joined to that element's ("-5.001" for "-5.00" and an id "1" whose "<FITID>"
         // was lost). A bank's end tag that names another value of the transaction
         // ("<DTUSER>...</DTPOSTED>") loses nothing.
-        if (FTag.startsWith(QLatin1String("</"))) {
-            if (FInTransaction && !FLastStartTag.isEmpty()
-                && QStringView(FTag).mid(2) != QStringView(FLastStartTag).mid(1)) {
-                const Slot slot = SlotOf(LookUpTag(QLatin1Char('<') + FTag.mid(2)));
-                if (slot != SlotCount && FSlots[slot].isEmpty())
-                    NoteDamage(QStringLiteral("the end tag %1 follows %2 on line %3: its start tag is damaged or lost")
-                                   .arg(ShownTag(FTag), ShownTag(FLastStartTag))
+        if (closingTag) {
+            if (FInTransaction && FLastStart != TagId::Count && !ClosesStartTag(FTag, FLastStart)
+                && FTag.at(FTag.size() - 1) == QLatin1Char('>')) {
+                const TagId closed = LookUpStartTag(QStringView(FTag.constData() + 2, FTag.size() - 3));
+                const Slot slot = SlotOf(closed);
+                if (closed != FLastStart && slot != SlotCount && FSlots[slot].isEmpty())
+                    NoteDamage(QStringLiteral("the end tag %1 on line %2 follows another element's value: its start tag "
+                                              "is damaged or lost")
+                                   .arg(ShownTag(FTag))
                                    .arg(FTagLine));
             }
-            FLastStartTag.clear();
+            FLastStart = TagId::Count;
         } else {
-            FLastStartTag = FTag;
+            FLastStart = id;
         }
         // A transaction's amount element is never left empty (a balance's is, by some banks).
-        if (FValue.isEmpty() && FInTransaction && IsAmountTag(id) && id != TagId::BalAmt && id != TagId::TrnAmt
-            && !FTag.startsWith(QLatin1String("</")))
+        if (FValue.isEmpty() && FInTransaction && !closingTag && IsAmountTag(id) && id != TagId::BalAmt
+            && id != TagId::TrnAmt)
             NoteDamage(QStringLiteral("the amount %1 on line %2 of transaction %3 is empty")
                            .arg(ShownTag(FTag))
                            .arg(FTagLine)
@@ -2234,7 +2286,7 @@ private:
 
     bool FInStatement = false;
     bool FStatementOpen = false;       // a statement was started and has not been closed yet
-    QString FLastStartTag; // the start tag read last, when no end tag followed it
+    TagId FLastStart = TagId::Count; // the start tag read last, Count when an end tag followed it
     TagId FStatementStart = TagId::Other; // the tag that opened the statement being read
     bool FStatementByTranList = false; // ... by a transaction list outside any statement
     bool FCutOff = false;              // the text ended before it was whole

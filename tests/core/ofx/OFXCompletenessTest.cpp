@@ -797,7 +797,8 @@ std::vector<ElementAt> ElementsOf(const QByteArray &bytes, qsizetype from)
 // brackets included), a closing tag's name damaged; and in the header before the body, a letter
 // of its keys and values replaced, a digit of a number changed, a character deleted; a stray line
 // inside or after an amount or a date; a date made no date, the shares of a purchase or a sale
-// lost, a dot put into a name, a transaction's value given twice. A read that still calls the
+// lost, a dot put into a name, a transaction's value given twice, a start tag lost after an end
+// tag, a transaction's value moved past its end, an amount emptied. A read that still calls the
 // file whole (and has a date for every transaction) must give exactly what the undamaged file
 // gives. A damaged tag that
 // loses or changes data unnoticed would let a quiet conversion succeed with that data gone.
@@ -811,6 +812,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     std::mt19937 random(20250131u); // fixed: every run makes the same changes
     std::mt19937 splitRandom(20250613u); // the stray lines in values, apart from the changes above
     std::mt19937 valueRandom(20261213u); // dates, shares, dotted names and values given twice
+    std::mt19937 movedRandom(20261214u); // start tags lost, values moved out and amounts emptied
     int trials = 0;
     QStringList slipped;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -963,10 +965,28 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
         // Changes to values: a date made no date (cut short, a letter put in, a day or a month
         // that does not exist), the shares of a purchase or a sale lost (the element removed or
         // emptied, its tag's letter turned into a dot), a dot put into a tag's name, a
-        // transaction's value element given a second time with another value.
+        // transaction's value element given a second time with another value; a start tag lost
+        // after an end tag, a transaction's value moved past the transaction's end, a price, a
+        // fee or a security id of a purchase or a sale emptied.
         const std::vector<ElementAt> elements = ElementsOf(bytes, qMax<qsizetype>(start, 0));
-        std::vector<const ElementAt *> dates, shares, repeatable;
+        std::vector<const ElementAt *> dates, shares, repeatable, closed, tradeValues;
+        static const QList<QByteArray> transactionValues = {"NAME", "MEMO", "CHECKNUM", "REFNUM", "FITID", "TRNTYPE",
+                                                            "DTUSER", "DTPOSTED", "TRNAMT", "UNITS", "UNITPRICE"};
         for (const ElementAt &e : elements) {
+            // An element that follows an end tag and is closed by its own: its start tag lost
+            // leaves its value after that end tag.
+            qsizetype before = e.tagStart;
+            while (before > 0 && std::strchr(" \t\r\n", bytes[before - 1]))
+                --before;
+            const qsizetype previous = bytes.lastIndexOf('<', before - 1);
+            if (e.valueEnd > e.valueStart && before > 0 && bytes[before - 1] == '>' && previous >= 0
+                && bytes[previous + 1] == '/'
+                && bytes.mid(e.valueEnd, e.name.size() + 3).toUpper() == "</" + e.name + ">")
+                closed.push_back(&e);
+            static const QList<QByteArray> tradeAmounts = {"UNITPRICE", "COMMISSION", "FEES", "TAXES", "UNIQUEID",
+                                                           "UNIQUEIDTYPE"};
+            if (e.inPurchaseOrSale && e.valueEnd > e.valueStart && tradeAmounts.contains(e.name))
+                tradeValues.push_back(&e);
             if (e.name.startsWith("DT") && e.name != "DTASOF" && e.name != "DTSERVER" && e.valueEnd > e.valueStart)
                 dates.push_back(&e);
             if (e.name == "UNITS" && e.inPurchaseOrSale)
@@ -1027,8 +1047,43 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                 else
                     changed.insert(at, '.');
                 break;
-            case 4:
-            case 5: { // a value element given twice
+            case 5: { // a start tag lost, a transaction's value moved after its end, an amount emptied
+                const quint32 kind = movedRandom() % 3;
+                if (kind == 0 && !closed.empty()) {
+                    const ElementAt *e = closed[movedRandom() % closed.size()];
+                    at = e->tagStart;
+                    changed.remove(at, e->tagEnd + 1 - at);
+                } else if (kind == 1) {
+                    // The line before a transaction's end, when it holds one of its values alone.
+                    std::vector<qsizetype> ends;
+                    for (qsizetype k = bytes.indexOf("</STMTTRN>"); k >= 0; k = bytes.indexOf("</STMTTRN>", k + 1))
+                        ends.push_back(k);
+                    if (ends.empty())
+                        continue;
+                    const qsizetype end = ends[movedRandom() % ends.size()];
+                    const qsizetype lineStart = bytes.lastIndexOf('\n', end - 1) + 1;
+                    if (lineStart <= 0 || !bytes.mid(lineStart, end - lineStart).trimmed().isEmpty())
+                        continue;
+                    const qsizetype valueLine = bytes.lastIndexOf('\n', lineStart - 2) + 1;
+                    const QByteArray line = bytes.mid(valueLine, lineStart - valueLine);
+                    const qsizetype open = line.indexOf('<');
+                    const QByteArray name = open >= 0 ? line.mid(open + 1, line.indexOf('>', open) - open - 1) : "";
+                    if (!transactionValues.contains(name) || line.count('<') > 2)
+                        continue;
+                    const qsizetype lineEnd = bytes.indexOf('\n', end);
+                    if (lineEnd < 0)
+                        continue;
+                    at = valueLine;
+                    changed = bytes.left(valueLine) + bytes.mid(lineStart, lineEnd + 1 - lineStart) + line +
+                              bytes.mid(lineEnd + 1);
+                } else if (!tradeValues.empty()) {
+                    const ElementAt *e = tradeValues[movedRandom() % tradeValues.size()];
+                    at = e->valueStart;
+                    changed.remove(at, e->valueEnd - at);
+                }
+                break;
+            }
+            case 4: { // a value element given twice
                 const ElementAt *e = pickOf(repeatable);
                 if (!e)
                     continue;
