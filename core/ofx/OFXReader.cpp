@@ -1429,11 +1429,14 @@ private:
         } else {
             FLastStart = id;
         }
-        // A transaction's amount element is never left empty (a balance's is, by some banks).
-        if (FValue.isEmpty() && FInTransaction && !closingTag && IsAmountTag(id) && id != TagId::BalAmt
-            && id != TagId::TrnAmt)
-            NoteDamage(QStringLiteral("the amount %1 on line %2 of transaction %3 is empty")
-                           .arg(ShownTag(FTag))
+        // A transaction's amount element is never left empty (a balance's is, by some banks), nor
+        // is the date that a bank transaction is posted or a trade is made on; an empty initiated
+        // or settlement date is no date given, and the other date is read.
+        if (FValue.isEmpty() && FInTransaction && !closingTag
+            && ((IsAmountTag(id) && id != TagId::BalAmt && id != TagId::TrnAmt) || id == TagId::DtPosted
+                || id == TagId::DtTrade))
+            NoteDamage(QStringLiteral("the %1 %2 on line %3 of transaction %4 is empty")
+                           .arg(IsAmountTag(id) ? QStringLiteral("amount") : QStringLiteral("date"), ShownTag(FTag))
                            .arg(FTagLine)
                            .arg(FCounter + 1));
 

@@ -641,6 +641,13 @@ TEST_F(OFXCompletenessTest, WhatALostOrMovedTagLeavesIsDamage)
         {"empty balance", Damaged(bank, "<BALAMT>100.00", "<BALAMT>"), 2, false},
         {"empty unit price", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE><"), 2, true},
         {"empty commission", Damaged(investment, "<COMMISSION>5", "<COMMISSION>"), 2, true},
+        // An empty posting or trade date: the date read would be another one.
+        {"empty settlement date beside the trade date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE>20240103<DTSETTLE>"), 2, false},
+        {"empty posted date beside the initiated date",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED><DTUSER>20240101"), 2, true},
+        {"empty trade date beside the settlement date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE><DTSETTLE>20240105"), 2, true},
         // A security named by its id without the id's type, or the other way round.
         {"security id lost", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
                                      "<SECID><UNIQUEIDTYPE>CUSIP</SECID><UNITS>"), 2, true},
