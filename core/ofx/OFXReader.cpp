@@ -488,14 +488,14 @@ bool IsAmountTag(TagId id)
     }
 }
 
-// Values that are written on one line: amounts, dates and ids. A transaction's own id is not
+// Values that are written on one line: amounts, dates, ids and a transaction's type. A transaction's own id is not
 // among them: banks write a long one over two lines (jgnash/uglyFormat.ofx of the corpus).
 bool IsOneLineValue(TagId id)
 {
     switch (id) {
     case TagId::DtPosted: case TagId::DtUser: case TagId::DtSettle: case TagId::DtTrade: case TagId::AcctId:
     case TagId::UniqueId: case TagId::UniqueIdType: case TagId::BankId: case TagId::BranchId: case TagId::CheckNum:
-    case TagId::CurRate:
+    case TagId::CurRate: case TagId::TrnType:
         return true;
     default:
         return IsAmountTag(id);
@@ -2055,9 +2055,12 @@ private:
         // lost, and it would be written as 0.00.
         if (FSlots[sAmount].isEmpty() && (FAction.isEmpty() || CarriesTotal(FAction)))
             NoteDamage(QStringLiteral("transaction %1 has no amount: its amount tag is damaged or lost").arg(FCounter + 1));
-        // A purchase or a sale always names its shares; without them it would be written with none
-        // and its sign read from the total alone.
-        if (FSlots[sUnits].isEmpty() && IsPurchaseOrSale(FAction))
+        // A purchase or a sale always names its shares, and so do a reinvestment and a transfer
+        // or journal of shares; without them it would be written with none (and a purchase's or
+        // a sale's sign read from the total alone).
+        if (FSlots[sUnits].isEmpty()
+            && (IsPurchaseOrSale(FAction) || FAction == QLatin1String("REINVEST") || FAction == QLatin1String("TRANSFER")
+                || FAction == QLatin1String("JRNLSEC")))
             NoteDamage(
                 QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
         // A security is named by its id and the id's type together: one without the other (a tag

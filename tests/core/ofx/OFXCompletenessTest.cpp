@@ -657,6 +657,23 @@ TEST_F(OFXCompletenessTest, WhatALostOrMovedTagLeavesIsDamage)
                                              "<SECID><UNIQUEID>123<UNIQUEIDTYPE></SECID><UNITS>"), 2, true},
         {"stray line in the security id type",
          Damaged(investment, "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>", "<UNIQUEIDTYPE>CUSIP\n5</SECID><UNITS>"), 2, true},
+        // Shares moved without their units; a transaction type that goes on over another line
+        // (the posted date whose tag was lost).
+        {"reinvestment without its units",
+         Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<REINVEST>"),
+                 "<UNITS>10<UNITPRICE>50<COMMISSION>5<TOTAL>-505<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY>"
+                 "<BUYTYPE>BUY</BUYSTOCK>",
+                 "<INCOMETYPE>DIV<TOTAL>-505<SUBACCTSEC>CASH<UNITPRICE>50</REINVEST>"),
+         2, true},
+        {"transfer of shares without its units",
+         Damaged(investment, "<BUYSTOCK><INVBUY><INVTRAN><FITID>T1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123"
+                             "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>10<UNITPRICE>50<COMMISSION>5<TOTAL>-505"
+                             "<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY><BUYTYPE>BUY</BUYSTOCK>",
+                 "<TRANSFER><INVTRAN><FITID>T1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123"
+                 "<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<TFERACTION>IN<POSTYPE>LONG</TRANSFER>"),
+         2, true},
+        {"posted date's tag lost after the type",
+         Damaged(lines, "<TRNTYPE>DEBIT<DTPOSTED>20240102", "<TRNTYPE>DEBIT\n20240102<DTUSER>20240102"), 2, true},
         // A statement closed by another kind's end tag, or one its list opened: its start tag was lost.
         {"credit card statement's start tag lost", Damaged(card, "<CCSTMTRS>", ""), 2, true},
         {"statement closed by another kind's end tag", Damaged(card, "</CCSTMTRS>", "</STMTRS>"), 2, true},
