@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -360,6 +361,22 @@ public:
         return TagId::Other;
     }
 
+    // The start tag "<name>" for a name given without brackets.
+    TagId FindStart(QStringView name) const
+    {
+        const qsizetype n = name.size() + 2;
+        if (n >= qsizetype(std::size(FByLength)))
+            return TagId::Other;
+        for (const TagEntry &e : FByLength[n]) {
+            qsizetype i = 0;
+            while (i < name.size() && name[i].unicode() == char16_t(uchar(e.text[i + 1])))
+                ++i;
+            if (i == name.size())
+                return e.id;
+        }
+        return TagId::Other;
+    }
+
 private:
     std::vector<TagEntry> FByLength[16];
 };
@@ -368,6 +385,38 @@ TagId LookUpTag(const QString &tag)
 {
     static const TagLookup lookup;
     return lookup.Find(tag);
+}
+
+TagId LookUpStartTag(QStringView name)
+{
+    static const TagLookup lookup;
+    return lookup.FindStart(name);
+}
+
+// The text of each start tag the reader acts on, by its id (nullptr for ids of end tags only).
+const std::array<const char *, size_t(TagId::Count)> kStartTagText = [] {
+    std::array<const char *, size_t(TagId::Count)> texts{};
+    for (const TagEntry &e : kTags) {
+        if (e.text[1] != '/' && !texts[size_t(e.id)])
+            texts[size_t(e.id)] = e.text;
+    }
+    return texts;
+}();
+
+// Whether the end tag tag ("</NAME>") closes the start tag of id ("<NAME>").
+bool ClosesStartTag(const QString &tag, TagId id)
+{
+    const char *text = kStartTagText[size_t(id)];
+    if (!text)
+        return false;
+    const qsizetype n = tag.size();
+    const QChar *t = tag.constData();
+    qsizetype i = 2;
+    for (; i < n && text[i - 1] != '\0'; ++i) {
+        if (t[i].unicode() != char16_t(uchar(text[i - 1])))
+            return false;
+    }
+    return i == n && text[i - 1] == '\0';
 }
 
 // Whether the element of a tag the reader acts on may stand inside a transaction: a closing tag
@@ -439,17 +488,28 @@ bool IsAmountTag(TagId id)
     }
 }
 
-// Values that are written on one line: amounts, dates and ids. A transaction's own id is not
+// Values that are written on one line: amounts, dates, ids and a transaction's type. A transaction's own id is not
 // among them: banks write a long one over two lines (jgnash/uglyFormat.ofx of the corpus).
 bool IsOneLineValue(TagId id)
 {
     switch (id) {
     case TagId::DtPosted: case TagId::DtUser: case TagId::DtSettle: case TagId::DtTrade: case TagId::AcctId:
-    case TagId::UniqueId: case TagId::BankId: case TagId::BranchId: case TagId::CheckNum: case TagId::CurRate:
+    case TagId::UniqueId: case TagId::UniqueIdType: case TagId::BankId: case TagId::BranchId: case TagId::CheckNum:
+    case TagId::CurRate: case TagId::TrnType:
         return true;
     default:
         return IsAmountTag(id);
     }
+}
+
+// Whether text is the digits of a long number wrapped over lines: digits and blanks only.
+bool IsWrappedNumber(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && !c.isSpace())
+            return false;
+    }
+    return true;
 }
 
 // A transaction's own dates.
@@ -1305,6 +1365,7 @@ private:
             CheckPlace(QStringView(FTag).mid(1, FTag.size() - 2));
         }
         NoteStructure(id);
+        const bool closingTag = FTag.size() > 1 && FTag.at(1) == QLatin1Char('/');
         // An amount is a plain number wherever it stands: in a transaction, a position, a balance
         // or the security list.
         // What is read here is kept with the value, so a transaction's amount is read once.
@@ -1334,6 +1395,50 @@ private:
             NoteDamage(QStringLiteral("the value of %1 on line %2 goes on over another line: a line inside it is damaged")
                            .arg(ShownTag(FTag))
                            .arg(FTagLine));
+        // A long id that a bank wraps is all digits; anything else on the next line of an id is
+        // what a lost start tag left there (a payee after "<FITID>", its "<NAME>" lost).
+        else if (FValueContinued && id == TagId::FitId && !IsWrappedNumber(FValue))
+            NoteDamage(QStringLiteral("the id in %1 on line %2 goes on with other text on the next line: the start tag "
+                                      "before that text is damaged or lost")
+                           .arg(ShownTag(FTag))
+                           .arg(FTagLine));
+        // An element's value stands before its end tag: text after an end tag inside the root is
+        // what is left of an element whose start tag was lost ("Coffee</MEMO>" after "</NAME>").
+        if (closingTag && !FValue.isEmpty() && FRootOpen && id != TagId::RootEnd)
+            NoteDamage(QStringLiteral("the text \"%1\" after %2 on line %3 belongs to no element: a start tag before "
+                                      "it is damaged or lost")
+                           .arg(ShownTag(FValue), ShownTag(FTag))
+                           .arg(FTagLine));
+        // The end tag of a transaction's value follows its start tag and value. One that follows
+        // another element's, in a transaction that has no such value, lost its start tag, and its
+        // value was joined to that element's ("-5.001" for "-5.00" and an id "1" whose "<FITID>"
+        // was lost). A bank's end tag that names another value of the transaction
+        // ("<DTUSER>...</DTPOSTED>") loses nothing.
+        if (closingTag) {
+            if (FInTransaction && FLastStart != TagId::Count && !ClosesStartTag(FTag, FLastStart)
+                && FTag.at(FTag.size() - 1) == QLatin1Char('>')) {
+                const TagId closed = LookUpStartTag(QStringView(FTag.constData() + 2, FTag.size() - 3));
+                const Slot slot = SlotOf(closed);
+                if (closed != FLastStart && slot != SlotCount && FSlots[slot].isEmpty())
+                    NoteDamage(QStringLiteral("the end tag %1 on line %2 follows another element's value: its start tag "
+                                              "is damaged or lost")
+                                   .arg(ShownTag(FTag))
+                                   .arg(FTagLine));
+            }
+            FLastStart = TagId::Count;
+        } else {
+            FLastStart = id;
+        }
+        // A transaction's amount element is never left empty (a balance's is, by some banks), nor
+        // is the date that a bank transaction is posted or a trade is made on; an empty initiated
+        // or settlement date is no date given, and the other date is read.
+        if (FValue.isEmpty() && FInTransaction && !closingTag
+            && ((IsAmountTag(id) && id != TagId::BalAmt && id != TagId::TrnAmt) || id == TagId::DtPosted
+                || id == TagId::DtTrade))
+            NoteDamage(QStringLiteral("the %1 %2 on line %3 of transaction %4 is empty")
+                           .arg(IsAmountTag(id) ? QStringLiteral("amount") : QStringLiteral("date"), ShownTag(FTag))
+                           .arg(FTagLine)
+                           .arg(FCounter + 1));
 
         // The security list, inside or outside a statement.
         switch (id) {
@@ -1414,6 +1519,17 @@ private:
                                           "transaction list is lost")
                                .arg(FTagLine)
                                .arg(FInTransaction ? QStringLiteral("transaction") : QStringLiteral("transaction list")));
+            // A statement closes with the end tag of the kind it opened with: another kind's, or one
+            // closing a statement that its transaction list opened, tells of its start tag lost
+            // (a credit card statement would be read as a bank account's).
+            const TagId start = id == TagId::CcStmtRsEnd ? TagId::CcStmtRs
+                                : id == TagId::StmtRsEnd ? TagId::StmtRs
+                                                         : TagId::InvStmtRs;
+            if (FInStatement && FStatementStart != start)
+                NoteDamage(QStringLiteral("the statement ending on line %1 with %2 did not start with its tag: its start "
+                                          "tag is damaged or lost")
+                               .arg(FTagLine)
+                               .arg(ShownTag(FTag)));
             if (FInStatement)
                 LeaveStatement();
             else
@@ -1572,16 +1688,20 @@ private:
     }
 
     // Whether an element that only a transaction holds stands outside any transaction of the
-    // statement: in a transaction list (where only its dates stand besides the transactions), an
-    // amount, a date, an id or shares; elsewhere in the statement, a bank transaction's amount or
-    // posting date, which only pending transactions hold besides.
+    // statement: in a transaction list (where only its dates stand besides the transactions), any
+    // value of a transaction (a payee or a memo after "</STMTTRN>" was moved out of its
+    // transaction); elsewhere in the statement, a bank transaction's amount or posting date, which
+    // only pending transactions hold besides.
     bool IsLooseTransactionElement(TagId id) const
     {
         switch (id) {
         case TagId::TrnAmt: case TagId::DtPosted:
             return FInTranList || !FInPendingList;
         case TagId::Total: case TagId::DtTrade: case TagId::DtSettle: case TagId::FitId: case TagId::Units:
-        case TagId::UnitPrice:
+        case TagId::UnitPrice: case TagId::DtUser: case TagId::TrnType: case TagId::Name: case TagId::Memo:
+        case TagId::CheckNum: case TagId::RefNum: case TagId::Payee: case TagId::UniqueId: case TagId::UniqueIdType:
+        case TagId::Commission: case TagId::Fees: case TagId::Markup: case TagId::Markdown: case TagId::Taxes:
+        case TagId::Withholding: case TagId::Load:
             return FInTranList;
         default:
             return false;
@@ -1852,6 +1972,7 @@ private:
         FInPendingList = false;
         FStatementOpen = true;
         FStatementByTranList = id == TagId::BankTranList;
+        FStatementStart = id;
         FInCcStatement = id == TagId::CcStmtRs;
         TParsedAccount *account = NewAccount();
         if (id == TagId::CcStmtRs) {
@@ -1934,11 +2055,20 @@ private:
         // lost, and it would be written as 0.00.
         if (FSlots[sAmount].isEmpty() && (FAction.isEmpty() || CarriesTotal(FAction)))
             NoteDamage(QStringLiteral("transaction %1 has no amount: its amount tag is damaged or lost").arg(FCounter + 1));
-        // A purchase or a sale always names its shares; without them it would be written with none
-        // and its sign read from the total alone.
-        if (FSlots[sUnits].isEmpty() && IsPurchaseOrSale(FAction))
+        // A purchase or a sale always names its shares, and so do a reinvestment and a transfer
+        // or journal of shares; without them it would be written with none (and a purchase's or
+        // a sale's sign read from the total alone).
+        if (FSlots[sUnits].isEmpty()
+            && (IsPurchaseOrSale(FAction) || FAction == QLatin1String("REINVEST") || FAction == QLatin1String("TRANSFER")
+                || FAction == QLatin1String("JRNLSEC")))
             NoteDamage(
                 QStringLiteral("transaction %1 has no units: its units tag is damaged or lost").arg(FCounter + 1));
+        // A security is named by its id and the id's type together: one without the other (a tag
+        // lost or emptied) would leave the security unmatched in the security list.
+        if (FSlots[sUniqueId].isEmpty() != FSlots[sUniqueIdType].isEmpty())
+            NoteDamage(QStringLiteral("the security of transaction %1 has no %2: its tag is damaged or lost")
+                           .arg(FCounter + 1)
+                           .arg(FSlots[sUniqueId].isEmpty() ? QStringLiteral("id") : QStringLiteral("id type")));
         const QString &dateText = !FSlots[sDtPosted].isEmpty() ? FSlots[sDtPosted]
                                   : !FSlots[sDtUser].isEmpty() ? FSlots[sDtUser]
                                   : !FSlots[sDtSettle].isEmpty() ? FSlots[sDtSettle]
@@ -2162,6 +2292,8 @@ private:
 
     bool FInStatement = false;
     bool FStatementOpen = false;       // a statement was started and has not been closed yet
+    TagId FLastStart = TagId::Count; // the start tag read last, Count when an end tag followed it
+    TagId FStatementStart = TagId::Other; // the tag that opened the statement being read
     bool FStatementByTranList = false; // ... by a transaction list outside any statement
     bool FCutOff = false;              // the text ended before it was whole
     bool FRootOpen = false;            // the root element is open

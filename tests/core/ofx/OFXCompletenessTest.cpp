@@ -512,7 +512,8 @@ TEST_F(OFXCompletenessTest, AggregatesLeftOpenContinuedValuesAndLostTotalsAreDam
         {"purchase without its total", Damaged(investment, "<TOTAL>-505", ""), 2, true},
         {"sale without its total", Damaged(sell, "<TOTAL>495", ""), 2, true},
         {"income with its total", record("INCOME", true), 2, false},
-        {"transfer of shares, which has no total", record("TRANSFER", false), 2, false},
+        {"transfer of shares, which has no total",
+         Damaged(record("TRANSFER", false), "<SUBACCTSEC>CASH", "<SUBACCTSEC>CASH<UNITS>10"), 2, false},
         {"income without its total", record("INCOME", false), 2, true},
         {"reinvestment without its total", record("REINVEST", false), 2, true},
         {"expense without its total", record("INVEXPENSE", false), 2, true},
@@ -593,6 +594,90 @@ TEST_F(OFXCompletenessTest, DatesThatAreNoneSharesLostAndValuesGivenTwiceAreDama
         {"second tax", Damaged(investment, "<COMMISSION>5", "<COMMISSION>5<TAXES>1<TAXES>2"), 2, true},
         {"second name in the payee aggregate",
          Damaged(payee, "<NAME>Coffee Shop", "<NAME>Coffee Shop<NAME>Tea House"), 2, true},
+    };
+    for (const auto &c : cases)
+        ExpectReadAs(c, true);
+}
+
+// What a lost or moved tag leaves behind: a value outside its transaction, text after an end
+// tag, an id that runs on into a payee, an empty amount, a statement closed by another kind's tag.
+TEST_F(OFXCompletenessTest, WhatALostOrMovedTagLeavesIsDamage)
+{
+    const QString bank = BankFile(Bank("1")) + QStringLiteral("</OFX>\n");
+    const QString lines = Damaged(Damaged(bank, "<FITID>1<NAME>Coffee</STMTTRN>", "<FITID>1\n<NAME>Coffee\n</STMTTRN>"),
+                                  "<FITID>2<NAME>Refund", "<FITID>2\n<NAME>Refund\n<MEMO>Shop\n");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n") +
+                        Damaged(Damaged(bank, "<NAME>Coffee", "<NAME>Coffee</NAME><MEMO>Cup</MEMO>"), "<FITID>1",
+                                "<FITID>1</FITID>");
+    const QString card = Damaged(Damaged(Damaged(bank, "<STMTRS>", "<CCSTMTRS>"), "</STMTRS>", "</CCSTMTRS>"),
+                                 "<BANKACCTFROM><BANKID>1<ACCTID>1<ACCTTYPE>CHECKING</BANKACCTFROM>",
+                                 "<CCACCTFROM><ACCTID>1</CCACCTFROM>");
+    const QString investment =
+        QString::fromLatin1(kSignOn) + QLatin1String(kInvestment) + QLatin1String(kSecurities) + QStringLiteral("</OFX>");
+    const ReadAsCase cases[] = {
+        {"bank statement, one element a line", lines, 2, false},
+        {"XML statement", xml, 2, false},
+        {"credit card statement", card, 2, false},
+        {"investment statement", investment, 2, false},
+        // A long id wrapped over two lines by a bank is digits; text after it is a payee whose tag
+        // was lost.
+        {"id wrapped over two lines", Damaged(lines, "<FITID>1\n", "<FITID>123456123456\n   323\n"), 2, false},
+        {"payee's start tag lost after the id", Damaged(lines, "<FITID>1\n<NAME>Coffee", "<FITID>1\nCoffee"), 2, true},
+        // A transaction's value moved out of it (lines swapped with its end tag).
+        {"memo after the transaction's end", Damaged(lines, "<MEMO>Shop\n</STMTTRN>", "</STMTTRN>\n<MEMO>Shop"), 2,
+         true},
+        {"payee after the transaction's end", Damaged(lines, "<NAME>Coffee\n</STMTTRN>", "</STMTTRN>\n<NAME>Coffee"),
+         2, true},
+        {"check number between transactions",
+         Damaged(bank, "</STMTTRN>\n<STMTTRN>", "</STMTTRN>\n<CHECKNUM>12<STMTTRN>"), 2, true},
+        {"unit price after the purchase",
+         Damaged(investment, "<BUYTYPE>BUY</BUYSTOCK>", "<BUYTYPE>BUY</BUYSTOCK><UNITPRICE>50"), 2, true},
+        // Text after an end tag: its own start tag was lost.
+        {"memo's start tag lost", Damaged(xml, "<MEMO>Cup</MEMO>", "Cup</MEMO>"), 2, true},
+        {"id's start tag lost", Damaged(xml, "<FITID>1</FITID>", "1</FITID>"), 2, true},
+        {"text after the root's end", xml + QStringLiteral("trailing\n"), 2, false},
+        {"end tag naming another value of the transaction",
+         Damaged(xml, "<DTPOSTED>20240102", "<DTPOSTED>20240102<DTUSER>20240101</DTPOSTED>"), 2, false},
+        // An empty amount of a transaction (a balance's may be empty).
+        {"empty balance", Damaged(bank, "<BALAMT>100.00", "<BALAMT>"), 2, false},
+        {"empty unit price", Damaged(investment, "<UNITPRICE>50<", "<UNITPRICE><"), 2, true},
+        {"empty commission", Damaged(investment, "<COMMISSION>5", "<COMMISSION>"), 2, true},
+        // An empty posting or trade date: the date read would be another one.
+        {"empty settlement date beside the trade date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE>20240103<DTSETTLE>"), 2, false},
+        {"empty posted date beside the initiated date",
+         Damaged(bank, "<DTPOSTED>20240102", "<DTPOSTED><DTUSER>20240101"), 2, true},
+        {"empty trade date beside the settlement date",
+         Damaged(investment, "<DTTRADE>20240103", "<DTTRADE><DTSETTLE>20240105"), 2, true},
+        // A security named by its id without the id's type, or the other way round.
+        {"security id lost", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                     "<SECID><UNIQUEIDTYPE>CUSIP</SECID><UNITS>"), 2, true},
+        {"security id emptied", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                        "<SECID><UNIQUEID><UNIQUEIDTYPE>CUSIP</SECID><UNITS>"), 2, true},
+        {"security id type emptied", Damaged(investment, "<SECID><UNIQUEID>123<UNIQUEIDTYPE>CUSIP</SECID><UNITS>",
+                                             "<SECID><UNIQUEID>123<UNIQUEIDTYPE></SECID><UNITS>"), 2, true},
+        {"stray line in the security id type",
+         Damaged(investment, "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>", "<UNIQUEIDTYPE>CUSIP\n5</SECID><UNITS>"), 2, true},
+        // Shares moved without their units; a transaction type that goes on over another line
+        // (the posted date whose tag was lost).
+        {"reinvestment without its units",
+         Damaged(Damaged(investment, "<BUYSTOCK><INVBUY>", "<REINVEST>"),
+                 "<UNITS>10<UNITPRICE>50<COMMISSION>5<TOTAL>-505<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY>"
+                 "<BUYTYPE>BUY</BUYSTOCK>",
+                 "<INCOMETYPE>DIV<TOTAL>-505<SUBACCTSEC>CASH<UNITPRICE>50</REINVEST>"),
+         2, true},
+        {"transfer of shares without its units",
+         Damaged(investment, "<BUYSTOCK><INVBUY><INVTRAN><FITID>T1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123"
+                             "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>10<UNITPRICE>50<COMMISSION>5<TOTAL>-505"
+                             "<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY><BUYTYPE>BUY</BUYSTOCK>",
+                 "<TRANSFER><INVTRAN><FITID>T1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123"
+                 "<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<TFERACTION>IN<POSTYPE>LONG</TRANSFER>"),
+         2, true},
+        {"posted date's tag lost after the type",
+         Damaged(lines, "<TRNTYPE>DEBIT<DTPOSTED>20240102", "<TRNTYPE>DEBIT\n20240102<DTUSER>20240102"), 2, true},
+        // A statement closed by another kind's end tag, or one its list opened: its start tag was lost.
+        {"credit card statement's start tag lost", Damaged(card, "<CCSTMTRS>", ""), 2, true},
+        {"statement closed by another kind's end tag", Damaged(card, "</CCSTMTRS>", "</STMTRS>"), 2, true},
     };
     for (const auto &c : cases)
         ExpectReadAs(c, true);
@@ -737,7 +822,8 @@ std::vector<ElementAt> ElementsOf(const QByteArray &bytes, qsizetype from)
 // brackets included), a closing tag's name damaged; and in the header before the body, a letter
 // of its keys and values replaced, a digit of a number changed, a character deleted; a stray line
 // inside or after an amount or a date; a date made no date, the shares of a purchase or a sale
-// lost, a dot put into a name, a transaction's value given twice. A read that still calls the
+// lost, a dot put into a name, a transaction's value given twice, a start tag lost after an end
+// tag, a transaction's value moved past its end, an amount emptied. A read that still calls the
 // file whole (and has a date for every transaction) must give exactly what the undamaged file
 // gives. A damaged tag that
 // loses or changes data unnoticed would let a quiet conversion succeed with that data gone.
@@ -751,6 +837,7 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
     std::mt19937 random(20250131u); // fixed: every run makes the same changes
     std::mt19937 splitRandom(20250613u); // the stray lines in values, apart from the changes above
     std::mt19937 valueRandom(20261213u); // dates, shares, dotted names and values given twice
+    std::mt19937 movedRandom(20261214u); // start tags lost, values moved out and amounts emptied
     int trials = 0;
     QStringList slipped;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -903,10 +990,28 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
         // Changes to values: a date made no date (cut short, a letter put in, a day or a month
         // that does not exist), the shares of a purchase or a sale lost (the element removed or
         // emptied, its tag's letter turned into a dot), a dot put into a tag's name, a
-        // transaction's value element given a second time with another value.
+        // transaction's value element given a second time with another value; a start tag lost
+        // after an end tag, a transaction's value moved past the transaction's end, a price, a
+        // fee or a security id of a purchase or a sale emptied.
         const std::vector<ElementAt> elements = ElementsOf(bytes, qMax<qsizetype>(start, 0));
-        std::vector<const ElementAt *> dates, shares, repeatable;
+        std::vector<const ElementAt *> dates, shares, repeatable, closed, tradeValues;
+        static const QList<QByteArray> transactionValues = {"NAME", "MEMO", "CHECKNUM", "REFNUM", "FITID", "TRNTYPE",
+                                                            "DTUSER", "DTPOSTED", "TRNAMT", "UNITS", "UNITPRICE"};
         for (const ElementAt &e : elements) {
+            // An element that follows an end tag and is closed by its own: its start tag lost
+            // leaves its value after that end tag.
+            qsizetype before = e.tagStart;
+            while (before > 0 && std::strchr(" \t\r\n", bytes[before - 1]))
+                --before;
+            const qsizetype previous = bytes.lastIndexOf('<', before - 1);
+            if (e.valueEnd > e.valueStart && before > 0 && bytes[before - 1] == '>' && previous >= 0
+                && bytes[previous + 1] == '/'
+                && bytes.mid(e.valueEnd, e.name.size() + 3).toUpper() == "</" + e.name + ">")
+                closed.push_back(&e);
+            static const QList<QByteArray> tradeAmounts = {"UNITPRICE", "COMMISSION", "FEES", "TAXES", "UNIQUEID",
+                                                           "UNIQUEIDTYPE"};
+            if (e.inPurchaseOrSale && e.valueEnd > e.valueStart && tradeAmounts.contains(e.name))
+                tradeValues.push_back(&e);
             if (e.name.startsWith("DT") && e.name != "DTASOF" && e.name != "DTSERVER" && e.valueEnd > e.valueStart)
                 dates.push_back(&e);
             if (e.name == "UNITS" && e.inPurchaseOrSale)
@@ -967,8 +1072,43 @@ TEST_F(OFXCompletenessTest, ADamagedTagNeverPassesForAWholeFileWithOtherData)
                 else
                     changed.insert(at, '.');
                 break;
-            case 4:
-            case 5: { // a value element given twice
+            case 5: { // a start tag lost, a transaction's value moved after its end, an amount emptied
+                const quint32 kind = movedRandom() % 3;
+                if (kind == 0 && !closed.empty()) {
+                    const ElementAt *e = closed[movedRandom() % closed.size()];
+                    at = e->tagStart;
+                    changed.remove(at, e->tagEnd + 1 - at);
+                } else if (kind == 1) {
+                    // The line before a transaction's end, when it holds one of its values alone.
+                    std::vector<qsizetype> ends;
+                    for (qsizetype k = bytes.indexOf("</STMTTRN>"); k >= 0; k = bytes.indexOf("</STMTTRN>", k + 1))
+                        ends.push_back(k);
+                    if (ends.empty())
+                        continue;
+                    const qsizetype end = ends[movedRandom() % ends.size()];
+                    const qsizetype lineStart = bytes.lastIndexOf('\n', end - 1) + 1;
+                    if (lineStart <= 0 || !bytes.mid(lineStart, end - lineStart).trimmed().isEmpty())
+                        continue;
+                    const qsizetype valueLine = bytes.lastIndexOf('\n', lineStart - 2) + 1;
+                    const QByteArray line = bytes.mid(valueLine, lineStart - valueLine);
+                    const qsizetype open = line.indexOf('<');
+                    const QByteArray name = open >= 0 ? line.mid(open + 1, line.indexOf('>', open) - open - 1) : "";
+                    if (!transactionValues.contains(name) || line.count('<') > 2)
+                        continue;
+                    const qsizetype lineEnd = bytes.indexOf('\n', end);
+                    if (lineEnd < 0)
+                        continue;
+                    at = valueLine;
+                    changed = bytes.left(valueLine) + bytes.mid(lineStart, lineEnd + 1 - lineStart) + line +
+                              bytes.mid(lineEnd + 1);
+                } else if (!tradeValues.empty()) {
+                    const ElementAt *e = tradeValues[movedRandom() % tradeValues.size()];
+                    at = e->valueStart;
+                    changed.remove(at, e->valueEnd - at);
+                }
+                break;
+            }
+            case 4: { // a value element given twice
                 const ElementAt *e = pickOf(repeatable);
                 if (!e)
                     continue;
