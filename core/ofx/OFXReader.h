@@ -41,7 +41,9 @@ public:
     // transaction list still open when its statement closes, a transaction's amount or date
     // outside any transaction, an amount, a date or an account or security id continued on
     // another line, a purchase or a sale without its total or its units, a date of a statement
-    // that is no date, a value element given twice in one transaction.
+    // that is no date, a value element given twice in one transaction or standing outside one,
+    // text after an end tag, a security id without its type, a statement closed by another
+    // kind's end tag.
     static int ParseStrings(const QStringList &list, const QString &fileName,
                             const TLoadCallback &loadCallback, const TImportItemCallback &viewCallback,
                             StatementReadOutcome *outcome = nullptr);
