@@ -1700,7 +1700,15 @@ double QIFReadState::AmountOf(const LineParts &tv, bool marksRecord)
 // cut short inside its groups.
 void QIFReadState::NoteAmountMarks(QStringView value)
 {
-    const qsizetype comma = value.lastIndexOf(u','), dot = value.lastIndexOf(u'.');
+    // The last comma and the last point, in one pass from the end (most amounts hold neither).
+    qsizetype comma = -1, dot = -1;
+    for (qsizetype k = value.size(); k-- > 0 && (comma < 0 || dot < 0);) {
+        const char16_t c = value.at(k).unicode();
+        if (c == u',' && comma < 0)
+            comma = k;
+        else if (c == u'.' && dot < 0)
+            dot = k;
+    }
     if (comma < 0)
         return;
     if (dot > comma) {
