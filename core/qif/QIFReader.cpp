@@ -320,8 +320,8 @@ bool RegisterUsesTag(char16_t t0, bool investment)
 {
     if (t0 == 0 || t0 == u'^' || t0 == u'!')
         return true;
-    if (investment)
-        return IndexOfChar(u"DNYIQTUCPMOL$", t0) >= 0;
+    if (investment) // some programs split an investment register's records too ("S", "E")
+        return IndexOfChar(u"DNYIQTUCPMOLSE$", t0) >= 0;
     return IndexOfChar(u"DTUMCNPALFSE$%KX", t0) >= 0;
 }
 
@@ -503,6 +503,12 @@ private:
     // marksRecord: a value that cannot be read leaves the record without it (AmountUnreadable).
     double AmountOf(const LineParts &tv, bool marksRecord = true);
     TParsedTransaction *NewSplitPart();
+    void EndPartWithoutCategory(); // the open split part ends: weighs a missing amount or category line
+    void NoteInvestmentPartLine()
+    {
+        if (m_investPartLine.isEmpty() && m_account && m_account->AccountType() == atcInvestment)
+            m_investPartLine = LineDamage("holds a line that no transaction of its list has: a line is damaged or cut");
+    }
     void NoteRecordLine(char16_t tag, bool hasValue);
     void NoteAmountMarks(QStringView value);
     const char *AccountLineDamage(const LineParts &tv);
@@ -568,6 +574,10 @@ private:
     bool m_partAmount = false, m_partCategory = false;
     bool m_partValue = false;     // the open split part's amount line holds a value
     bool m_anyPartValue = false;  // a split part of the open record holds an amount
+    bool m_anyPartCategory = false; // a split part of the open record has a category line
+    int m_partsWithoutCategory = 0; // split parts of the open record with an amount and no category line
+    bool m_leadingPart = false;     // the open record's first part is a "$" line before any "S" or "E"
+    QString m_investPartLine;       // the damage of the open part's first line in an investment register
     bool m_recordSecurity = false; // the open record names a security
     bool m_recordQuantity = false; // the open record holds a quantity of shares
     // The open record of a list of categories, classes, securities...: a date line and an
@@ -1324,24 +1334,74 @@ void QIFReadState::NoteAmountOfFinishedRecord(const TParsedTransaction *t)
     ++(hasAmount ? m_withAmount : m_withoutAmount);
 }
 
+void QIFReadState::EndPartWithoutCategory()
+{
+    if (!m_partValue) {
+        // In an investment register a split line is only a part's with its amount.
+        NoteDamage(!m_investPartLine.isEmpty()
+                       ? m_investPartLine
+                       : QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
+                             .arg(m_count + 1));
+        return;
+    }
+    if (m_partCategory)
+        return;
+    // The first part without a category line of its own after the record's category line
+    // ("L[Mortgage Lender]", "EMortgage Lender", "$-709.85", "SLoan:Interest"...) is the part
+    // that category names.
+    if (m_record->Split().size() == 1 && m_record->HasCategory()) {
+        m_splitPart->SetRawCategory(m_record->RawCategory());
+        m_leadingPart = true;
+        return;
+    }
+    ++m_partsWithoutCategory;
+}
+
 TParsedTransaction *QIFReadState::NewSplitPart()
 {
-    // The part before this one ends here: without its amount or its category line it lost a
-    // line. A split amount before the first part lost its part's category line.
-    if (m_kind == ListKind::Transaction &&
-        ((m_splitPart && (!m_partValue || !m_partCategory)) || (!m_splitPart && m_recordDollar)))
-        NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
-                       .arg(m_count + 1));
+    const auto addPart = [this] {
+        if (!m_record->SplitPart())
+            m_record->SetSplitParent(true);
+        auto *part = new TParsedTransaction(m_account);
+        part->SetDate(m_record->Date());
+        part->SetRawDate(m_record->RawDate());
+        part->SetYearMissing(m_record->YearMissing());
+        part->SetPayee(m_record->Payee());
+        m_record->AddSplitTransaction(part); // also marks the part as a split part
+        return part;
+    };
+    // The part before this one ends here: without its amount it lost a line. One without its
+    // category line is weighed when the record ends (some programs leave a part uncategorised).
+    // A split amount before the first part, after the record's own amount, is such a part with
+    // neither category nor memo ("T-5025", "$-5000", "ECommission", "$-25"); before it, it lost
+    // its part's category line.
+    if (m_kind == ListKind::Transaction) {
+        if (m_splitPart) {
+            EndPartWithoutCategory();
+        } else if (m_recordDollar) {
+            if (m_recordAmount && m_record->AmountTransferred() != 0) {
+                // After the record's category line ("L[Savings]", "$-253.64", "SMortgage",
+                // "$-746.36") the part is the one that category names.
+                TParsedTransaction *first = addPart();
+                first->SetSplitAmount(m_record->AmountTransferred());
+                m_record->SetAmountTransferred(0);
+                m_recordDollar = false;
+                m_anyPartValue = true;
+                m_leadingPart = true;
+                if (m_record->HasCategory())
+                    first->SetRawCategory(m_record->RawCategory());
+                else
+                    ++m_partsWithoutCategory;
+            } else {
+                NoteDamage(
+                    QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
+                        .arg(m_count + 1));
+            }
+        }
+    }
     m_partAmount = m_partCategory = m_partValue = false;
-    if (!m_record->SplitPart())
-        m_record->SetSplitParent(true);
-    auto *part = new TParsedTransaction(m_account);
-    part->SetDate(m_record->Date());
-    part->SetRawDate(m_record->RawDate());
-    part->SetYearMissing(m_record->YearMissing());
-    part->SetPayee(m_record->Payee());
-    m_record->AddSplitTransaction(part); // also marks the part as a split part
-    return part;
+    m_investPartLine.clear();
+    return addPart();
 }
 
 const QIFReadState::DateResult &QIFReadState::Recognise(const QString &text, int order)
@@ -1485,7 +1545,10 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         m_splitPart = nullptr;
         ForgetAddresses();
         m_recordDate = m_recordT = m_recordU = m_recordAmount = m_recordDollar = false;
-        m_anyPartValue = m_recordSecurity = m_recordQuantity = false;
+        m_anyPartValue = m_recordSecurity = m_recordQuantity = m_anyPartCategory = false;
+        m_partsWithoutCategory = 0;
+        m_leadingPart = false;
+        m_investPartLine.clear();
         m_recordSingles = 0;
     }
     // Memorised records are no transactions of the file and are not written: their shape is
@@ -1617,10 +1680,13 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         t->SetCommission(AmountOf(tv));
         break;
     case u'S':
-        if (!m_splitPart || m_splitPart->HasCategory())
+        // A part ends with its amount: a category line after it starts the next part, also
+        // after a part that had none ("EFee", "$-1", "SBank charges", "$-2").
+        if (!m_splitPart || m_splitPart->HasCategory() || m_partAmount)
             m_splitPart = NewSplitPart();
         m_splitPart->SetRawCategory(Shared(value));
-        m_partCategory = true;
+        m_partCategory = m_anyPartCategory = true;
+        NoteInvestmentPartLine();
         t->SetTouched();
         break;
     case u'E': {
@@ -1629,6 +1695,7 @@ void QIFReadState::HandleTransactionLine(const LineParts &tv)
         const QString memo = Part(value);
         m_splitPart->SetRawMemo(memo);
         m_splitPart->SetMemo(memo);
+        NoteInvestmentPartLine();
         break;
     }
     case u'%':
@@ -1773,9 +1840,21 @@ void QIFReadState::FinishRecord()
     // character cut short there); between records it is a line whose tag was damaged.
     if (!strangeLine.isEmpty() && (t->isTouched() || !m_atEnd))
         NoteDamage(strangeLine);
-    if (m_splitPart && (!m_partValue || !m_partCategory) && m_kind == ListKind::Transaction)
-        NoteDamage(QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
-                       .arg(m_count + 1));
+    if (m_splitPart && m_kind == ListKind::Transaction)
+        EndPartWithoutCategory();
+    // Parts without a category line are a program's uncategorised parts only where no part of
+    // the record has one, and a first part of a bare amount only beside others; either way
+    // two or more parts add up to the record's amount. Otherwise a part lost its category line.
+    if ((m_partsWithoutCategory > 0 || m_leadingPart) && m_kind == ListKind::Transaction) {
+        double sum = 0;
+        for (const TParsedTransaction *part : t->Split())
+            sum += part->SplitAmount();
+        if ((m_partsWithoutCategory > 0 && m_anyPartCategory) || t->Split().size() < 2 || !m_recordAmount ||
+            std::llround(sum * 1e6) != std::llround(t->Amount() * 1e6))
+            NoteDamage(
+                QStringLiteral("a split part of transaction %1 of the file lost its amount or its category line")
+                    .arg(m_count + 1));
+    }
     m_record = nullptr;
     m_splitPart = nullptr;
     if (m_addressSet)

@@ -235,6 +235,66 @@ TEST_F(QifRecordShapesTest, DamageARegisterCannotHold)
     }
 }
 
+TEST_F(QifRecordShapesTest, SplitPartsWithoutTheirOwnCategoryLineAsAFinanceManagerWritesThem)
+{
+    // Parts of a memo and an amount only; a first part of a bare amount after the record's
+    // amount, also in an investment register; a first part whose category is the record's
+    // "L" line, the next parts with their own.
+    ShapeRead r = ReadShape("!Type:Invst\n"
+                            "D2020-05-22\nT825.98\nMSELL\nC\nESELL\n$826.98\nECommission\n$-1\n^\n"
+                            "D2005-08-25\nT-5025\nC\n$-5000\nECommission\n$-25\n^\n"
+                            "!Type:Bank\n"
+                            "D1994-01-06\nT-1000\nPBank Of Mortgage\nC\nL[linda]\n$-253.64\nSMort Int\n$-746.36\n^\n"
+                            "D2019-01-01\nT-1376.8\nPMortgage Lender\nCR\nL[Mortgage Lender]\nEMortgage Lender\n"
+                            "$-709.85\nSLoan:Interest\nEMortgage Lender\n$-351.26\nSLoan:Escrow\nEMortgage Lender\n"
+                            "$-315.69\n^\n");
+    ASSERT_TRUE(r.outcome.complete) << r.outcome.damage.toStdString();
+    ASSERT_EQ(r.items.size(), 4);
+    const struct {
+        double amount;
+        QList<std::pair<const char *, double>> parts; // category, amount
+        QStringList memos;
+    } expected[] = {
+        {825.98, {{"", 826.98}, {"", -1}}, {"SELL", "Commission"}},
+        {-5025, {{"", -5000}, {"", -25}}, {"", "Commission"}},
+        {-1000, {{"[linda]", -253.64}, {"Mort Int", -746.36}}, {"", ""}},
+        {-1376.8,
+         {{"[Mortgage Lender]", -709.85}, {"Loan:Interest", -351.26}, {"Loan:Escrow", -315.69}},
+         {"Mortgage Lender", "Mortgage Lender", "Mortgage Lender"}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TParsedTransaction *t = r.items[i];
+        EXPECT_DOUBLE_EQ(t->Amount(), expected[i].amount);
+        EXPECT_DOUBLE_EQ(t->AmountTransferred(), 0);
+        ASSERT_EQ(t->Split().size(), expected[i].parts.size());
+        for (int p = 0; p < t->Split().size(); ++p) {
+            EXPECT_EQ(t->Split()[p]->RawCategory(), QString::fromUtf8(expected[i].parts[p].first));
+            EXPECT_DOUBLE_EQ(t->Split()[p]->SplitAmount(), expected[i].parts[p].second);
+            EXPECT_EQ(t->Split()[p]->Memo(), expected[i].memos[p]);
+        }
+    }
+
+    // A part that lost its category line stays damage: beside parts with one, alone, or with
+    // parts that do not add up to the record's amount; so does a bare amount before the first
+    // part that the record's amount does not precede.
+    const char *damaged[] = {
+        "!Type:Bank\nD01/02/2020\nT-100\nSFood\nEProduce\n$-60\nEPaper\n$-40\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-100\nEPaper\n$-40\nSFood\n$-60\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-100\nEPaper\n$-100\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-100\nEProduce\n$-60\nEPaper\n$-30\n^\n",
+        "!Type:Bank\nD01/02/2020\nT-100\nLFood\n$-60\nSPaper\n$-30\n^\n",
+        "!Type:Bank\nD01/02/2020\n$-60\nSPaper\n$-40\nT-100\n^\n",
+        "!Type:Invst\nD01/02/2020\nNSell\nYAcme\nQ5\nT50\nECommission\n^\n",
+    };
+    for (const char *text : damaged) {
+        SCOPED_TRACE(text);
+        const ShapeRead d = ReadShape(text);
+        EXPECT_TRUE(d.outcome.damaged);
+        EXPECT_FALSE(d.outcome.complete);
+    }
+}
+
 TEST_F(QifRecordShapesTest, AnAccountBlockHoldsAnAccountAndTheRegisterAfterItIsReadWhole)
 {
     // Quicken writes an account's register right after its block: its first record may hold
