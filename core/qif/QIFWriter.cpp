@@ -678,37 +678,32 @@ bool ActionGivesDirection(const QString &qifAction)
     return kActions.contains(UpperAscii(qifAction));
 }
 
-} // namespace
-
-namespace {
-
-// Writes the lines of one record.
 // True when the account's records are written in an investment register ("!Type:Invst").
 bool InInvestmentRegister(const TParsedAccount *a)
 {
     return a && TQIFParser::QIFAccountType(a->FinalAccountRawType()) == u"Invst";
 }
 
+// A transfer's account as a category names it: "[Savings]".
+bool NamesTransferAccount(QStringView category)
+{
+    return category.startsWith(u'[') && category.endsWith(u']');
+}
+
 // A category as its "L" or split "S" line names it: an account of a transfer ("[Savings]")
-// exactly as its account block names it, any other category without "," and ".".
-QString CategoryLineText(QStringView category)
+// exactly as its account block names it, any other category without "," and "."; a view of
+// category itself when nothing changes, else of store.
+QStringView CategoryLineText(QStringView category, QString &store)
 {
-    QString cat = category.toString();
-    if (category.startsWith(u'[') && category.endsWith(u']'))
-        return cat;
-    cat.remove(u',');
-    cat.remove(u'.');
-    return cat;
+    if ((IndexOfChar(category, u',') < 0 && IndexOfChar(category, u'.') < 0) || NamesTransferAccount(category))
+        return category;
+    store = category.toString();
+    store.remove(u',');
+    store.remove(u'.');
+    return store;
 }
 
-// True when the category needs CategoryLineText's change.
-bool CategoryNeedsCleaning(QStringView category)
-{
-    if (IndexOfChar(category, u',') < 0 && IndexOfChar(category, u'.') < 0)
-        return false;
-    return !(category.startsWith(u'[') && category.endsWith(u']'));
-}
-
+// Writes the lines of one record.
 // investmentRegister: the record is written in a "!Type:Invst" register, where "N" is the action.
 template <class Sink>
 void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bool alwaysMarkCleared,
@@ -793,10 +788,12 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             out.Repeated(f.categories, other);
     } else {
         const QString &rawTag = t->RawTag();
-        if (rawTag.isEmpty() && !CategoryNeedsCleaning(category)) {
-            out.Repeated(f.categories, category);
+        QString store;
+        const QStringView named = CategoryLineText(category, store);
+        if (rawTag.isEmpty()) {
+            out.Repeated(f.categories, named);
         } else {
-            QString cat = CategoryLineText(category);
+            QString cat = named.toString();
             const QString tags = CategoryTagText(rawTag).left(32);
             // Exactly one blank before the tags: a category read back from "LFood /a" ends with
             // a blank, which must not pile up on every round trip.
@@ -867,12 +864,10 @@ void WriteTransaction(const TParsedTransaction *t, Sink &out, WriteFormat &f, bo
             // cleaned up: a transfer "[Dave's 401K]" must name the account exactly as its
             // account block does, and so is never cut either.
             const QString &partCategory = part->RawCategory();
-            const bool transfer = partCategory.startsWith(u'[') && partCategory.endsWith(u']');
-            const QStringView partText = transfer ? QStringView(partCategory) : QStringView(partCategory).left(40);
-            if (CategoryNeedsCleaning(partText))
-                out.Repeated(f.splitCategories, CategoryLineText(partText));
-            else
-                out.Repeated(f.splitCategories, partText);
+            const QStringView partText =
+                NamesTransferAccount(partCategory) ? QStringView(partCategory) : QStringView(partCategory).left(40);
+            QString partStore;
+            out.Repeated(f.splitCategories, CategoryLineText(partText, partStore));
             f.Number(out, f.amount, u"$", part->SplitAmount());
         }
     }

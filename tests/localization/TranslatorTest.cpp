@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 
 namespace {
 
@@ -350,13 +350,13 @@ TEST_F(TranslatorTest, ACatalogThatIsNoRegularFileIsPassedOverForTheBuiltInOne)
     TMirvaneTranslator probe(QStringLiteral("Corvatel"));
     probe.GetLanguageFile(QStringLiteral("de"), builtIn);
     ASSERT_FALSE(builtIn.isEmpty());
-    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+    for (const NonRegularFiles::Case &c : NonRegularFiles::kCases) {
         SCOPED_TRACE(c.label);
         const QString name = folder + QStringLiteral("de.lng");
         QFile::remove(name);
-        if (!SpecialFiles::Make(c.kind, name, "[TfmMain]\n10003=Suchen\n"))
+        if (!NonRegularFiles::Make(c.kind, name, "[TfmMain]\n10003=Suchen\n"))
             continue; // a device needs root
-        const int outcome = SpecialFiles::RunBounded([&] {
+        const int outcome = NonRegularFiles::RunBounded([&] {
             QString said;
             SetOwnFileNotice([&said](const QString &text) { said += text; });
             TMirvaneTranslator t(QStringLiteral("Corvatel"));

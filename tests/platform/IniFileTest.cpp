@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/IniFile.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 
 namespace {
 
@@ -222,16 +222,16 @@ TEST_F(IniFileTest, ALinkAtTheNameIsReplacedNotWrittenThrough)
 // A named pipe, a link to an endless device, the device itself or a file far larger than any
 // settings at the settings name: passed over at once, said by name, and the settings read as if
 // no file were there. Nothing blocks, nothing is read without end.
-TEST_F(IniFileTest, SpecialFilesAtTheNameCostNoMoreThanAMissingOne)
+TEST_F(IniFileTest, NonRegularFilesAtTheNameCostNoMoreThanAMissingOne)
 {
     int n = 0;
-    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+    for (const NonRegularFiles::Case &c : NonRegularFiles::kCases) {
         SCOPED_TRACE(c.label);
         const QString name = path(QStringLiteral("Corvatel%1.ini").arg(++n));
-        if (!SpecialFiles::Make(c.kind, name, "[main]\r\nlanguage=de\r\n"))
+        if (!NonRegularFiles::Make(c.kind, name, "[main]\r\nlanguage=de\r\n"))
             continue; // a device needs root
         // 0 when all is as with no file; bits say what was not.
-        const int outcome = SpecialFiles::RunBounded([&] {
+        const int outcome = NonRegularFiles::RunBounded([&] {
             QString said;
             SetOwnFileNotice([&said](const QString &text) { said += text; });
             IniFile ini(name);

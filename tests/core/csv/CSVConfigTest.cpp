@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "core/csv/CSVConfig.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "core/dates/RegionalSettings.h"
 #include "core/text/CodePage.h"
 #include "tests/core/csv/CSVTestSupport.h"
@@ -273,14 +273,14 @@ TEST_F(CSVConfigTest, OnlyARegularProfileFileIsLoaded)
     ASSERT_TRUE(QFile::link(soundPath, linked));
     QStringList names{linked};
     int n = 0;
-    for (const SpecialFiles::Case &c : SpecialFiles::kCases) {
+    for (const NonRegularFiles::Case &c : NonRegularFiles::kCases) {
         const QString name = dir.filePath(QStringLiteral("Special%1.csvmap").arg(++n));
-        if (SpecialFiles::Make(c.kind, name, sound))
+        if (NonRegularFiles::Make(c.kind, name, sound))
             names << name;
     }
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        const int outcome = SpecialFiles::RunBounded([&] {
+        const int outcome = NonRegularFiles::RunBounded([&] {
             QString said;
             SetOwnFileNotice([&said](const QString &text) { said += text; });
             TCSVConfig config;

@@ -17,7 +17,7 @@
 
 #include "core/files/OwnFiles.h"
 
-namespace SpecialFiles {
+namespace NonRegularFiles {
 
 enum class Kind { Fifo, LinkToZero, ZeroDevice, Oversized };
 
@@ -69,4 +69,4 @@ inline int RunBounded(const std::function<int()> &body, unsigned seconds = 10)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace SpecialFiles
+} // namespace NonRegularFiles
